@@ -1,0 +1,49 @@
+# Frostvel: `make run` builds and starts the game, `make test` builds and runs every test.
+# Both first install what is missing (scripts/install-deps.sh).
+
+BUILD       ?= build
+BENCH_BUILD ?= build-bench
+CMAKE_FLAGS ?=
+JOBS        ?= $(shell nproc 2>/dev/null || echo 2)
+PREFIX      ?= $(HOME)/.local
+
+.PHONY: all deps configure build run test bench package install uninstall clean
+
+all: build
+
+deps:
+	@scripts/install-deps.sh
+
+configure: deps
+	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_INSTALL_PREFIX=$(PREFIX) $(CMAKE_FLAGS) >/dev/null
+
+build: configure
+	@cmake --build $(BUILD) -j $(JOBS)
+
+run: build
+	@if { [ -z "$$DISPLAY" ] && [ -z "$$WAYLAND_DISPLAY" ] && [ -z "$$QT_QPA_PLATFORM" ]; } || \
+	    { [ -z "$$WAYLAND_DISPLAY" ] && [ -z "$$QT_QPA_PLATFORM" ] && command -v xdpyinfo >/dev/null && ! xdpyinfo >/dev/null 2>&1; }; then \
+	  echo "make run: no display here; start the game on a desktop, or under a virtual one: xvfb-run -a $(BUILD)/frostvel"; \
+	  exit 1; \
+	fi
+	@$(BUILD)/frostvel
+
+test: build
+	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+
+bench: deps
+	@cmake -S . -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=Release -DFROSTVEL_BENCH=ON -DFROSTVEL_TESTS=OFF >/dev/null
+	@cmake --build $(BENCH_BUILD) -j $(JOBS)
+	@for b in $(BENCH_BUILD)/bench/bench_*; do QT_QPA_PLATFORM=offscreen $$b --benchmark_repetitions=5 --benchmark_report_aggregates_only=true; done
+
+package: build
+	@cd $(BUILD) && cpack -G DEB
+
+install: build
+	@cmake --install $(BUILD) --prefix $(PREFIX)
+
+uninstall:
+	@if [ -f $(BUILD)/install_manifest.txt ]; then xargs -d '\n' rm -f < $(BUILD)/install_manifest.txt; fi
+
+clean:
+	@rm -rf $(BUILD) $(BENCH_BUILD)

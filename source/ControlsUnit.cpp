@@ -1,0 +1,215 @@
+#include "ControlsUnit.h"
+
+#include <QHeaderView>
+#include <QHideEvent>
+#include <QKeyEvent>
+#include <QPushButton>
+#include <QShowEvent>
+#include <QTableWidget>
+
+#include <array>
+#include <utility>
+
+#include "platform/Forms.h"
+#include "platform/KeyboardInput.h"
+#include "platform/Timer.h"
+#include "snowUnit.h"
+
+TControlsForm* ControlsForm = nullptr;
+
+namespace {
+
+// The pending capture. BlinkOff is never reset, so a capture starts in the phase the last one
+// left.
+QString SavedCellText;
+std::uint8_t CaptureCol = 0;
+std::uint8_t CaptureRow = 0;
+bool BlinkOff = false;
+THookHandle HookHandle = 0;
+
+constexpr int GridCols = 2;
+constexpr int GridRows = 7;
+
+const std::array<const char*, 7> RowLabels = {
+    "Move Up    - ",  // every row outside 2..6 takes this one
+    "Move Up    - ",
+    "Move Down  - ",
+    "Move Left  - ",
+    "Move Right - ",
+    "Draw       - ",
+    "Erase      - ",
+};
+
+constexpr std::array<std::pair<std::uint16_t, const char*>, 71> KeyNames = {{
+    {1, "Left Mouse"}, {2, "Right Mouse"}, {4, "Middle Mouse"}, {8, "Backspace"}, {9, "Tab"},
+    {12, "Clear"}, {13, "Enter"}, {16, "Shift"}, {17, "Ctrl"}, {18, "Alt"}, {19, "Pause"},
+    {20, "Caps Lock"}, {27, "Esc"}, {32, "Space"}, {33, "Page Up"}, {34, "Page Down"},
+    {35, "End"}, {36, "Home"}, {37, "Left Arrow"}, {38, "Up Arrow"}, {39, "Right Arrow"},
+    {40, "Down Arrow"}, {41, "Select"}, {42, "Print"}, {43, "Execute"}, {44, "Print Screen"},
+    {45, "Insert"}, {46, "Delete"}, {47, "Help"}, {96, "Numpad 0"}, {97, "Numpad 1"},
+    {98, "Numpad 2"}, {99, "Numpad 3"}, {100, "Numpad 4"}, {101, "Numpad 5"},
+    {102, "Numpad 6"}, {103, "Numpad 7"}, {104, "Numpad 8"}, {105, "Numpad 9"},
+    {106, "Multiply"}, {107, "Add"}, {108, "Separator"}, {109, "Subtract"}, {110, "Decimal"},
+    {111, "Divide"}, {112, "F1"}, {113, "F2"}, {114, "F3"}, {115, "F4"}, {116, "F5"},
+    {117, "F6"}, {118, "F7"}, {119, "F8"}, {120, "F9"}, {121, "F10"}, {122, "F11"},
+    {123, "F12"}, {124, "F13"}, {125, "F14"}, {126, "F15"}, {127, "F16"}, {128, "F17"},
+    {129, "F18"}, {130, "F19"}, {131, "F20"}, {132, "F21"}, {133, "F22"}, {134, "F23"},
+    {135, "F24"}, {144, "Num Lock"}, {145, "Scroll Lock"},
+}};
+
+QTableWidgetItem* Cell(QTableWidget* Grid, int Col, int Row)
+{
+    return Grid->item(Row, Col);
+}
+
+// Ends the pending capture without a key: the cell gets its text back and the hook goes.
+void CancelCapture(TControlsForm& Form)
+{
+    if (!Form.Timer1->Enabled())
+        return;
+    Cell(Form.StringGrid1, CaptureCol, CaptureRow)->setText(SavedCellText);
+    Form.Timer1->SetEnabled(false);
+    UnhookWindowsHookEx(HookHandle);
+}
+
+}  // namespace
+
+QString KeyName(std::uint16_t Code)
+{
+    for (const auto& [KeyCode, Name] : KeyNames)
+        if (KeyCode == Code)
+            return QString::fromLatin1(Name);
+    return QString(QChar::fromLatin1(static_cast<char>(Code & 0xFF)));
+}
+
+std::int32_t KeyboardHookProc(std::int32_t /*Code*/, std::uintptr_t WParam, std::intptr_t /*LParam*/)
+{
+    const auto Key = static_cast<std::uint16_t>(WParam);
+    ControlsForm->WriteCell(CaptureCol, CaptureRow, Key);
+    ControlsForm->Timer1->SetEnabled(false);
+    Form1->Keys[CaptureCol + 1u][CaptureRow] = Key;
+    UnhookWindowsHookEx(HookHandle);
+    return 0;
+}
+
+TControlsForm::TControlsForm(QWidget* Parent)
+    : QDialog(Parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint
+                          | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint)
+{
+    setWindowTitle("Customize Controls (double click)");
+    setFixedSize(422, 235);
+    setFont(GameFont("MS Sans Serif", 11));
+
+    StringGrid1 = new QTableWidget(GridRows, GridCols, this);
+    Place(StringGrid1, 8, 8, 405, 178);
+    StringGrid1->setFont(GameFont("Courier", 11, true));
+    StringGrid1->horizontalHeader()->hide();
+    StringGrid1->verticalHeader()->hide();
+    StringGrid1->horizontalHeader()->setDefaultSectionSize(200);
+    // 24-pixel rows, so all seven rows fit the grid's height without a scroll bar.
+    StringGrid1->verticalHeader()->setMinimumSectionSize(1);
+    StringGrid1->verticalHeader()->setDefaultSectionSize(24);
+    StringGrid1->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    StringGrid1->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    StringGrid1->setShowGrid(true);
+    StringGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    StringGrid1->setSelectionMode(QAbstractItemView::ContiguousSelection);
+    StringGrid1->setSelectionBehavior(QAbstractItemView::SelectItems);
+    StringGrid1->setTabKeyNavigation(false);
+    StringGrid1->setWordWrap(false);
+    for (int Row = 0; Row < GridRows; ++Row)
+        for (int Col = 0; Col < GridCols; ++Col) {
+            auto* Item = new QTableWidgetItem;
+            Item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+            StringGrid1->setItem(Row, Col, Item);
+        }
+    StringGrid1->setCurrentCell(0, 0);
+
+    BitBtn1 = MakeOkButton(this);
+    Place(BitBtn1, 176, 200, 75, 25);
+    BitBtn1->setDefault(true);
+
+    Timer1 = new TTimer(this);
+    Timer1->SetInterval(500);
+    Timer1->SetEnabled(false);
+    Timer1->OnTimer = [this] { Timer1Timer(); };
+
+    connect(StringGrid1, &QTableWidget::cellDoubleClicked, this, [this] { StringGrid1DblClick(); });
+    connect(BitBtn1, &QPushButton::clicked, this, [this] { BitBtn1Click(); });
+
+    FormCreate();
+}
+
+void TControlsForm::FormCreate()
+{
+    Cell(StringGrid1, 0, 0)->setText("Player 1 (Left Screen)");
+    Cell(StringGrid1, 1, 0)->setText("Player 2 (Right Screen)");
+    for (std::uint8_t Player = 1; Player <= 2; ++Player)
+        for (std::uint8_t Action = 1; Action <= 6; ++Action)
+            WriteCell(static_cast<std::uint8_t>(Player - 1), Action, Form1->Keys[Player][Action]);
+}
+
+void TControlsForm::WriteCell(std::uint8_t Col, std::uint8_t Row, std::uint16_t Code)
+{
+    if (Col >= GridCols || Row >= GridRows)
+        return;
+    const char* Label = Row >= 2 && Row <= 6 ? RowLabels[Row] : RowLabels[1];
+    Cell(StringGrid1, Col, Row)->setText(QString::fromLatin1(Label) + KeyName(Code));
+}
+
+void TControlsForm::StringGrid1DblClick()
+{
+    const QList<QTableWidgetSelectionRange> Ranges = StringGrid1->selectedRanges();
+    const int Top = Ranges.isEmpty() ? StringGrid1->currentRow() : Ranges.first().topRow();
+    const int Left = Ranges.isEmpty() ? StringGrid1->currentColumn() : Ranges.first().leftColumn();
+    if (Top <= 0 || Left < 0)
+        return;
+    // A second double-click while a key is awaited ends that capture as hiding does.
+    CancelCapture(*this);
+    CaptureCol = static_cast<std::uint8_t>(Left);
+    CaptureRow = static_cast<std::uint8_t>(Top);
+    SavedCellText = Cell(StringGrid1, Left, Top)->text();
+    HookHandle = SetWindowsHookEx(KeyboardHookProc);
+    Timer1->SetEnabled(true);
+}
+
+void TControlsForm::Timer1Timer()
+{
+    BlinkOff = !BlinkOff;
+    Cell(StringGrid1, CaptureCol, CaptureRow)->setText(BlinkOff ? QString() : SavedCellText);
+}
+
+void TControlsForm::BitBtn1Click()
+{
+    hide();
+}
+
+void TControlsForm::FormHide()
+{
+    CancelCapture(*this);
+}
+
+void TControlsForm::showEvent(QShowEvent* Event)
+{
+    if (!Event->spontaneous())
+        CentreOnScreen(this);
+    QDialog::showEvent(Event);
+}
+
+void TControlsForm::hideEvent(QHideEvent* Event)
+{
+    QDialog::hideEvent(Event);
+    // A spontaneous hide is the window system minimising the window, not the dialog closing.
+    if (!Event->spontaneous())
+        FormHide();
+}
+
+void TControlsForm::keyPressEvent(QKeyEvent* Event)
+{
+    // The dialog has no Cancel button, so Escape does nothing.
+    if (Event->key() == Qt::Key_Escape) {
+        Event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(Event);
+}

@@ -1,0 +1,46 @@
+#pragma once
+// The Customize Controls dialog and the key capture: double-clicking a key's cell makes it
+// blink, and the next key press or release of the program becomes that key.
+
+#include <QDialog>
+#include <QString>
+#include <cstdint>
+
+class QPushButton;
+class QTableWidget;
+class TTimer;
+
+class TControlsForm : public QDialog {
+    Q_OBJECT
+public:
+    explicit TControlsForm(QWidget* Parent = nullptr);
+    TControlsForm(const TControlsForm&) = delete;
+    TControlsForm& operator=(const TControlsForm&) = delete;
+
+    void FormCreate();
+    void StringGrid1DblClick();
+    void Timer1Timer();
+    void BitBtn1Click();
+    void FormHide();
+    // The cell gets the row's label and the key's name; a cell outside the grid is left alone.
+    void WriteCell(std::uint8_t Col, std::uint8_t Row, std::uint16_t Code);
+
+    QTableWidget* StringGrid1;
+    QPushButton* BitBtn1;
+    TTimer* Timer1;
+
+protected:
+    void showEvent(QShowEvent* Event) override;
+    void hideEvent(QHideEvent* Event) override;
+    void keyPressEvent(QKeyEvent* Event) override;
+};
+
+// The display text of a virtual-key code: one of 71 names, or the Latin-1 character of the
+// code's low 8 bits (0 gives a NUL character).
+QString KeyName(std::uint16_t Code);
+
+// The keyboard hook of a pending capture: takes the code from WParam, stores it and removes
+// itself. Returns 0; the key event goes on to its widget.
+std::int32_t KeyboardHookProc(std::int32_t Code, std::uintptr_t WParam, std::intptr_t LParam);
+
+extern TControlsForm* ControlsForm;

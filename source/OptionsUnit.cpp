@@ -1,0 +1,180 @@
+#include "OptionsUnit.h"
+
+#include <QCheckBox>
+#include <QHideEvent>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QShowEvent>
+
+#include <algorithm>
+
+#include "ControlsUnit.h"
+#include "platform/Forms.h"
+#include "platform/SpinEdit.h"
+#include "platform/Timer.h"
+#include "snowUnit.h"
+
+TOptionsForm* OptionsForm = nullptr;
+
+namespace {
+
+QLabel* MakeLabel(QWidget* Parent, const QString& Caption, int Left, int Top, int Width, int Height)
+{
+    auto* Label = new QLabel(Caption, Parent);
+    // Labels grow to their text, so a wider fallback face is not cut off.
+    const QSize Text = Label->sizeHint();
+    Place(Label, Left, Top, std::max(Width, Text.width()), std::max(Height, Text.height()));
+    return Label;
+}
+
+}  // namespace
+
+TOptionsForm::TOptionsForm(QWidget* Parent)
+    : QDialog(Parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint
+                          | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint)
+{
+    setWindowTitle("Options");
+    setFixedSize(320, 275);
+    setFont(GameFont("MS Sans Serif", 11));
+
+    Label1 = MakeLabel(this, "Game Speed", 16, 24, 62, 13);
+
+    ScrollBar1 = new QScrollBar(Qt::Horizontal, this);
+    Place(ScrollBar1, 88, 24, 209, 17);
+    ScrollBar1->setRange(0, 59);
+    ScrollBar1->setSingleStep(1);
+    ScrollBar1->setPageStep(1);
+    ScrollBar1->setValue(30);
+    ScrollBar1->setFocusPolicy(Qt::StrongFocus);
+    // Qt's scroll bars invert the arrow keys by default; here Right must move the thumb right.
+    ScrollBar1->setInvertedControls(false);
+
+    Label2 = MakeLabel(this, "Screen Elevation Rate       Move up every ", 16, 72, 202, 13);
+
+    SpinEdit1 = new TSpinEdit(this);
+    Place(SpinEdit1, 224, 70, 49, 22);
+    SpinEdit1->SetMinValue(1);
+    SpinEdit1->SetMaxValue(32767);
+    SpinEdit1->SetValue(80);
+
+    Label3 = MakeLabel(this, "points", 280, 72, 28, 13);
+    Label4 = MakeLabel(this, "Number of Random Surfaces", 48, 120, 137, 13);
+
+    SpinEdit2 = new TSpinEdit(this);
+    Place(SpinEdit2, 208, 116, 49, 22);
+    SpinEdit2->SetMinValue(0);
+    SpinEdit2->SetMaxValue(255);
+    SpinEdit2->SetValue(0);
+
+    CheckBox1 = new QCheckBox("Sabotage", this);
+    Place(CheckBox1, 64, 160, 73, 17);
+    CheckBox1->setChecked(true);
+
+    CheckBox2 = new QCheckBox("Multi-coloured", this);
+    Place(CheckBox2, 176, 160, 97, 17);
+    CheckBox2->setChecked(false);
+
+    ControlsButton = new QPushButton("Customize Controls", this);
+    Place(ControlsButton, 88, 192, 145, 25);
+
+    BitBtn1 = MakeOkButton(this);
+    Place(BitBtn1, 128, 240, 75, 25);
+    BitBtn1->setDefault(true);
+
+    setTabOrder(ScrollBar1, BitBtn1);
+    setTabOrder(BitBtn1, SpinEdit1);
+    setTabOrder(SpinEdit1, CheckBox1);
+    setTabOrder(CheckBox1, CheckBox2);
+    setTabOrder(CheckBox2, SpinEdit2);
+    setTabOrder(SpinEdit2, ControlsButton);
+
+    // The handlers hang on the signals that also fire on a change by the program, and only on
+    // an actual change, so FormCreate below brings stored values into range through them.
+    connect(ScrollBar1, &QScrollBar::valueChanged, this, [this] { ScrollBar1Change(); });
+    SpinEdit1->OnChange = [this] { SpinEdit1Change(); };
+    connect(CheckBox1, &QCheckBox::toggled, this, [this] { CheckBox1Click(); });
+    connect(CheckBox2, &QCheckBox::toggled, this, [this] { CheckBox2Click(); });
+    connect(ControlsButton, &QPushButton::clicked, this, [this] { ControlsButtonClick(); });
+    connect(BitBtn1, &QPushButton::clicked, this, [this] { BitBtn1Click(); });
+
+    FormCreate();
+}
+
+void TOptionsForm::FormCreate()
+{
+    // 60 - Interval wraps in 32 bits, so a huge stored interval lands at a large position
+    // and is clamped to the fast end.
+    ScrollBar1->setValue(static_cast<std::int32_t>(60u - Form1->Timer1->Interval()));
+    SpinEdit1->SetValue(Form1->ElevationRate);
+    SpinEdit2->SetValue(Form1->NumSurfaces);
+    CheckBox1->setChecked(Form1->Sabotage);
+    CheckBox2->setChecked(Form1->MultiColor);
+}
+
+void TOptionsForm::ScrollBar1Change()
+{
+    Form1->Timer1->SetInterval(static_cast<std::uint32_t>(60 - ScrollBar1->value()));
+}
+
+void TOptionsForm::SpinEdit1Change()
+{
+    // No lower bound here: a 0 or a negative number acts until the box loses the focus.
+    if (!SpinEdit1->Text().isEmpty() && SpinEdit1->Value() <= 32767)
+        Form1->ElevationRate = static_cast<std::int16_t>(SpinEdit1->Value());
+}
+
+void TOptionsForm::CheckBox1Click()
+{
+    Form1->Sabotage = CheckBox1->isChecked();
+}
+
+void TOptionsForm::CheckBox2Click()
+{
+    Form1->Hue = 128.0f;
+    Form1->MultiColor = CheckBox2->isChecked();
+}
+
+void TOptionsForm::ControlsButtonClick()
+{
+    ControlsForm->show();
+    ControlsForm->raise();
+    ControlsForm->activateWindow();
+}
+
+void TOptionsForm::BitBtn1Click()
+{
+    Form1->NumSurfaces = static_cast<std::uint8_t>(SpinEdit2->Value());
+    hide();
+}
+
+void TOptionsForm::FormHide()
+{
+    RunHandler([] { Form1->WriteIniFile(); });
+}
+
+void TOptionsForm::showEvent(QShowEvent* Event)
+{
+    if (!Event->spontaneous())
+        CentreOnScreen(this);
+    QDialog::showEvent(Event);
+}
+
+void TOptionsForm::hideEvent(QHideEvent* Event)
+{
+    QDialog::hideEvent(Event);
+    // A spontaneous hide is the window system minimising the window, not the dialog closing.
+    if (!Event->spontaneous())
+        FormHide();
+}
+
+void TOptionsForm::keyPressEvent(QKeyEvent* Event)
+{
+    // The dialog has no Cancel button, so Escape does nothing.
+    if (Event->key() == Qt::Key_Escape) {
+        Event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(Event);
+}

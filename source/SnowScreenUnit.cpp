@@ -1,0 +1,282 @@
+#include "SnowScreenUnit.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+#include "platform/Random.h"
+
+std::array<TColor, 255> ColorTable{};
+
+namespace {
+
+bool IsGridCell(std::int64_t X, std::int64_t Y, int Columns)
+{
+    return X >= 0 && X < Columns && Y >= 0 && Y < TSnowScreen::GridHeight;
+}
+
+// D * T rounded to the nearest integer, a tie going to the even one, as if the product were
+// formed exactly. fma yields the rounding error of the double product, and that error decides
+// the products that the double alone would show as an exact half (|D| < 2^53).
+std::int64_t RoundProduct(std::int64_t D, double T)
+{
+    const auto Factor = static_cast<double>(D);
+    const double Product = Factor * T;
+    const double Error = std::fma(Factor, T, -Product);
+    const double Floor = std::floor(Product);
+    // Product - Floor is exact; so is the distance to the half wherever it is close to 0.
+    const double AboveHalf = (Product - Floor) - 0.5;
+    const auto Lower = static_cast<std::int64_t>(Floor);
+    if (AboveHalf > -Error)
+        return Lower + 1;
+    if (AboveHalf < -Error)
+        return Lower;
+    return Lower % 2 == 0 ? Lower : Lower + 1;
+}
+
+} // namespace
+
+TSnowScreen::TSnowScreen()
+{
+    SpaceColor = 0;
+    SnowColor = 16777215;
+    SurfaceColor = 255;
+    IceColor = 16750862;
+    ExtraRows = 17;
+    ScreenHeight = 200;
+    ScreenWidth = 160;
+    // Bitmap exists with the object; its pixels are always 32-bit.
+    Scale = 2;
+    SetScale(2);
+}
+
+void TSnowScreen::SetScale(std::uint8_t NewScale)
+{
+    const std::uint8_t OldScale = Scale;
+    Scale = NewScale;
+    const int Width = ScreenWidth * Scale;
+    const int Height = (2 * ScreenHeight + ExtraRows + 1) * Scale;
+    if (NewScale == OldScale) {
+        Bitmap.SetWidth(Width);
+        Bitmap.SetHeight(Height);
+        return;
+    }
+    TBitmap Stretched;
+    Stretched.SetWidth(Width);
+    Stretched.SetHeight(Height);
+    Stretched.StretchDraw(Bitmap);
+    Bitmap.Assign(Stretched);
+}
+
+void TSnowScreen::Reset()
+{
+    FlakeCount = 0;
+    Elevation = 0;
+    CursorY = ScreenHeight / 4;
+    CursorX = XOffset + ScreenWidth / 2;
+    DX = 0;
+    DY = 0;
+    Drawing = false;
+    Erasing = false;
+    FallenCount = 0;
+    for (auto& Column : SettledColor.Cells)
+        Column.fill(0);
+    Pixels.Cells.assign(static_cast<std::size_t>(GridWidth) * TPixelGrid::ColumnStride, TPixelType::space);
+    for (int X = 0; X < GridWidth; ++X) {
+        Pixels[X][GridHeight] = TPixelType::ground;
+        Pixels[X][GridHeight + 1] = TPixelType::ground;
+    }
+}
+
+void TSnowScreen::PaintCell(std::int32_t X, std::int32_t Y, TColor Color)
+{
+    const int Size = Scale;
+    const int Left = X * Size;
+    const int Top = Y * Size;
+    const int Width = Bitmap.Width();
+    if (Left + Size > Width || Top + Size > Bitmap.Height()) {
+        Bitmap.FillRect(Left, Top, Left + Size, Top + Size, Color);
+        return;
+    }
+    const std::uint32_t Stored = TBitmap::ToStored(Color);
+    std::uint32_t* Row = Bitmap.Bits() + static_cast<std::ptrdiff_t>(Top) * Width + Left;
+    for (int I = 0; I < Size; ++I, Row += Width)
+        std::fill_n(Row, Size, Stored);
+}
+
+void TSnowScreen::SetPixel(std::int16_t X, std::int16_t Y, TPixelType Kind, std::uint8_t ColorIndex)
+{
+    // Only world cells are set: the rows below the world stay ground, and nothing is written
+    // outside the grid, also before the first Reset.
+    if (!IsGridCell(X, Y, Pixels.Columns()))
+        return;
+    TColor Color = SpaceColor;
+    switch (Kind) {
+    case TPixelType::surface:
+    case TPixelType::ground:
+        Color = SurfaceColor;
+        break;
+    case TPixelType::snow:
+        Color = ColorIndex == 255 ? SnowColor : ColorTable[ColorIndex];
+        break;
+    case TPixelType::ice:
+        Color = IceColor;
+        break;
+    case TPixelType::space:
+        Color = SpaceColor;
+        break;
+    }
+    PaintCell(X, Y, Color);
+    Pixels[X][Y] = Kind;
+}
+
+void TSnowScreen::DrawLine(TPoint P1, TPoint P2, TPixelType Kind)
+{
+    const int Columns = Pixels.Columns();
+    // Points outside the grid are skipped before they are cut to the 16-bit cell coordinates,
+    // so a far-off point never wraps round onto a cell of the world.
+    const auto Plot = [&](std::int64_t X, std::int64_t Y) {
+        if (IsGridCell(X, Y, Columns))
+            SetPixel(static_cast<std::int16_t>(X), static_cast<std::int16_t>(Y), Kind, 0);
+    };
+    const std::int64_t DiffX = static_cast<std::int64_t>(P2.X) - P1.X;
+    const std::int64_t DiffY = static_cast<std::int64_t>(P2.Y) - P1.Y;
+    const std::int64_t Steps = std::max(std::llabs(DiffX), std::llabs(DiffY));
+    if (Steps == 0) {
+        Plot(P1.X, P1.Y);
+        return;
+    }
+    for (std::int64_t K = 0; K <= Steps; ++K) {
+        const double T = static_cast<double>(K) / static_cast<double>(Steps);
+        Plot(P1.X + RoundProduct(DiffX, T), P1.Y + RoundProduct(DiffY, T));
+    }
+}
+
+bool TSnowScreen::IsFlakeCell(std::int32_t X, std::int32_t Y) const
+{
+    // Flakes keep to columns 1..ScreenWidth-2 of the world's rows, so every neighbour that a
+    // step reads (one column aside, two rows down) lies in the grid.
+    return Pixels.Columns() == GridWidth && X >= 1 && X <= ScreenWidth - 2 && Y >= 0 && Y < GridHeight;
+}
+
+void TSnowScreen::AddFlake(TPoint Point, std::uint8_t ColorIndex)
+{
+    // A full list takes no new flake, and the cell is left as it was.
+    if (FlakeCount >= MaxFlakes || !IsFlakeCell(Point.X, Point.Y))
+        return;
+    const auto X = static_cast<std::int16_t>(Point.X);
+    const auto Y = static_cast<std::int16_t>(Point.Y);
+    ++FlakeCount;
+    SetPixel(X, Y, TPixelType::snow, ColorIndex);
+    Flakes[static_cast<std::size_t>(FlakeCount - 1)] = TFlake{X, Y, ColorIndex};
+}
+
+void TSnowScreen::RemoveFlake(std::int32_t Index)
+{
+    Flakes[static_cast<std::size_t>(Index)] = Flakes[static_cast<std::size_t>(FlakeCount - 1)];
+    --FlakeCount;
+}
+
+void TSnowScreen::MoveFlake(std::int32_t Index, std::int32_t NewX, std::int32_t NewY)
+{
+    TFlake& Flake = Flakes[static_cast<std::size_t>(Index)];
+    const std::int16_t OldX = Flake.X;
+    const std::int16_t OldY = Flake.Y;
+    SetPixel(OldX, OldY, TPixelType::space, 0);
+    SetPixel(static_cast<std::int16_t>(NewX), static_cast<std::int16_t>(NewY), TPixelType::snow, Flake.Color);
+    ReleaseAbove(OldX, OldY);
+    Flake.X = static_cast<std::int16_t>(NewX);
+    Flake.Y = static_cast<std::int16_t>(NewY);
+}
+
+void TSnowScreen::MoveFlakes()
+{
+    using enum TPixelType;
+    const int FallOutRow = ScreenHeight + ExtraRows + Elevation + 1;
+    // Flakes appended during the step lie above the walk and wait for the next step.
+    for (std::int32_t I = FlakeCount - 1; I >= 0; --I) {
+        const TFlake Flake = Flakes[static_cast<std::size_t>(I)];
+        const int X = Flake.X;
+        const int Y = Flake.Y;
+        const TPixelType* Column = Pixels[X];
+        const TPixelType* Left = Column - TPixelGrid::ColumnStride;
+        const TPixelType* Right = Column + TPixelGrid::ColumnStride;
+        if (Column[Y + 1] == space) {
+            MoveFlake(I, X, Column[Y + 2] == space ? Y + 2 : Y + 1);
+        } else {
+            // The wall columns are closed to snow whatever they hold, so no flake ever stands
+            // in one and its side neighbours always exist.
+            const bool RightOpen = Right[Y + 1] == space && Right[Y] != surface && X + 1 < ScreenWidth - 1;
+            const bool LeftOpen = Left[Y + 1] == space && Left[Y] != surface && X - 1 > 0;
+            if (RightOpen && LeftOpen) {
+                int Direction = 0;
+                if (Right[Y] != space)
+                    Direction = -1;
+                else if (Left[Y] != space)
+                    Direction = 1;
+                else
+                    Direction = 2 * Random(2) - 1;
+                MoveFlake(I, X + Direction, Y + 1);
+            } else if (RightOpen) {
+                MoveFlake(I, X + 1, Y + 1);
+            } else if (LeftOpen) {
+                MoveFlake(I, X - 1, Y + 1);
+            } else {
+                const auto Solid = [](TPixelType Kind) { return Kind == ground || Kind == ice; };
+                const auto Holds = [](TPixelType Kind) { return Kind == surface || Kind == snow; };
+                if (Solid(Column[Y + 1]) && !Holds(Left[Y + 1]) && !Holds(Right[Y + 1]) && Left[Y] != surface &&
+                    Right[Y] != surface) {
+                    SetPixel(Flake.X, Flake.Y, ice, 0);
+                    ReleaseAbove(X, Y);
+                } else {
+                    SettledColor[X][Y] = Flake.Color;
+                }
+                RemoveFlake(I);
+            }
+        }
+        if (I < FlakeCount && Flakes[static_cast<std::size_t>(I)].Y > FallOutRow) {
+            const TFlake Fallen = Flakes[static_cast<std::size_t>(I)];
+            SetPixel(Fallen.X, Fallen.Y, space, 0);
+            RemoveFlake(I);
+            ++FallenCount;
+        }
+    }
+}
+
+void TSnowScreen::ReleaseAbove(std::int32_t X, std::int32_t Y)
+{
+    if (Y > ScreenHeight)
+        return;
+    // Outside the world nothing is settled above a cell, and no number is drawn for it.
+    if (X < 0 || X >= ScreenWidth || Y < 0)
+        return;
+    // Row -1 of SettledColor is always 0, so releasing above row 0 only draws the number.
+    const bool LeftFirst = Random(2) == 1;
+    const int Row = Y - 1;
+    for (const int Offset : {-1, 0, 1}) {
+        const int Column = LeftFirst ? X + Offset : X - Offset;
+        const std::uint8_t Color = SettledColor[Column][Row];
+        if (Color == 0 || !IsFlakeCell(Column, Row))
+            continue;
+        // With the list full the snow stays settled, to be released by a later vacancy.
+        if (FlakeCount >= MaxFlakes)
+            return;
+        Flakes[static_cast<std::size_t>(FlakeCount)] =
+            TFlake{static_cast<std::int16_t>(Column), static_cast<std::int16_t>(Row), Color};
+        ++FlakeCount;
+        SettledColor[Column][Row] = 0;
+    }
+}
+
+bool TSnowScreen::TopReached() const
+{
+    if (Pixels.Columns() != GridWidth)
+        return false;
+    const int Row = Elevation;
+    for (int X = 1; X <= ScreenWidth - 2; ++X) {
+        const TPixelType Kind = Pixels[X][Row];
+        if (SettledColor[X][Row] != 0 || Kind == TPixelType::ground || Kind == TPixelType::ice)
+            return true;
+    }
+    return false;
+}

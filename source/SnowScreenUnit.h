@@ -1,0 +1,96 @@
+#pragma once
+// One player's playfield: the cell grid, its picture, the falling flakes and the settled snow.
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "platform/Bitmap.h"
+
+enum class TPixelType : std::uint8_t { surface, ground, snow, space, ice };
+
+struct TFlake {
+    std::int16_t X;
+    std::int16_t Y;
+    std::uint8_t Color;   // colour index: 1..254 ColorTable, 255 white
+};
+
+struct TPoint {
+    std::int32_t X;
+    std::int32_t Y;
+};
+
+// Colours of the flake indices 1..254 (entry 0 unused); filled once at start-up.
+extern std::array<TColor, 255> ColorTable;
+
+class TSnowScreen {
+public:
+    static constexpr int MaxFlakes = 40001;
+    static constexpr int GridWidth = 160;           // ScreenWidth
+    static constexpr int GridHeight = 2 * 200 + 17 + 1;  // 2 * ScreenHeight + ExtraRows + 1
+
+    // The cell kinds, indexed [x][y]; column x is a pointer to its GridHeight cells.
+    // Rows GridHeight and GridHeight + 1 of every column exist as well and are always ground:
+    // whatever lies below the world is solid, so the snowfall never looks outside the grid.
+    class TPixelGrid {
+    public:
+        TPixelType* operator[](int X) { return Cells.data() + X * ColumnStride; }
+        const TPixelType* operator[](int X) const { return Cells.data() + X * ColumnStride; }
+        int Columns() const { return static_cast<int>(Cells.size()) / ColumnStride; }
+        static constexpr int ColumnStride = GridHeight + 2;
+        std::vector<TPixelType> Cells;
+    };
+
+    // The settled colour of every world cell, indexed [x][y] with x from -1 to ScreenWidth + 1
+    // and y from -1 to the world's last row; 0 where no snow has settled.
+    class TSettledGrid {
+    public:
+        std::uint8_t* operator[](int X) { return Cells[X + 1].data() + 1; }
+        const std::uint8_t* operator[](int X) const { return Cells[X + 1].data() + 1; }
+        std::array<std::array<std::uint8_t, GridHeight + 1>, GridWidth + 3> Cells{};
+    };
+
+    TSnowScreen();
+    TSnowScreen(const TSnowScreen&) = delete;
+    TSnowScreen& operator=(const TSnowScreen&) = delete;
+
+    void SetScale(std::uint8_t NewScale);
+    void Reset();
+    void SetPixel(std::int16_t X, std::int16_t Y, TPixelType Kind, std::uint8_t ColorIndex);
+    void DrawLine(TPoint P1, TPoint P2, TPixelType Kind);
+
+    void AddFlake(TPoint Point, std::uint8_t ColorIndex);
+    void MoveFlakes();
+    void ReleaseAbove(std::int32_t X, std::int32_t Y);
+    bool TopReached() const;
+
+    // Fields, in the playfield's own order.
+    std::array<TFlake, MaxFlakes> Flakes{};
+    std::int32_t FlakeCount = 0;
+    TSettledGrid SettledColor;
+    std::uint8_t Scale = 0;
+    TColor SpaceColor = 0;
+    TColor SnowColor = 0;
+    TColor IceColor = 0;
+    TColor SurfaceColor = 0;
+    TBitmap Bitmap;
+    TPixelGrid Pixels;
+    std::int32_t FallenCount = 0;
+    bool Drawing = false;
+    bool Erasing = false;
+    std::int8_t DX = 0;
+    std::int8_t DY = 0;
+    std::int16_t ScreenWidth = 0;
+    std::int16_t ScreenHeight = 0;
+    std::int16_t ExtraRows = 0;
+    std::int16_t XOffset = 0;
+    std::uint8_t Elevation = 0;
+    std::int32_t CursorX = 0;
+    std::int32_t CursorY = 0;
+
+private:
+    bool IsFlakeCell(std::int32_t X, std::int32_t Y) const;
+    void PaintCell(std::int32_t X, std::int32_t Y, TColor Color);
+    void MoveFlake(std::int32_t Index, std::int32_t NewX, std::int32_t NewY);
+    void RemoveFlake(std::int32_t Index);
+};

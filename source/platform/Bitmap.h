@@ -1,0 +1,77 @@
+#pragma once
+// An off-screen picture of 32-bit pixels. Colours go in and come out as colour values
+// (red in the low byte, then green, then blue); in memory each pixel is the bytes R, G, B, 255,
+// so a window can show the pixels as they are (QImage::Format_RGBX8888) without conversion.
+// Every operation clips to the pictures involved: nothing is read or written outside them.
+
+#include <bit>
+#include <cstdint>
+#include <vector>
+
+using TColor = std::uint32_t;
+
+constexpr TColor RGBColor(std::uint32_t Red, std::uint32_t Green, std::uint32_t Blue)
+{
+    return (Red & 0xFFu) | ((Green & 0xFFu) << 8) | ((Blue & 0xFFu) << 16);
+}
+
+class TBitmap {
+public:
+    TBitmap() = default;
+    TBitmap(const TBitmap&) = delete;
+    TBitmap& operator=(const TBitmap&) = delete;
+    TBitmap(TBitmap&&) noexcept = default;
+    TBitmap& operator=(TBitmap&&) noexcept = default;
+
+    int Width() const { return FWidth; }
+    int Height() const { return FHeight; }
+    // Resizing keeps the pixels of the overlapping top-left area; new pixels are black.
+    void SetWidth(int Width);
+    void SetHeight(int Height);
+    void SetSize(int Width, int Height);
+
+    // Fills [Left, Right) x [Top, Bottom).
+    void FillRect(int Left, int Top, int Right, int Bottom, TColor Color);
+    void Fill(TColor Color) { FillRect(0, 0, FWidth, FHeight, Color); }
+    // Plain block copy of Width x Height pixels from Source at (SourceX, SourceY) to (X, Y).
+    void CopyRect(int X, int Y, int Width, int Height, const TBitmap& Source, int SourceX, int SourceY);
+    // The whole of Source onto the whole of this picture, nearest pixel.
+    void StretchDraw(const TBitmap& Source);
+    // Source at (X, Y); with Source.Transparent, pixels of Source's bottom-left colour are skipped.
+    void Draw(int X, int Y, const TBitmap& Source);
+    // Takes over Source's size and picture.
+    void Assign(const TBitmap& Source);
+
+    TColor Pixel(int X, int Y) const;   // 0 outside the picture
+
+    bool Transparent = false;
+    TColor TransparentColor() const;    // the bottom-left pixel
+
+    // Raw access for showing the picture: Height rows of Width pixels, no padding.
+    const std::uint32_t* Bits() const { return FPixels.data(); }
+    std::uint32_t* Bits() { return FPixels.data(); }
+
+    // A colour value as the 32-bit word whose bytes in memory are R, G, B, 255, and back.
+    static constexpr std::uint32_t ToStored(TColor Color)
+    {
+        if constexpr (std::endian::native == std::endian::little) {
+            return (Color & 0x00FFFFFFu) | 0xFF000000u;
+        } else {
+            return ((Color & 0xFFu) << 24) | ((Color & 0xFF00u) << 8) | ((Color >> 8) & 0xFF00u) | 0xFFu;
+        }
+    }
+    static constexpr TColor FromStored(std::uint32_t Stored)
+    {
+        if constexpr (std::endian::native == std::endian::little) {
+            return Stored & 0x00FFFFFFu;
+        } else {
+            return (Stored >> 24) | ((Stored >> 8) & 0xFF00u) | ((Stored << 8) & 0xFF0000u);
+        }
+    }
+
+private:
+    void Resize(int Width, int Height);
+    int FWidth = 0;
+    int FHeight = 0;
+    std::vector<std::uint32_t> FPixels;
+};

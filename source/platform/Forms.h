@@ -1,0 +1,27 @@
+#pragma once
+// Small helpers for the game's windows: fonts, fixed layouts, the standard error box.
+
+#include <QFont>
+#include <QString>
+#include <functional>
+
+class QWidget;
+class QPushButton;
+
+// The named face at a pixel height (Windows' negative font height), or a face of the same kind
+// at that height where the named one is not installed.
+QFont GameFont(const QString& Family, int PixelHeight, bool FixedPitch = false);
+
+// Places a child at (Left, Top) with the given size.
+void Place(QWidget* Control, int Left, int Top, int Width, int Height);
+
+// Moves a top-level window to the centre of the screen it is on.
+void CentreOnScreen(QWidget* Window);
+
+// The toolkit's standard OK button: caption "OK" with a check-mark glyph.
+QPushButton* MakeOkButton(QWidget* Parent);
+
+// Runs an event handler; an exception escaping it is shown in the standard error box
+// (the application's title, the message with a full stop appended), as the toolkit does.
+void RunHandler(const std::function<void()>& Handler);
+void ShowException(const QString& Message);

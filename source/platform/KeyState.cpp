@@ -1,0 +1,48 @@
+#include "KeyState.h"
+
+#include "VirtualKeys.h"
+
+namespace {
+
+// One GUI thread reads and writes it, so no lock.
+TKeyboardState Table{};
+
+bool IsDown(std::uint16_t Code)
+{
+    return (Table[Code] & KeyDownBit) != 0;
+}
+
+void Put(std::uint16_t Code, bool Down)
+{
+    Table[Code] = Down ? KeyDownBit : 0;
+}
+
+} // namespace
+
+void GetKeyboardState(TKeyboardState& State)
+{
+    State = Table;
+}
+
+bool KeyIsDown(const TKeyboardState& State, std::uint16_t Code)
+{
+    return Code < State.size() && (State[Code] & KeyDownBit) != 0;
+}
+
+void SetKeyDown(std::uint16_t Code, bool Down)
+{
+    if (Code >= Table.size())
+        return;
+    Put(Code, Down);
+    const std::uint16_t Generic = GenericVirtualKey(Code);
+    if (Generic == Code)
+        return;
+    // The sides come in pairs, left even, right odd.
+    const std::uint16_t OtherSide = static_cast<std::uint16_t>(Code ^ 1);
+    Put(Generic, Down || IsDown(OtherSide));
+}
+
+void ReleaseAllKeys()
+{
+    Table.fill(0);
+}

@@ -1,0 +1,146 @@
+#include "SpinEdit.h"
+
+#include <QFocusEvent>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QRegularExpression>
+#include <QRegularExpressionValidator>
+#include <QToolButton>
+
+#include <algorithm>
+#include <limits>
+
+namespace {
+
+constexpr int ButtonWidth = 15;
+
+QString TypeableOnly(const QString& Text)
+{
+    QString Result;
+    for (const QChar C : Text)
+        if ((C >= u'0' && C <= u'9') || C == u'+' || C == u'-')
+            Result += C;
+    return Result;
+}
+
+}  // namespace
+
+bool SpinTextToInt(const QString& Text, std::int32_t& Value)
+{
+    qsizetype I = 0;
+    bool Negative = false;
+    if (I < Text.size() && (Text[I] == u'+' || Text[I] == u'-')) {
+        Negative = Text[I] == u'-';
+        ++I;
+    }
+    if (I == Text.size())
+        return false;
+    constexpr std::int64_t Limit = std::int64_t{std::numeric_limits<std::int32_t>::max()} + 1;
+    std::int64_t Magnitude = 0;
+    for (; I < Text.size(); ++I) {
+        const char16_t C = Text[I].unicode();
+        if (C < u'0' || C > u'9')
+            return false;
+        // Saturating keeps a long run of digits "above the maximum" rather than wrapping it.
+        Magnitude = std::min(Limit, Magnitude * 10 + (C - u'0'));
+    }
+    const std::int64_t Signed = Negative ? -Magnitude : Magnitude;
+    Value = static_cast<std::int32_t>(
+        std::clamp<std::int64_t>(Signed, std::numeric_limits<std::int32_t>::min(),
+                                 std::numeric_limits<std::int32_t>::max()));
+    return true;
+}
+
+TSpinEdit::TSpinEdit(QWidget* Parent)
+    : QWidget(Parent)
+    , FEdit(new QLineEdit(this))
+    , FUp(new QToolButton(this))
+    , FDown(new QToolButton(this))
+{
+    FEdit->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9+\\-]*"), FEdit));
+    FEdit->installEventFilter(this);
+    setFocusProxy(FEdit);
+    setFocusPolicy(FEdit->focusPolicy());
+
+    for (QToolButton* Button : {FUp, FDown}) {
+        Button->setFocusPolicy(Qt::NoFocus);
+        Button->setAutoRepeat(true);
+    }
+    FUp->setArrowType(Qt::UpArrow);
+    FDown->setArrowType(Qt::DownArrow);
+    connect(FUp, &QToolButton::clicked, this, [this] { Step(1); });
+    connect(FDown, &QToolButton::clicked, this, [this] { Step(-1); });
+    connect(FEdit, &QLineEdit::textChanged, this, [this] {
+        if (OnChange)
+            OnChange();
+    });
+    resize(49, 22);
+}
+
+std::int32_t TSpinEdit::Value() const
+{
+    std::int32_t Result = 0;
+    return SpinTextToInt(FEdit->text(), Result) ? Result : FMinValue;
+}
+
+std::int32_t TSpinEdit::Clamped(std::int64_t Value) const
+{
+    if (Value < FMinValue)
+        return FMinValue;
+    if (Value > FMaxValue)
+        return FMaxValue;
+    return static_cast<std::int32_t>(Value);
+}
+
+void TSpinEdit::SetValue(std::int32_t Value)
+{
+    FEdit->setText(QString::number(Clamped(Value)));
+}
+
+QString TSpinEdit::Text() const
+{
+    return FEdit->text();
+}
+
+void TSpinEdit::SetText(const QString& Text)
+{
+    FEdit->setText(TypeableOnly(Text));
+}
+
+void TSpinEdit::Step(int Delta)
+{
+    FEdit->setText(QString::number(Clamped(std::int64_t{Value()} + Delta)));
+}
+
+bool TSpinEdit::eventFilter(QObject* Watched, QEvent* Event)
+{
+    if (Watched == FEdit) {
+        if (Event->type() == QEvent::KeyPress) {
+            const int Key = static_cast<QKeyEvent*>(Event)->key();
+            if (Key == Qt::Key_Up || Key == Qt::Key_Down) {
+                Step(Key == Qt::Key_Up ? 1 : -1);
+                return true;
+            }
+        } else if (Event->type() == QEvent::FocusOut) {
+            // Only a move of the focus to another control commits the box; switching windows
+            // or opening the box's own context menu leaves the text as typed.
+            const Qt::FocusReason Reason = static_cast<QFocusEvent*>(Event)->reason();
+            if (Reason != Qt::ActiveWindowFocusReason && Reason != Qt::PopupFocusReason) {
+                const std::int32_t Current = Value();
+                if (Clamped(Current) != Current)
+                    SetValue(Current);
+            }
+        }
+    }
+    return QWidget::eventFilter(Watched, Event);
+}
+
+void TSpinEdit::resizeEvent(QResizeEvent* Event)
+{
+    QWidget::resizeEvent(Event);
+    const int EditWidth = std::max(0, width() - ButtonWidth);
+    const int UpHeight = height() / 2;
+    FEdit->setGeometry(0, 0, EditWidth, height());
+    FUp->setGeometry(EditWidth, 0, width() - EditWidth, UpHeight);
+    FDown->setGeometry(EditWidth, UpHeight, width() - EditWidth, height() - UpHeight);
+}

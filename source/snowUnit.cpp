@@ -1,0 +1,588 @@
+#include "snowUnit.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenuBar>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QScreen>
+#include <QTimer>
+#include <algorithm>
+#include <cmath>
+
+#include "AboutUnit.h"
+#include "ColorConv.h"
+#include "OptionsUnit.h"
+#include "platform/Forms.h"
+#include "platform/IniFile.h"
+#include "platform/KeyState.h"
+#include "platform/Random.h"
+#include "platform/Timer.h"
+
+TForm1* Form1 = nullptr;
+
+namespace {
+
+constexpr TColor Black = RGBColor(0, 0, 0);
+constexpr TColor Lime = RGBColor(0, 255, 0);
+
+// A lime cross with arms of three pixels and an empty centre, on black (see-through).
+void BuildCursorImage(TBitmap& Image)
+{
+    Image.SetSize(7, 7);
+    Image.Fill(Black);
+    for (int I = 0; I < 7; ++I) {
+        if (I == 3)
+            continue;
+        Image.FillRect(3, I, 4, I + 1, Lime);
+        Image.FillRect(I, 3, I + 1, 4, Lime);
+    }
+    Image.Transparent = true;
+}
+
+TColor ToColor(const QColor& Color)
+{
+    return RGBColor(static_cast<std::uint32_t>(Color.red()), static_cast<std::uint32_t>(Color.green()),
+                    static_cast<std::uint32_t>(Color.blue()));
+}
+
+// The seventeen settings of the file, in the order they are read and written.
+enum class TSettingKind : std::uint8_t { GameSpeed, ElevationRate, NumSurfaces, Sabotage, MultiColor, Key };
+
+struct TSetting {
+    const char* Ident;
+    TSettingKind Kind;
+    int Player = 0;
+    int Action = 0;
+};
+
+constexpr const char* SettingsSection = "Frostvel.Settings";
+
+constexpr TSetting Settings[] = {
+    {"GameSpeed", TSettingKind::GameSpeed},
+    {"ElevationRate", TSettingKind::ElevationRate},
+    {"NumSurfaces", TSettingKind::NumSurfaces},
+    {"Sabotage", TSettingKind::Sabotage},
+    {"MultiColor", TSettingKind::MultiColor},
+    {"P1_UP", TSettingKind::Key, 1, 1},
+    {"P1_DOWN", TSettingKind::Key, 1, 2},
+    {"P1_LEFT", TSettingKind::Key, 1, 3},
+    {"P1_RIGHT", TSettingKind::Key, 1, 4},
+    {"P1_DRAW", TSettingKind::Key, 1, 5},
+    {"P1_ERASE", TSettingKind::Key, 1, 6},
+    {"P2_UP", TSettingKind::Key, 2, 1},
+    {"P2_DOWN", TSettingKind::Key, 2, 2},
+    {"P2_LEFT", TSettingKind::Key, 2, 3},
+    {"P2_RIGHT", TSettingKind::Key, 2, 4},
+    {"P2_DRAW", TSettingKind::Key, 2, 5},
+    {"P2_ERASE", TSettingKind::Key, 2, 6},
+};
+
+// The field's value as the file stores it: booleans as 1 and 0, the interval as signed.
+std::int32_t SettingValue(const TForm1& Form, const TSetting& Setting)
+{
+    switch (Setting.Kind) {
+    case TSettingKind::GameSpeed: return static_cast<std::int32_t>(Form.Timer1->Interval());
+    case TSettingKind::ElevationRate: return Form.ElevationRate;
+    case TSettingKind::NumSurfaces: return Form.NumSurfaces;
+    case TSettingKind::Sabotage: return Form.Sabotage ? 1 : 0;
+    case TSettingKind::MultiColor: return Form.MultiColor ? 1 : 0;
+    case TSettingKind::Key: return Form.Keys[Setting.Player][Setting.Action];
+    }
+    return 0;
+}
+
+// Stores a value read from the file, cut to the field's width.
+void StoreSetting(TForm1& Form, const TSetting& Setting, std::int32_t Value)
+{
+    switch (Setting.Kind) {
+    case TSettingKind::GameSpeed: Form.Timer1->SetInterval(static_cast<std::uint32_t>(Value)); break;
+    case TSettingKind::ElevationRate: Form.ElevationRate = static_cast<std::int16_t>(Value); break;
+    case TSettingKind::NumSurfaces: Form.NumSurfaces = static_cast<std::uint8_t>(Value); break;
+    case TSettingKind::Sabotage: Form.Sabotage = Value != 0; break;
+    case TSettingKind::MultiColor: Form.MultiColor = Value != 0; break;
+    case TSettingKind::Key: Form.Keys[Setting.Player][Setting.Action] = static_cast<std::uint16_t>(Value); break;
+    }
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// The client area.
+
+TGameView::TGameView(TForm1* Form) : QWidget(Form), FForm(Form)
+{
+    // The view paints every pixel itself: the picture and the button-face margins.
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setFocusPolicy(Qt::StrongFocus);
+    setMinimumSize(0, 0);
+}
+
+void TGameView::paintEvent(QPaintEvent*)
+{
+    QPainter Painter(this);
+    FForm->FPainter = &Painter;
+    FForm->FFrameRequested = false;
+    FForm->FFrameClock.start();
+    FForm->FormPaint();
+    FForm->FPainter = nullptr;
+}
+
+void TGameView::resizeEvent(QResizeEvent*)
+{
+    FForm->FormResize();
+}
+
+bool TGameView::event(QEvent* Event)
+{
+    // Tab and Backtab are player keys like any other here, not a move of the focus.
+    if (Event->type() == QEvent::KeyPress) {
+        const int Key = static_cast<QKeyEvent*>(Event)->key();
+        if (Key == Qt::Key_Tab || Key == Qt::Key_Backtab) {
+            Event->accept();
+            return true;
+        }
+    }
+    return QWidget::event(Event);
+}
+
+void TGameView::keyPressEvent(QKeyEvent* Event)
+{
+    // The keyboard is polled each tick; key events end here so that nothing else acts on them.
+    Event->accept();
+}
+
+// ---------------------------------------------------------------------------------------------
+// The main window.
+
+TForm1::TForm1(QWidget* Parent) : QMainWindow(Parent)
+{
+    setWindowTitle(QStringLiteral("Frostvel"));
+    setFont(GameFont(QStringLiteral("MS Sans Serif"), 11));
+
+    Timer1 = new TTimer(this);
+    Timer1->SetInterval(30);
+    Timer1->OnTimer = [this] { Timer1Timer(); };
+
+    BuildCursorImage(CursorImage);
+
+    View = new TGameView(this);
+    setCentralWidget(View);
+
+    Label1 = new QLabel(QStringLiteral("Label1"), View);
+    Label1->setFont(GameFont(QStringLiteral("MS Sans Serif"), 32));
+    QPalette LabelPalette = Label1->palette();
+    LabelPalette.setColor(QPalette::WindowText, QColor(255, 255, 0));
+    Label1->setPalette(LabelPalette);
+    Label1->setAutoFillBackground(false);
+    Label1->setAttribute(Qt::WA_TransparentForMouseEvents);
+    Label1->hide();
+
+    MainMenu1 = menuBar();
+    File1 = MainMenu1->addMenu(QStringLiteral("File"));
+    NewGame1 = File1->addAction(QStringLiteral("New Game"), this, [this] { NewGame1Click(); });
+    Options1 = File1->addAction(QStringLiteral("Options"), this, [this] { Options1Click(); });
+    N1 = File1->addSeparator();
+    Exit1 = File1->addAction(QStringLiteral("Exit"), this, [this] { Exit1Click(); });
+    Help1 = MainMenu1->addMenu(QStringLiteral("Help"));
+    About1 = Help1->addAction(QStringLiteral("About"), this, [this] { About1Click(); });
+
+    FormCreate();
+}
+
+TForm1::~TForm1() = default;
+
+void TForm1::showEvent(QShowEvent* Event)
+{
+    QMainWindow::showEvent(Event);
+    if (!FShown) {
+        FShown = true;
+        CentreOnScreen(this);
+    }
+}
+
+void TForm1::FormCreate()
+{
+    FillColorTable();
+
+    const std::uint16_t DefaultKeys[3][7] = {
+        {},
+        {0, 68, 67, 88, 86, 65, 90},   // D C X V A Z
+        {0, 38, 40, 37, 39, 16, 17},   // arrows, Shift, Ctrl
+    };
+    for (int Player = 1; Player <= 2; ++Player)
+        for (int Action = 1; Action <= 6; ++Action)
+            Keys[Player][Action] = DefaultKeys[Player][Action];
+
+    Screens[1] = std::make_unique<TSnowScreen>();
+    Screens[2] = std::make_unique<TSnowScreen>();
+    Screens[1]->XOffset = 0;
+    Screens[2]->XOffset = Screens[1]->ScreenWidth;
+
+    Scale = 2;
+    Screens[1]->SetScale(Scale);
+    Screens[2]->SetScale(Scale);
+
+    const TSnowScreen& S = *Screens[1];
+    BackBuffer.SetWidth(2 * S.ScreenWidth * Scale);
+    BackBuffer.SetHeight((S.ScreenHeight + S.ExtraRows + 1) * Scale);
+
+    BuildCursorBitmap();
+    CursorBitmap.Transparent = true;
+
+    Resizing = true;
+    SetClientSize(2 * S.ScreenWidth * Scale, (S.ScreenHeight + S.ExtraRows + 1) * Scale);
+    Resizing = false;
+
+    Randomize();
+
+    ElevationRate = 80;
+    Sabotage = true;
+    MultiColor = false;
+    NumSurfaces = 7;
+
+    ReadIniFile();
+
+    MoveSkip[1] = false;
+    MoveSkip[2] = false;
+
+    FBrushColor = ToColor(palette().color(QPalette::Button));
+
+    NewGame();
+}
+
+void TForm1::BuildCursorBitmap()
+{
+    CursorBitmap.SetWidth(CursorImage.Width() * Scale);
+    CursorBitmap.SetHeight(CursorImage.Height() * Scale);
+    CursorBitmap.Fill(Black);
+    CursorBitmap.StretchDraw(CursorImage);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The client area's size.
+
+int TForm1::ClientWidth() const { return View->width(); }
+int TForm1::ClientHeight() const { return View->height(); }
+
+int TForm1::DeviceClientWidth() const
+{
+    return static_cast<int>(std::lround(View->width() * View->devicePixelRatioF()));
+}
+
+int TForm1::DeviceClientHeight() const
+{
+    return static_cast<int>(std::lround(View->height() * View->devicePixelRatioF()));
+}
+
+void TForm1::SetClientSize(int Width, int Height)
+{
+    const QMenuBar* Bar = menuBar();
+    const int BarHeight = Bar->heightForWidth(Width) > 0 ? Bar->heightForWidth(Width) : Bar->sizeHint().height();
+    resize(Width, Height + BarHeight);
+    View->resize(Width, Height);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The picture.
+
+void TForm1::FormPaint()
+{
+    DrawScreen();
+}
+
+void TForm1::DrawScreen()
+{
+    if (!FPainter) {
+        RequestFrame();
+        return;
+    }
+    const TSnowScreen& S1 = *Screens[1];
+    const int W = 2 * S1.ScreenWidth * Scale;
+    const int H = (S1.ScreenHeight + S1.ExtraRows + 1) * Scale;
+    const int CW = DeviceClientWidth();
+    const int CH = DeviceClientHeight();
+
+    for (int I = 1; I <= 2; ++I) {
+        const TSnowScreen& S = *Screens[I];
+        BackBuffer.CopyRect(S.XOffset * Scale, 0, S.ScreenWidth * Scale, H, S.Bitmap, 0, S.Elevation * Scale);
+    }
+    for (int I = 1; I <= 2; ++I) {
+        const TSnowScreen& S = *Screens[I];
+        BackBuffer.Draw((S.CursorX - 3) * Scale, (S.CursorY - 3) * Scale, CursorBitmap);
+    }
+
+    // Work in device pixels, so that every cell is a square of whole pixels at any screen density.
+    QPainter& Painter = *FPainter;
+    const qreal Ratio = View->devicePixelRatioF();
+    Painter.setWorldTransform(QTransform::fromScale(1.0 / Ratio, 1.0 / Ratio));
+    const QColor Face = QColor(static_cast<int>(FBrushColor & 0xFF), static_cast<int>((FBrushColor >> 8) & 0xFF),
+                               static_cast<int>((FBrushColor >> 16) & 0xFF));
+    if (CW >= W && CH >= H) {
+        const int Left = (CW - W) / 2;
+        const int Top = (CH - H) / 2;
+        const QImage Picture(reinterpret_cast<const uchar*>(BackBuffer.Bits()), BackBuffer.Width(),
+                             BackBuffer.Height(), BackBuffer.Width() * 4, QImage::Format_RGBX8888);
+        Painter.drawImage(QPoint(Left, Top), Picture);
+        const int Right = Left + BackBuffer.Width();
+        const int Bottom = Top + BackBuffer.Height();
+        Painter.fillRect(QRect(0, 0, CW, Top), Face);
+        Painter.fillRect(QRect(0, Bottom, CW, CH - Bottom), Face);
+        Painter.fillRect(QRect(0, Top, Left, Bottom - Top), Face);
+        Painter.fillRect(QRect(Right, Top, CW - Right, Bottom - Top), Face);
+    } else {
+        Painter.fillRect(QRect(0, 0, CW, CH), Face);
+    }
+    Painter.resetTransform();
+}
+
+void TForm1::RequestFrame()
+{
+    // A tick may come every millisecond; the window shows at most one frame per screen refresh,
+    // composed from the playfields as they are then.
+    if (FFrameRequested)
+        return;
+    FFrameRequested = true;
+    const QScreen* Screen = View->screen();
+    const qreal Refresh = Screen && Screen->refreshRate() >= 30 ? Screen->refreshRate() : 60.0;
+    const qint64 FrameTime = static_cast<qint64>(1000.0 / Refresh);
+    const qint64 Since = FFrameClock.isValid() ? FFrameClock.elapsed() : FrameTime;
+    if (Since >= FrameTime)
+        View->update();
+    else
+        QTimer::singleShot(static_cast<int>(FrameTime - Since), View, [this] { View->update(); });
+}
+
+// ---------------------------------------------------------------------------------------------
+// Resizing.
+
+std::uint8_t TForm1::ScaleForClient(int Width, int Height)
+{
+    const double A = static_cast<double>(Width) / (2 * TSnowScreen::GridWidth);
+    const double B = static_cast<double>(Height) / (TSnowScreen::GridHeight - 200);
+    // The field is 8 bits wide: a client area that calls for more than 255 gets 255, not 0.
+    return static_cast<std::uint8_t>(std::clamp(std::trunc(A < B ? A : B), 0.0, 255.0));
+}
+
+void TForm1::FormResize()
+{
+    if (Resizing)
+        return;
+    const TSnowScreen& S = *Screens[1];
+    Scale = ScaleForClient(DeviceClientWidth(), DeviceClientHeight());
+    if (Scale == 0) {
+        Scale = 1;
+        return;
+    }
+    BackBuffer.SetWidth(2 * S.ScreenWidth * Scale);
+    BackBuffer.SetHeight((S.ScreenHeight + S.ExtraRows + 1) * Scale);
+    View->update();
+    Screens[1]->SetScale(Scale);
+    Screens[2]->SetScale(Scale);
+    BuildCursorBitmap();
+    if (Label1->isVisible())
+        Label1->move((ClientWidth() - Label1->width()) / 2, ClientHeight() / 2);
+    View->repaint();
+}
+
+// ---------------------------------------------------------------------------------------------
+// A match.
+
+void TForm1::NewGame()
+{
+    View->repaint();
+    for (int I = 1; I <= 2; ++I) {
+        TSnowScreen& S = *Screens[I];
+        const std::int32_t SW = S.ScreenWidth;
+        const std::int32_t SH = S.ScreenHeight;
+        const std::int32_t ER = S.ExtraRows;
+        const std::int32_t Half = SW / 2;
+        S.Reset();
+        S.Bitmap.Fill(Black);
+        S.DrawLine({0, SH - 1}, {Half - 2, SH - 1}, TPixelType::ground);
+        S.DrawLine({0, SH}, {Half - 1, SH}, TPixelType::ground);
+        S.DrawLine({Half + 3, SH - 1}, {SW - 1, SH - 1}, TPixelType::ground);
+        S.DrawLine({Half + 2, SH}, {SW - 1, SH}, TPixelType::ground);
+        S.DrawLine({0, 0}, {0, 2 * SH + ER}, TPixelType::ground);
+        S.DrawLine({SW - 1, 0}, {SW - 1, 2 * SH + ER}, TPixelType::ground);
+    }
+    const std::int32_t SW = Screens[1]->ScreenWidth;
+    const std::int32_t SH = Screens[1]->ScreenHeight;
+    for (int N = 0; N < NumSurfaces; ++N) {
+        // Asked in this order, so that a seed replays the same scenery.
+        const std::int32_t X1 = Random(SW - 1);
+        const std::int32_t Y1 = Random(SH - 33) + 30;
+        const std::int32_t X2 = Random(SW - 1);
+        const std::int32_t Y2 = Random(SH - 33) + 30;
+        Screens[1]->DrawLine({X1, Y1}, {X2, Y2}, TPixelType::surface);
+        Screens[2]->DrawLine({X1, Y1}, {X2, Y2}, TPixelType::surface);
+    }
+    Label1->hide();
+    Hue = 128.0f;
+    Timer1->SetEnabled(true);
+}
+
+void TForm1::CheckKeyPress()
+{
+    TKeyboardState State;
+    GetKeyboardState(State);
+    for (int I = 1; I <= 2; ++I) {
+        TSnowScreen& S = *Screens[I];
+        const auto& K = Keys[I];
+        S.DX = 0;
+        S.DY = 0;
+        S.Drawing = KeyIsDown(State, K[5]);
+        S.Erasing = KeyIsDown(State, K[6]);
+        if (KeyIsDown(State, K[3]))
+            S.DX = -1;
+        if (KeyIsDown(State, K[4]))
+            S.DX = 1;
+        if (KeyIsDown(State, K[1]))
+            S.DY = -1;
+        if (KeyIsDown(State, K[2]))
+            S.DY = 1;
+        if (!S.Drawing && !S.Erasing) {
+            S.DX = static_cast<std::int8_t>(S.DX * 3);
+            S.DY = static_cast<std::int8_t>(S.DY * 3);
+        }
+    }
+}
+
+void TForm1::Timer1Timer()
+{
+    if (MultiColor) {
+        if (Hue > 254.0f)
+            Hue = 1.0f;
+        else
+            Hue = Hue + 0.075f;
+    }
+
+    std::array<bool, 3> PreviousStill{};
+    for (int I = 1; I <= 2; ++I)
+        PreviousStill[I] = Screens[I]->DX == 0 && Screens[I]->DY == 0;
+
+    CheckKeyPress();
+
+    std::array<bool, 3> Lost{};
+    TSnowScreen& Left = *Screens[1];
+    TSnowScreen& Right = *Screens[2];
+    for (int I = 1; I <= 2; ++I) {
+        TSnowScreen& P = *Screens[I];
+
+        TSnowScreen& T = !Sabotage ? P : (P.CursorX < Right.XOffset ? Left : Right);
+        const std::int32_t X = P.CursorX - T.XOffset;
+        const std::int32_t Y = P.CursorY + T.Elevation;
+        if (0 < X && X < T.ScreenWidth - 1 && 0 < Y && Y < T.ScreenHeight - 1) {
+            const TPixelType Kind = T.Pixels[X][Y];
+            if (Kind == TPixelType::surface || Kind == TPixelType::space) {
+                const auto CX = static_cast<std::int16_t>(X);
+                const auto CY = static_cast<std::int16_t>(Y);
+                if (P.Drawing && P.CursorY > 12)
+                    T.SetPixel(CX, CY, TPixelType::surface, 0);
+                if (P.Erasing) {
+                    T.SetPixel(CX, CY, TPixelType::space, 0);
+                    T.ReleaseAbove(X, Y);
+                    T.ReleaseAbove(X, Y + 1);
+                }
+            }
+        }
+
+        const std::int32_t Column = 1 + Random(P.ScreenWidth - 2);
+        if (!MultiColor)
+            Hue = 255.0f;
+        P.AddFlake({Column, P.Elevation}, static_cast<std::uint8_t>(std::nearbyint(Hue)));
+        P.MoveFlakes();
+
+        if (P.FallenCount > ElevationRate) {
+            if (I == 1) {
+                Right.Elevation = static_cast<std::uint8_t>(Right.Elevation + 1);
+                if (Right.CursorX >= Right.XOffset)
+                    Right.CursorY -= 1;
+                if (Left.CursorX >= Right.XOffset)
+                    Left.CursorY -= 1;
+            } else {
+                Left.Elevation = static_cast<std::uint8_t>(Left.Elevation + 1);
+                if (Left.CursorX < Right.XOffset)
+                    Left.CursorY -= 1;
+                if (Right.CursorX < Right.XOffset)
+                    Right.CursorY -= 1;
+            }
+            P.FallenCount = 0;
+        }
+
+        Lost[I] = P.TopReached();
+
+        if (MoveSkip[I]) {
+            MoveSkip[I] = false;
+        } else if (P.DX != 0 || P.DY != 0) {
+            if (PreviousStill[I])
+                MoveSkip[I] = true;
+            P.CursorX += P.DX;
+            P.CursorY += P.DY;
+        }
+
+        P.CursorX = std::clamp<std::int32_t>(P.CursorX, 0, 2 * P.ScreenWidth - 1);
+        P.CursorY = std::clamp<std::int32_t>(P.CursorY, 0, P.ScreenHeight + P.ExtraRows);
+    }
+
+    DrawScreen();
+
+    if (Lost[1] || Lost[2]) {
+        Timer1->SetEnabled(false);
+        if (Lost[1] && Lost[2])
+            Label1->setText(QStringLiteral("Draw"));
+        else
+            Label1->setText(Lost[1] ? QStringLiteral("Player 2 wins") : QStringLiteral("Player 1 wins"));
+        Label1->adjustSize();
+        Label1->move((ClientWidth() - Label1->width()) / 2, ClientHeight() / 2);
+        Label1->show();
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// The settings file.
+
+void TForm1::ReadIniFile()
+{
+    const TIniFile Ini(SettingsFileName());
+    for (const TSetting& Setting : Settings)
+        StoreSetting(*this, Setting, Ini.ReadInteger(SettingsSection, Setting.Ident, SettingValue(*this, Setting)));
+}
+
+void TForm1::WriteIniFile()
+{
+    TIniFile Ini(SettingsFileName());
+    for (const TSetting& Setting : Settings)
+        Ini.WriteInteger(SettingsSection, Setting.Ident, SettingValue(*this, Setting));
+    Ini.UpdateFile();
+}
+
+// ---------------------------------------------------------------------------------------------
+// The menu.
+
+void TForm1::NewGame1Click()
+{
+    Timer1->SetEnabled(false);
+    NewGame();
+}
+
+void TForm1::Options1Click()
+{
+    OptionsForm->show();
+    OptionsForm->raise();
+    OptionsForm->activateWindow();
+}
+
+void TForm1::Exit1Click()
+{
+    close();
+}
+
+void TForm1::About1Click()
+{
+    if (Form2->exec() == QDialog::Accepted)
+        Form2->hide();
+}

@@ -1,0 +1,114 @@
+#pragma once
+// The main window: both playfields side by side, the match, the game tick, scaling, and the
+// settings file.
+
+#include <QElapsedTimer>
+#include <QMainWindow>
+#include <QWidget>
+#include <array>
+#include <cstdint>
+#include <memory>
+
+#include "SnowScreenUnit.h"
+#include "platform/Bitmap.h"
+
+class QAction;
+class QLabel;
+class QMenu;
+class QMenuBar;
+class QPainter;
+class TTimer;
+class TForm1;
+
+// The client area of the main window: shows the composed picture.
+class TGameView : public QWidget {
+    Q_OBJECT
+public:
+    explicit TGameView(TForm1* Form);
+
+protected:
+    void paintEvent(QPaintEvent* Event) override;
+    void resizeEvent(QResizeEvent* Event) override;
+    bool event(QEvent* Event) override;
+    void keyPressEvent(QKeyEvent* Event) override;
+
+private:
+    TForm1* FForm;
+};
+
+class TForm1 : public QMainWindow {
+    Q_OBJECT
+    friend class TGameView;
+
+public:
+    explicit TForm1(QWidget* Parent = nullptr);
+    ~TForm1() override;
+
+    // Handlers and operations.
+    void FormCreate();
+    void FormPaint();
+    void FormResize();
+    void DrawScreen();
+    void NewGame();
+    void Timer1Timer();
+    void CheckKeyPress();
+    void ReadIniFile();
+    void WriteIniFile();
+    void NewGame1Click();
+    void Options1Click();
+    void Exit1Click();
+    void About1Click();
+
+    // The client area, in the window's own coordinates and in device pixels.
+    int ClientWidth() const;
+    int ClientHeight() const;
+    int DeviceClientWidth() const;
+    int DeviceClientHeight() const;
+    // The largest whole number of pixels per cell at which the picture fits a client area of
+    // Width x Height device pixels: 0 when even one pixel per cell does not fit, at most 255.
+    static std::uint8_t ScaleForClient(int Width, int Height);
+    // Sets the client area (window coordinates) by resizing the window around it.
+    void SetClientSize(int Width, int Height);
+
+    // Controls.
+    TTimer* Timer1 = nullptr;
+    TBitmap CursorImage;          // the 7 x 7 cursor picture
+    QLabel* Label1 = nullptr;
+    QMenuBar* MainMenu1 = nullptr;
+    QMenu* File1 = nullptr;
+    QAction* NewGame1 = nullptr;
+    QAction* Options1 = nullptr;
+    QAction* N1 = nullptr;
+    QAction* Exit1 = nullptr;
+    QMenu* Help1 = nullptr;
+    QAction* About1 = nullptr;
+    TGameView* View = nullptr;
+
+    // Fields.
+    std::array<std::unique_ptr<TSnowScreen>, 3> Screens;   // [1] left, [2] right
+    std::array<bool, 3> MoveSkip{};
+    TBitmap BackBuffer;
+    std::array<std::array<std::uint16_t, 7>, 3> Keys{};     // [player 1..2][action 1..6]
+    std::int16_t ElevationRate = 0;
+    std::uint8_t NumSurfaces = 0;
+    bool Sabotage = false;
+    bool MultiColor = false;
+    float Hue = 0.0f;
+    std::uint8_t Scale = 0;
+    TBitmap CursorBitmap;
+    bool Resizing = false;
+
+protected:
+    void showEvent(QShowEvent* Event) override;
+
+private:
+    void BuildCursorBitmap();
+    void RequestFrame();
+    TColor FBrushColor = 0;         // the button face, for the margins around the picture
+    QPainter* FPainter = nullptr;   // set while the client area paints
+    bool FFrameRequested = false;
+    QElapsedTimer FFrameClock;      // since the last frame was shown
+    bool FShown = false;
+};
+
+extern TForm1* Form1;

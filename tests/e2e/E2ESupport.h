@@ -1,0 +1,78 @@
+#pragma once
+// The real game in a real X window: a private Xvfb display, the frostvel binary started on it
+// with its settings in a folder of its own, key presses and window sizes from xdotool, and
+// pictures of the screen.
+
+#include <QImage>
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <memory>
+
+// Runs a command to its end; its standard output, trimmed. Fails the test when it cannot run.
+QString Run(const QString& Program, const QStringList& Arguments, const QProcessEnvironment& Environment);
+
+class TVirtualDisplay {
+public:
+    TVirtualDisplay();
+    ~TVirtualDisplay();
+    TVirtualDisplay(const TVirtualDisplay&) = delete;
+    TVirtualDisplay& operator=(const TVirtualDisplay&) = delete;
+
+    bool Ready() const { return FReady; }
+    QString Name() const { return QStringLiteral(":%1").arg(FNumber); }
+    QProcessEnvironment Environment() const;
+
+private:
+    int FNumber = 0;
+    bool FReady = false;
+    QProcess FServer;
+};
+
+// The picture area of the game's client area within a screenshot.
+struct TPicture {
+    QImage Shot;
+    int Left = 0;   // screen position of the client area's top-left pixel
+    int Top = 0;
+    int Width = 0;  // the client area
+    int Height = 0;
+    QRgb At(int X, int Y) const { return Shot.pixel(Left + X, Top + Y) & 0xFFFFFF; }
+};
+
+class TGameProcess {
+public:
+    // Starts the game with the given settings file text (none when empty).
+    TGameProcess(const TVirtualDisplay& Display, const QString& SettingsText = QString());
+    ~TGameProcess();
+    TGameProcess(const TGameProcess&) = delete;
+    TGameProcess& operator=(const TGameProcess&) = delete;
+
+    bool Started() const { return !FWindow.isEmpty(); }
+    QString Window() const { return FWindow; }
+    QString SettingsPath() const;
+
+    void Xdotool(const QStringList& Arguments);
+    void KeyDown(const QString& Key) { Xdotool({QStringLiteral("keydown"), Key}); }
+    void KeyUp(const QString& Key) { Xdotool({QStringLiteral("keyup"), Key}); }
+    // Sets the client area (below the menu bar) to Width x Height.
+    void SetClientSize(int Width, int Height);
+    // The client area on screen now.
+    TPicture Grab(const QString& SaveAs = QString());
+    bool Running() const { return FProcess.state() == QProcess::Running; }
+    void Close();
+
+private:
+    const TVirtualDisplay& FDisplay;
+    QTemporaryDir FConfig;
+    QProcess FProcess;
+    QString FWindow;
+    int FMenuHeight = 0;
+};
+
+// Colours of the picture.
+constexpr QRgb Red = 0xFF0000;
+constexpr QRgb Lime = 0x00FF00;
+constexpr QRgb Black = 0x000000;
+constexpr QRgb White = 0xFFFFFF;
+constexpr QRgb Yellow = 0xFFFF00;

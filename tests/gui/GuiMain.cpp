@@ -1,0 +1,19 @@
+// The gui tests run the real windows on Qt's offscreen platform, with the settings file in a
+// folder of their own.
+#include <QApplication>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include "platform/KeyboardInput.h"
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QTemporaryDir ConfigHome;
+    qputenv("XDG_CONFIG_HOME", ConfigHome.path().toUtf8());
+    ::testing::InitGoogleTest(&argc, argv);
+    QApplication App(argc, argv);
+    InstallKeyboardInput();
+    return RUN_ALL_TESTS();
+}

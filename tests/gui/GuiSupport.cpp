@@ -1,0 +1,69 @@
+#include "GuiSupport.h"
+
+#include <QFile>
+#include <QTest>
+
+#include "platform/KeyState.h"
+#include "platform/Timer.h"
+
+void TGameTest::TearDown()
+{
+    Windows.reset();
+    ReleaseAllKeys();
+}
+
+void TGameTest::StartGame(const QString& Settings)
+{
+    qputenv("XDG_CONFIG_HOME", Config.path().toUtf8());
+    if (!Settings.isNull()) {
+        QFile File(SettingsPath());
+        ASSERT_TRUE(File.open(QIODevice::WriteOnly));
+        File.write(Settings.toLatin1());
+    }
+    ReleaseAllKeys();
+    Windows = std::make_unique<TGameWindows>();
+    Form1->Timer1->SetEnabled(false);
+    Form1->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(Form1));
+}
+
+QString TGameTest::SettingsPath() const
+{
+    return Config.filePath(QStringLiteral("Frostvel.INI"));
+}
+
+QString TGameTest::ReadSettingsFile() const
+{
+    QFile File(SettingsPath());
+    if (!File.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromLatin1(File.readAll());
+}
+
+void TGameTest::Tick(int Count)
+{
+    for (int I = 0; I < Count; ++I)
+        Form1->Timer1Timer();
+}
+
+void TGameTest::Hold(std::initializer_list<std::uint16_t> Codes)
+{
+    HoldAll(std::vector<std::uint16_t>(Codes));
+}
+
+void TGameTest::HoldAll(const std::vector<std::uint16_t>& Codes)
+{
+    ReleaseAllKeys();
+    for (const std::uint16_t Code : Codes)
+        SetKeyDown(static_cast<std::uint8_t>(Code), true);
+}
+
+void TGameTest::ReleaseKeys()
+{
+    ReleaseAllKeys();
+}
+
+QImage TGameTest::GrabView()
+{
+    return Form1->View->grab().toImage().convertToFormat(QImage::Format_RGB32);
+}

@@ -1,0 +1,40 @@
+#pragma once
+// The game's windows for a test: created in the program's order with a settings file of the
+// test's choosing, in a configuration folder of the test's own.
+
+#include <QImage>
+#include <QString>
+#include <QTemporaryDir>
+#include <cstdint>
+#include <initializer_list>
+#include <memory>
+#include <vector>
+#include <gtest/gtest.h>
+
+#include "GameWindows.h"
+#include "snowUnit.h"
+
+class TGameTest : public ::testing::Test {
+protected:
+    void TearDown() override;
+
+    // Creates the four windows and shows the main one; Settings, when given, is the settings
+    // file's text beforehand. The game timer is stopped so that the test drives every tick.
+    void StartGame(const QString& Settings = QString());
+    QString SettingsPath() const;
+    QString ReadSettingsFile() const;
+
+    // Runs whole ticks with exactly these keys held.
+    void Tick(int Count = 1);
+    void Hold(std::initializer_list<std::uint16_t> Codes);
+    void HoldAll(const std::vector<std::uint16_t>& Codes);
+    void ReleaseKeys();
+
+    // The client area as it shows now, in device pixels.
+    QImage GrabView();
+
+    TSnowScreen& Screen(int Player) { return *Form1->Screens[Player]; }
+
+    QTemporaryDir Config;
+    std::unique_ptr<TGameWindows> Windows;
+};

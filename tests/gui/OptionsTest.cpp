@@ -1,0 +1,306 @@
+// The Options dialog driven through its window: keys and clicks as the window system delivers
+// them, the settings file in the test's own configuration folder.
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTest>
+#include <QTimer>
+#include <QWindow>
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "ControlsUnit.h"
+#include "GuiSupport.h"
+#include "OptionsUnit.h"
+#include "platform/IniFile.h"
+#include "platform/SpinEdit.h"
+#include "platform/Timer.h"
+#include "snowUnit.h"
+
+namespace {
+
+class OptionsDialog : public TGameTest {
+protected:
+    void Start(const std::string& Lines = {})
+    {
+        StartGame(Lines.empty() ? QString() : QString::fromStdString("[Frostvel.Settings]\n" + Lines));
+    }
+
+    int StoredSetting(const char* Ident) const
+    {
+        return TIniFile(SettingsPath().toStdString()).ReadInteger("Frostvel.Settings", Ident, -1);
+    }
+
+    void Open()
+    {
+        Form1->Options1Click();
+        // A transient dialog counts as an active window while its main window is, so wait
+        // for the dialog itself to take the keyboard.
+        ASSERT_TRUE(QTest::qWaitFor([] { return QApplication::activeWindow() == OptionsForm; }));
+    }
+
+    QWindow* Window() const { return OptionsForm->windowHandle(); }
+
+    void Press(Qt::Key Key) { QTest::keyClick(Window(), Key); }
+    void Type(const char* Text)
+    {
+        for (const char* C = Text; *C; ++C)
+            QTest::keyClick(Window(), *C);
+    }
+    // Empties the focused spin edit as a user would: select all, then delete.
+    void Clear()
+    {
+        QTest::keyClick(Window(), Qt::Key_A, Qt::ControlModifier);
+        Press(Qt::Key_Backspace);
+    }
+    void ClickAt(QWidget* Control)
+    {
+        QTest::mouseClick(Window(), Qt::LeftButton, Qt::NoModifier,
+                          Control->mapTo(OptionsForm, Control->rect().center()));
+    }
+    void FocusOn(TSpinEdit* Box)
+    {
+        Box->setFocus(Qt::OtherFocusReason);
+        ASSERT_TRUE(Box->Editor()->hasFocus());
+    }
+};
+
+TEST_F(OptionsDialog, ScrollBarEndsGiveSlowestAndFastestAndTheMiddleIsTheDefault)
+{
+    Start();
+    Open();
+    OptionsForm->ScrollBar1->setFocus(Qt::TabFocusReason);
+    Press(Qt::Key_End);
+    EXPECT_EQ(OptionsForm->ScrollBar1->value(), 59);
+    EXPECT_EQ(Form1->Timer1->Interval(), 1u);
+    Press(Qt::Key_Home);
+    EXPECT_EQ(Form1->Timer1->Interval(), 60u);
+    for (int Step = 0; Step < 30; ++Step)
+        Press(Qt::Key_Right);
+    EXPECT_EQ(Form1->Timer1->Interval(), 30u);
+}
+
+TEST_F(OptionsDialog, TabOrderAndNoEscape)
+{
+    Start();
+    Open();
+    OptionsForm->ScrollBar1->setFocus(Qt::TabFocusReason);
+    const QWidget* Expected[] = {OptionsForm->BitBtn1, OptionsForm->SpinEdit1->Editor(),
+                                 OptionsForm->CheckBox1, OptionsForm->CheckBox2,
+                                 OptionsForm->SpinEdit2->Editor(), OptionsForm->ControlsButton,
+                                 OptionsForm->ScrollBar1};
+    for (const QWidget* Next : Expected) {
+        Press(Qt::Key_Tab);
+        EXPECT_EQ(QApplication::focusWidget(), Next);
+    }
+    Press(Qt::Key_Escape);
+    EXPECT_TRUE(OptionsForm->isVisible());
+}
+
+TEST_F(OptionsDialog, ElevationRateFollowsEveryKeystrokeAndIsClampedOnFocusLoss)
+{
+    Start();
+    Open();
+    FocusOn(OptionsForm->SpinEdit1);
+    Clear();
+    EXPECT_EQ(Form1->ElevationRate, 80) << "an empty box keeps the last value";
+    for (const auto& [Digit, Rate] : {std::pair{'1', 1}, {'2', 12}, {'0', 120}}) {
+        QTest::keyClick(Window(), Digit);
+        EXPECT_EQ(Form1->ElevationRate, Rate);
+    }
+
+    Clear();
+    for (const auto& [Digit, Rate] : {std::pair{'4', 4}, {'0', 40}, {'0', 400}, {'0', 4000}, {'0', 4000}}) {
+        QTest::keyClick(Window(), Digit);
+        EXPECT_EQ(Form1->ElevationRate, Rate);
+    }
+    EXPECT_EQ(OptionsForm->SpinEdit1->Text(), "40000");
+    Press(Qt::Key_Tab);
+    EXPECT_EQ(OptionsForm->SpinEdit1->Text(), "32767");
+    EXPECT_EQ(Form1->ElevationRate, 32767);
+
+    FocusOn(OptionsForm->SpinEdit1);
+    Clear();
+    Type("0");
+    EXPECT_EQ(Form1->ElevationRate, 0);
+    Press(Qt::Key_Tab);
+    EXPECT_EQ(OptionsForm->SpinEdit1->Text(), "1");
+    EXPECT_EQ(Form1->ElevationRate, 1);
+
+    FocusOn(OptionsForm->SpinEdit1);
+    Clear();
+    Type("x -");   // only the minus can be typed; alone it is no number and counts as 1
+    EXPECT_EQ(OptionsForm->SpinEdit1->Text(), "-");
+    EXPECT_EQ(Form1->ElevationRate, 1);
+    Press(Qt::Key_Up);
+    EXPECT_EQ(OptionsForm->SpinEdit1->Text(), "2");
+    EXPECT_EQ(Form1->ElevationRate, 2);
+}
+
+TEST_F(OptionsDialog, EmptiedElevationBoxStaysEmptyAndTheLastValueIsSaved)
+{
+    Start();
+    Open();
+    FocusOn(OptionsForm->SpinEdit1);
+    Clear();
+    Type("55");
+    Clear();
+    Press(Qt::Key_Tab);
+    EXPECT_EQ(OptionsForm->SpinEdit1->Text(), "");
+    EXPECT_EQ(Form1->ElevationRate, 55);
+
+    OptionsForm->BitBtn1->click();
+    EXPECT_EQ(StoredSetting("ElevationRate"), 55);
+    Open();
+    EXPECT_EQ(OptionsForm->SpinEdit1->Text(), "");
+}
+
+struct TSurfacesCase {
+    const char* Name;
+    bool ByMouse;
+    int NumSurfaces;
+    const char* BoxAfter;
+};
+
+class OptionsSurfaces : public OptionsDialog, public ::testing::WithParamInterface<TSurfacesCase> {};
+
+// Enter presses OK with the focus still in the box, so the unclamped 300 is cut to 8 bits; a
+// mouse click moves the focus to OK first, which clamps the box to 255.
+TEST_P(OptionsSurfaces, OkTakesTheBoxAsItStandsWhenPressed)
+{
+    const TSurfacesCase& Case = GetParam();
+    Start();
+    Open();
+    FocusOn(OptionsForm->SpinEdit2);
+    Clear();
+    Type("300");
+    if (Case.ByMouse)
+        ClickAt(OptionsForm->BitBtn1);
+    else
+        Press(Qt::Key_Return);
+    EXPECT_FALSE(OptionsForm->isVisible());
+    EXPECT_EQ(Form1->NumSurfaces, Case.NumSurfaces);
+    EXPECT_EQ(StoredSetting("NumSurfaces"), Case.NumSurfaces);
+    EXPECT_EQ(OptionsForm->SpinEdit2->Text(), Case.BoxAfter);
+}
+
+INSTANTIATE_TEST_SUITE_P(, OptionsSurfaces,
+                         ::testing::Values(TSurfacesCase{"Enter", false, 44, "300"},
+                                           TSurfacesCase{"MouseOnOk", true, 255, "255"}),
+                         [](const auto& Info) { return std::string(Info.param.Name); });
+
+TEST_F(OptionsDialog, CloseButtonKeepsTheOldSurfacesAndSavesThem)
+{
+    Start();
+    Open();
+    FocusOn(OptionsForm->SpinEdit2);
+    Clear();
+    Type("12");
+    Window()->close();
+    EXPECT_FALSE(OptionsForm->isVisible());
+    EXPECT_EQ(Form1->NumSurfaces, 7);
+    EXPECT_EQ(StoredSetting("NumSurfaces"), 7);
+
+    Open();
+    EXPECT_EQ(OptionsForm->SpinEdit2->Text(), "12") << "the next showing still presents it";
+    OptionsForm->BitBtn1->click();
+    EXPECT_EQ(Form1->NumSurfaces, 12);
+}
+
+TEST_F(OptionsDialog, MultiColourEitherWayRestartsHueAt128)
+{
+    Start();
+    Open();
+    Form1->Hue = 200.0f;
+    ClickAt(OptionsForm->CheckBox2);
+    EXPECT_TRUE(Form1->MultiColor);
+    EXPECT_EQ(Form1->Hue, 128.0f);
+    Form1->Hue = 50.0f;
+    ClickAt(OptionsForm->CheckBox2);
+    EXPECT_FALSE(Form1->MultiColor);
+    EXPECT_EQ(Form1->Hue, 128.0f);
+
+    ClickAt(OptionsForm->CheckBox1);
+    EXPECT_FALSE(Form1->Sabotage);
+}
+
+TEST_F(OptionsDialog, CustomizeControlsOpensTheControlsDialogBesideIt)
+{
+    Start();
+    Open();
+    ClickAt(OptionsForm->ControlsButton);
+    EXPECT_TRUE(ControlsForm->isVisible());
+    EXPECT_TRUE(OptionsForm->isVisible());
+}
+
+struct TStoredCase {
+    const char* Lines;
+    std::uint32_t Interval;
+    std::int16_t ElevationRate;
+};
+
+class OptionsStartup : public OptionsDialog, public ::testing::WithParamInterface<TStoredCase> {};
+
+// Creating the dialog brings stored values into range before the first tick.
+TEST_P(OptionsStartup, OutOfRangeStoredValuesAreNormalised)
+{
+    Start(GetParam().Lines);
+    EXPECT_EQ(Form1->Timer1->Interval(), GetParam().Interval);
+    EXPECT_EQ(Form1->ElevationRate, GetParam().ElevationRate);
+}
+
+INSTANTIATE_TEST_SUITE_P(, OptionsStartup,
+                         ::testing::Values(TStoredCase{"GameSpeed=100\n", 60, 80},
+                                           TStoredCase{"GameSpeed=0\n", 1, 80},
+                                           TStoredCase{"GameSpeed=-5\n", 1, 80},
+                                           TStoredCase{"GameSpeed=45\nElevationRate=7\n", 45, 7},
+                                           TStoredCase{"ElevationRate=0\n", 30, 1},
+                                           TStoredCase{"ElevationRate=40000\n", 30, 1},
+                                           TStoredCase{"ElevationRate=-25536\n", 30, 1}));
+
+TEST_F(OptionsDialog, StoredFlagsShowInTheBoxesAndMultiColourRestartsHue)
+{
+    Start("Sabotage=0\nMultiColor=1\nNumSurfaces=300\n");
+    EXPECT_FALSE(OptionsForm->CheckBox1->isChecked());
+    EXPECT_FALSE(Form1->Sabotage);
+    EXPECT_TRUE(OptionsForm->CheckBox2->isChecked());
+    EXPECT_TRUE(Form1->MultiColor);
+    EXPECT_EQ(Form1->Hue, 128.0f);
+    EXPECT_EQ(OptionsForm->SpinEdit2->Text(), "44");
+}
+
+// A refused write is shown in the error box; the dialog hides anyway and nothing is undone.
+TEST_F(OptionsDialog, RefusedWriteShowsTheErrorBoxAndKeepsTheSettings)
+{
+    Start();
+    const QString Path = SettingsPath();
+    ASSERT_TRUE(QDir().mkpath(Path));   // a folder where the file should be: no write can succeed
+    Open();
+    OptionsForm->ScrollBar1->setValue(50);
+
+    QString Shown;
+    QTimer Closer;
+    QObject::connect(&Closer, &QTimer::timeout, [&] {
+        if (auto* Box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            Shown = Box->text();
+            Box->done(QMessageBox::Ok);
+        }
+    });
+    Closer.start(20);
+    OptionsForm->BitBtn1->click();
+    Closer.stop();
+    QDir(Path).removeRecursively();
+
+    EXPECT_EQ(Shown, QString("Unable to write to %1.").arg(Path));
+    EXPECT_FALSE(OptionsForm->isVisible());
+    EXPECT_EQ(Form1->Timer1->Interval(), 10u);
+    EXPECT_FALSE(QFileInfo::exists(Path));
+}
+
+}  // namespace

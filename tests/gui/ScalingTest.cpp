@@ -1,0 +1,141 @@
+// Window scaling: the scale chosen for a client area, and where the picture lands in it.
+// These tests also run with QT_SCALE_FACTOR 1.5 and 2: every cell must stay a square of whole
+// device pixels.
+#include <QApplication>
+#include <QLabel>
+#include <QTest>
+#include <cmath>
+
+#include "GuiSupport.h"
+#include "platform/Timer.h"
+
+namespace {
+
+class Scaling : public TGameTest {
+protected:
+    void SetUp() override { StartGame(QStringLiteral("[Frostvel.Settings]\nNumSurfaces=0\n")); }
+
+    // Gives the client area this size in device pixels (as near as the ratio allows).
+    QSize SetDeviceClientSize(int Width, int Height)
+    {
+        const qreal Ratio = Form1->devicePixelRatioF();
+        Form1->SetClientSize(static_cast<int>(std::lround(Width / Ratio)), static_cast<int>(std::lround(Height / Ratio)));
+        QApplication::processEvents();
+        return {Form1->DeviceClientWidth(), Form1->DeviceClientHeight()};
+    }
+
+    // Checks that the picture sits at (Left, Top) of the grab with cells of Scale pixels.
+    void ExpectPictureAt(const QImage& Shot, int Left, int Top, int Scale)
+    {
+        const auto At = [&](int X, int Y) { return Shot.pixel(X, Y) & 0xFFFFFF; };
+        const QRgb Face = QApplication::palette().color(QPalette::Button).rgb() & 0xFFFFFF;
+        for (int Half = 0; Half < 2; ++Half) {
+            const int X0 = Left + Half * 160 * Scale;
+            for (int D = 0; D < Scale; ++D) {
+                EXPECT_EQ(At(X0 + D, Top + 100 * Scale), 0xFF0000u) << "left wall pixel " << D;
+                EXPECT_EQ(At(X0 + 159 * Scale + D, Top + 100 * Scale), 0xFF0000u) << "right wall pixel " << D;
+                EXPECT_EQ(At(X0 + 40 * Scale, Top + 199 * Scale + D), 0xFF0000u) << "ledge pixel " << D;
+            }
+            EXPECT_EQ(At(X0 + Scale, Top + 100 * Scale), 0u) << "one pixel past the wall";
+            EXPECT_EQ(At(X0 + 40 * Scale, Top + 199 * Scale - 1), 0u);
+            EXPECT_EQ(At(X0 + 40 * Scale, Top + 201 * Scale), 0u);
+        }
+        if (Left > 0)
+            EXPECT_EQ(At(Left - 1, Top + 100 * Scale), Face);
+        if (Top > 0)
+            EXPECT_EQ(At(Left + 10, Top - 1), Face);
+        const int Right = Left + 320 * Scale;
+        if (Right < Shot.width())
+            EXPECT_EQ(At(Right, Top + 100 * Scale), Face);
+    }
+};
+
+} // namespace
+
+TEST(ScaleForClient, TakesTheSmallerWholeQuotient)
+{
+    const struct {
+        int Width, Height, Scale;
+    } Cases[] = {
+        {640, 436, 2}, {639, 436, 1}, {1000, 436, 2}, {960, 654, 3}, {319, 600, 0}, {600, 217, 0},
+        {320, 218, 1}, {3200, 2180, 10}, {320 * 255, 218 * 255, 255}, {320 * 300, 218 * 300, 255},
+        {1 << 30, 1 << 30, 255}, {0, 0, 0},
+    };
+    for (const auto& Case : Cases)
+        EXPECT_EQ(TForm1::ScaleForClient(Case.Width, Case.Height), Case.Scale)
+            << Case.Width << " x " << Case.Height;
+}
+
+TEST_F(Scaling, PictureIsCentredAtTheLargestScaleThatFits)
+{
+    const struct {
+        int Width, Height;
+    } Sizes[] = {{640, 436}, {960, 654}, {1000, 436}, {639, 436}, {1300, 900}, {2000, 700}};
+    for (const auto& Size : Sizes) {
+        const QSize Client = SetDeviceClientSize(Size.Width, Size.Height);
+        SCOPED_TRACE(testing::Message() << Client.width() << " x " << Client.height() << " device pixels");
+        const int Scale = TForm1::ScaleForClient(Client.width(), Client.height());
+        ASSERT_GE(Scale, 1);
+        EXPECT_EQ(Form1->Scale, Scale);
+        EXPECT_EQ(Form1->BackBuffer.Width(), 320 * Scale);
+        EXPECT_EQ(Form1->BackBuffer.Height(), 218 * Scale);
+        EXPECT_EQ(Screen(1).Bitmap.Width(), 160 * Scale);
+        EXPECT_EQ(Form1->CursorBitmap.Width(), 7 * Scale);
+        const QImage Shot = GrabView();
+        ASSERT_EQ(Shot.size(), Client);
+        ExpectPictureAt(Shot, (Client.width() - 320 * Scale) / 2, (Client.height() - 218 * Scale) / 2, Scale);
+    }
+}
+
+TEST_F(Scaling, TooSmallAWindowShowsNothingUntilItGrowsAgain)
+{
+    SetDeviceClientSize(960, 654);
+    const int Before = Form1->Scale;
+    for (const QSize Small : {QSize(319, 600), QSize(600, 217)}) {
+        const QSize Client = SetDeviceClientSize(Small.width(), Small.height());
+        if (TForm1::ScaleForClient(Client.width(), Client.height()) != 0)
+            continue;   // a ratio that cannot make this size exactly
+        EXPECT_EQ(Form1->Scale, 1);
+        EXPECT_EQ(Form1->BackBuffer.Width(), 320 * Before) << "nothing else changes";
+        EXPECT_EQ(Screen(1).Bitmap.Width(), 160 * Before);
+        const QImage Shot = GrabView();
+        const QRgb Face = QApplication::palette().color(QPalette::Button).rgb();
+        for (int Y = 0; Y < Shot.height(); Y += 7)
+            for (int X = 0; X < Shot.width(); X += 7)
+                ASSERT_EQ(Shot.pixel(X, Y), Face) << X << "," << Y;
+    }
+    // The match goes on meanwhile, and the picture comes back whole.
+    Form1->Timer1Timer();
+    const QSize Client = SetDeviceClientSize(640, 436);
+    const int Scale = TForm1::ScaleForClient(Client.width(), Client.height());
+    EXPECT_EQ(Form1->Scale, Scale);
+    EXPECT_EQ(Screen(2).Bitmap.Width(), 160 * Scale);
+    ExpectPictureAt(GrabView(), (Client.width() - 320 * Scale) / 2, (Client.height() - 218 * Scale) / 2, Scale);
+}
+
+TEST_F(Scaling, SnowAndLinesSurviveAChangeOfScale)
+{
+    Screen(1).SetPixel(50, 60, TPixelType::surface, 0);
+    Screen(2).SetPixel(70, 80, TPixelType::ice, 0);
+    const QSize Client = SetDeviceClientSize(1300, 900);
+    const int Scale = Form1->Scale;
+    const QImage Shot = GrabView();
+    const int Left = (Client.width() - 320 * Scale) / 2;
+    const int Top = (Client.height() - 218 * Scale) / 2;
+    for (int D = 0; D < Scale; ++D) {
+        EXPECT_EQ(Shot.pixel(Left + 50 * Scale + D, Top + 60 * Scale + D) & 0xFFFFFF, 0xFF0000u);
+        EXPECT_EQ(Shot.pixel(Left + (160 + 70) * Scale + D, Top + 80 * Scale + D) & 0xFFFFFF, 0x0E99FFu);
+    }
+}
+
+TEST_F(Scaling, TheResultStaysCentredAfterAResize)
+{
+    Screen(1).SetPixel(20, 0, TPixelType::ground, 0);
+    Form1->Timer1Timer();
+    ASSERT_TRUE(Form1->Label1->isVisible());
+    for (const QSize Size : {QSize(1000, 700), QSize(700, 500)}) {
+        SetDeviceClientSize(Size.width(), Size.height());
+        EXPECT_EQ(Form1->Label1->x(), (Form1->ClientWidth() - Form1->Label1->width()) / 2);
+        EXPECT_EQ(Form1->Label1->y(), Form1->ClientHeight() / 2);
+    }
+}

@@ -1,0 +1,212 @@
+#include <gtest/gtest.h>
+
+#include <set>
+#include <utility>
+
+#include "SnowScreenUnit.h"
+#include "TestSupport.h"
+
+namespace {
+
+using TCells = std::set<std::pair<int, int>>;
+
+// Every cell of the given kind in the world.
+TCells CellsOfKind(const TSnowScreen& Screen, TPixelType Kind)
+{
+    TCells Cells;
+    for (int X = 0; X < TSnowScreen::GridWidth; ++X)
+        for (int Y = 0; Y < TSnowScreen::GridHeight; ++Y)
+            if (Screen.Pixels[X][Y] == Kind)
+                Cells.insert({X, Y});
+    return Cells;
+}
+
+} // namespace
+
+TEST(Playfield, NewPlayfieldHasItsSizesColoursAndScaleTwo)
+{
+    const auto Screen = std::make_unique<TSnowScreen>();
+    EXPECT_EQ(Screen->ScreenWidth, 160);
+    EXPECT_EQ(Screen->ScreenHeight, 200);
+    EXPECT_EQ(Screen->ExtraRows, 17);
+    EXPECT_EQ(Screen->SpaceColor, 0u);
+    EXPECT_EQ(Screen->SnowColor, 0xFFFFFFu);
+    EXPECT_EQ(Screen->SurfaceColor, RGBColor(255, 0, 0));
+    EXPECT_EQ(Screen->IceColor, RGBColor(14, 153, 255));
+    EXPECT_EQ(Screen->Scale, 2);
+    EXPECT_EQ(Screen->Bitmap.Width(), 320);
+    EXPECT_EQ(Screen->Bitmap.Height(), 836);
+    EXPECT_EQ(Screen->FlakeCount, 0);
+    EXPECT_EQ(Screen->Pixels.Columns(), 0);
+    EXPECT_FALSE(Screen->TopReached());
+}
+
+TEST(Playfield, CellOperationsBeforeResetTouchNothing)
+{
+    auto Screen = std::make_unique<TSnowScreen>();
+    Screen->SetPixel(5, 5, TPixelType::ground, 0);
+    Screen->DrawLine({0, 0}, {10, 10}, TPixelType::surface);
+    Screen->AddFlake({5, 5}, 255);
+    Screen->ReleaseAbove(5, 6);
+    Screen->MoveFlakes();
+    EXPECT_EQ(Screen->FlakeCount, 0);
+    EXPECT_EQ(Screen->Bitmap.Pixel(10, 10), 0u);
+}
+
+TEST(Playfield, SetScaleResizesThePictureAndKeepsEveryCellABlock)
+{
+    auto Screen = Picture::MakeScreen();
+    Screen->SetPixel(0, 0, TPixelType::ground, 0);
+    Screen->SetPixel(1, 0, TPixelType::ice, 0);
+    Screen->SetPixel(159, 417, TPixelType::ground, 0);
+    Screen->SetPixel(80, 200, TPixelType::ice, 0);
+
+    Screen->SetScale(2);
+    EXPECT_EQ(Screen->Bitmap.Width(), 320);
+    EXPECT_EQ(Screen->Bitmap.Height(), 836);
+    EXPECT_TRUE(Picture::MispaintedCells(*Screen, 0, 0, 160, 418).empty());
+
+    for (const std::uint8_t NewScale : {3, 1, 9, 2}) {
+        SCOPED_TRACE(NewScale);
+        Screen->SetScale(NewScale);
+        EXPECT_EQ(Screen->Scale, NewScale);
+        EXPECT_EQ(Screen->Bitmap.Width(), 160 * NewScale);
+        EXPECT_EQ(Screen->Bitmap.Height(), 418 * NewScale);
+        EXPECT_EQ(Picture::MispaintedCells(*Screen, 0, 0, 160, 418), std::vector<std::string>{});
+    }
+    EXPECT_EQ(Screen->Pixels[1][0], TPixelType::ice);
+}
+
+TEST(Playfield, ResetGivesAnEmptyWorldAndCentresTheCursor)
+{
+    for (const std::int16_t XOffset : {0, 160}) {
+        SCOPED_TRACE(XOffset);
+        auto Screen = Picture::MakeScreen();
+        Screen->XOffset = XOffset;
+        Picture::Draw(*Screen, 10, 10, {"o*#=~"});
+        Screen->Elevation = 7;
+        Screen->FallenCount = 3;
+        Screen->Drawing = Screen->Erasing = true;
+        Screen->DX = 3;
+        Screen->DY = -3;
+        Screen->CursorX = Screen->CursorY = 99;
+
+        Screen->Reset();
+
+        EXPECT_EQ(Screen->CursorX, XOffset + 80);
+        EXPECT_EQ(Screen->CursorY, 50);
+        EXPECT_EQ(Screen->FlakeCount, 0);
+        EXPECT_EQ(Screen->Elevation, 0);
+        EXPECT_EQ(Screen->FallenCount, 0);
+        EXPECT_FALSE(Screen->Drawing);
+        EXPECT_FALSE(Screen->Erasing);
+        EXPECT_EQ(Screen->DX, 0);
+        EXPECT_EQ(Screen->DY, 0);
+        EXPECT_EQ(Screen->Pixels.Columns(), 160);
+        EXPECT_EQ(CellsOfKind(*Screen, TPixelType::space).size(), 160u * 418u);
+        for (const auto& Column : Screen->SettledColor.Cells)
+            for (const std::uint8_t Color : Column)
+                ASSERT_EQ(Color, 0);
+        // The two rows below the world are ground in every column.
+        for (int X = 0; X < 160; ++X) {
+            ASSERT_EQ(Screen->Pixels[X][418], TPixelType::ground);
+            ASSERT_EQ(Screen->Pixels[X][419], TPixelType::ground);
+        }
+    }
+}
+
+TEST(Playfield, SetPixelPaintsExactlyTheCellsBlockInTheKindsColour)
+{
+    ColorTable[1] = RGBColor(1, 2, 3);
+    ColorTable[254] = RGBColor(254, 253, 252);
+    const struct {
+        TPixelType Kind;
+        std::uint8_t ColorIndex;
+        TColor Color;
+    } Cases[] = {
+        {TPixelType::snow, 255, 0xFFFFFF},
+        {TPixelType::snow, 1, RGBColor(1, 2, 3)},
+        {TPixelType::snow, 254, RGBColor(254, 253, 252)},
+        {TPixelType::surface, 0, RGBColor(255, 0, 0)},
+        {TPixelType::ground, 0, RGBColor(255, 0, 0)},
+        {TPixelType::ice, 0, RGBColor(14, 153, 255)},
+        {TPixelType::ice, 7, RGBColor(14, 153, 255)},   // the index only matters for snow
+        {TPixelType::space, 0, 0},
+    };
+    for (const auto& Case : Cases) {
+        SCOPED_TRACE(static_cast<int>(Case.Kind) * 1000 + Case.ColorIndex);
+        auto Screen = Picture::MakeScreen();
+        const TColor Around = 0x123456;
+        Screen->Bitmap.Fill(Around);
+        Screen->SetPixel(5, 7, Case.Kind, Case.ColorIndex);
+        EXPECT_EQ(Screen->Pixels[5][7], Case.Kind);
+        for (int Y = 12; Y <= 17; ++Y)
+            for (int X = 8; X <= 13; ++X) {
+                const bool Inside = X >= 10 && X <= 11 && Y >= 14 && Y <= 15;
+                ASSERT_EQ(Screen->Bitmap.Pixel(X, Y), Inside ? Case.Color : Around) << X << "," << Y;
+            }
+        EXPECT_EQ(CellsOfKind(*Screen, TPixelType::space).size(), Case.Kind == TPixelType::space ? 160u * 418 : 160u * 418 - 1);
+        EXPECT_EQ(Screen->SettledColor[5][7], 0);
+        EXPECT_EQ(Screen->FlakeCount, 0);
+    }
+}
+
+TEST(Playfield, SetPixelOutsideTheWorldChangesNothing)
+{
+    auto Screen = Picture::MakeScreen();
+    for (const auto& [X, Y] : std::vector<std::pair<int, int>>{{-1, 0}, {160, 0}, {0, -1}, {0, 418}, {159, 419}, {-32768, 32767}}) {
+        Screen->SetPixel(static_cast<std::int16_t>(X), static_cast<std::int16_t>(Y), TPixelType::space, 0);
+        Screen->SetPixel(static_cast<std::int16_t>(X), static_cast<std::int16_t>(Y), TPixelType::ice, 0);
+    }
+    EXPECT_EQ(CellsOfKind(*Screen, TPixelType::space).size(), 160u * 418u);
+    EXPECT_EQ(Screen->Pixels[0][418], TPixelType::ground);
+    EXPECT_EQ(Screen->Pixels[159][419], TPixelType::ground);
+    for (int Y = 0; Y < Screen->Bitmap.Height(); ++Y)
+        for (int X = 0; X < Screen->Bitmap.Width(); ++X)
+            ASSERT_EQ(Screen->Bitmap.Pixel(X, Y), 0u);
+}
+
+TEST(Playfield, DrawLineSetsTheCellsOfTheRoundedLine)
+{
+    const struct {
+        TPoint P1;
+        TPoint P2;
+        TCells Cells;
+    } Cases[] = {
+        {{7, 7}, {7, 7}, {{7, 7}}},
+        {{0, 0}, {2, 1}, {{0, 0}, {1, 0}, {2, 1}}},   // 0.5 goes to 0
+        {{2, 1}, {0, 0}, {{2, 1}, {1, 1}, {0, 0}}},   // the direction changes the cells
+        {{5, 5}, {3, 4}, {{5, 5}, {4, 5}, {3, 4}}},   // -0.5 goes to 0
+        // 1.5 goes to 2; at k = 5, 3 * (5/6 as a double) is a little above 2.5.
+        {{0, 0}, {6, 3}, {{0, 0}, {1, 0}, {2, 1}, {3, 2}, {4, 2}, {5, 3}, {6, 3}}},
+        // 5 * t lands on a half in double arithmetic at k = 1, 3, 7, 9, but exactly it lies
+        // above (0.1, 0.9 are above as doubles) or below (0.3, 0.7): no tie.
+        {{0, 0}, {10, 5}, {{0, 0}, {1, 1}, {2, 1}, {3, 1}, {4, 2}, {5, 2}, {6, 3}, {7, 3}, {8, 4}, {9, 5}, {10, 5}}},
+        {{3, 9}, {3, 5}, {{3, 9}, {3, 8}, {3, 7}, {3, 6}, {3, 5}}},
+    };
+    for (const auto& Case : Cases) {
+        SCOPED_TRACE(testing::Message() << "(" << Case.P1.X << "," << Case.P1.Y << ")->(" << Case.P2.X << ","
+                                        << Case.P2.Y << ")");
+        auto Screen = Picture::MakeScreen();
+        Screen->DrawLine(Case.P1, Case.P2, TPixelType::surface);
+        EXPECT_EQ(CellsOfKind(*Screen, TPixelType::surface), Case.Cells);
+        EXPECT_TRUE(Picture::MispaintedCells(*Screen, 0, 0, 20, 20).empty());
+    }
+}
+
+TEST(Playfield, DrawLineAlongARowAndPastTheWorldsEdge)
+{
+    auto Screen = Picture::MakeScreen();
+    Screen->DrawLine({0, 199}, {78, 199}, TPixelType::ground);
+    TCells Row;
+    for (int X = 0; X <= 78; ++X)
+        Row.insert({X, 199});
+    EXPECT_EQ(CellsOfKind(*Screen, TPixelType::ground), Row);
+
+    // Cells off the world are skipped, and far-off points never wrap round onto the world.
+    Screen = Picture::MakeScreen();
+    Screen->DrawLine({-2, 5}, {2, 5}, TPixelType::ice);
+    Screen->DrawLine({65536 + 3, 9}, {65536 + 3, 9}, TPixelType::ice);
+    Screen->DrawLine({-2147483647 - 1, 0}, {-2147483647 - 1 + 4, 4}, TPixelType::ice);
+    EXPECT_EQ(CellsOfKind(*Screen, TPixelType::ice), (TCells{{0, 5}, {1, 5}, {2, 5}}));
+}
