@@ -50,9 +50,8 @@ set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${CPACK_PACKAGE_CONTACT}")
 set(CPACK_DEBIAN_PACKAGE_SECTION "games")
 set(CPACK_DEBIAN_PACKAGE_PRIORITY "optional")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# The first line is the synopsis; CPack indents the rest and turns empty lines into " .".
-set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "${CPACK_PACKAGE_DESCRIPTION_SUMMARY}
-Two playfields side by side, one for each player. Snow drops into each, falls,
+# The long description below the summary; CPack indents it and turns empty lines into " .".
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "Two playfields side by side, one for each player. Snow drops into each, falls,
 slides, settles and freezes to ice; each player steers a small cursor and draws
 red lines that guide the snow, or erases them.
 
@@ -60,7 +59,7 @@ Snow that falls out of the bottom of your playfield lifts your opponent's snow
 towards the top of theirs. Whoever's top row is blocked first loses the match.")
 # `package_source`: the source tree without git's data and build folders.
 set(CPACK_SOURCE_GENERATOR "TGZ")
-set(CPACK_SOURCE_IGNORE_FILES "/\\.git/" "/build[^/]*/")
+set(CPACK_SOURCE_IGNORE_FILES "/\\\\.git/" "/build[^/]*/")
 include(CPack)
 
 # Checks of the installed tree and of the package, run with the other tests.
@@ -73,5 +72,9 @@ if(FROSTVEL_TESTS)
                    "${PROJECT_BINARY_DIR}" "${FROSTVEL_COMPONENT}")
   # Both write install_manifest_<component>.txt in the build folder.
   set_tests_properties(package.install package.deb PROPERTIES
-                       TIMEOUT 120 LABELS package RESOURCE_LOCK frostvel_install_manifest)
+                       LABELS package RESOURCE_LOCK frostvel_install_manifest)
+  # cpack first brings the build up to date (its preinstall step, one job): seconds after a full
+  # build, minutes when sources changed since.
+  set_tests_properties(package.install PROPERTIES TIMEOUT 120)
+  set_tests_properties(package.deb PROPERTIES TIMEOUT 600)
 endif()

@@ -140,6 +140,13 @@ TControlsForm::TControlsForm(QWidget* Parent)
     FormCreate();
 }
 
+// A capture still pending here (started while the dialog was hidden) must not leave a hook
+// that writes into a destroyed grid.
+TControlsForm::~TControlsForm()
+{
+    CancelCapture(*this);
+}
+
 void TControlsForm::FormCreate()
 {
     Cell(StringGrid1, 0, 0)->setText("Player 1 (Left Screen)");

@@ -14,6 +14,7 @@ class TControlsForm : public QDialog {
     Q_OBJECT
 public:
     explicit TControlsForm(QWidget* Parent = nullptr);
+    ~TControlsForm() override;
     TControlsForm(const TControlsForm&) = delete;
     TControlsForm& operator=(const TControlsForm&) = delete;
 

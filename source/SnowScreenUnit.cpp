@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 
 #include "platform/Random.h"
 
@@ -32,6 +33,33 @@ std::int64_t RoundProduct(std::int64_t D, double T)
     if (AboveHalf < -Error)
         return Lower;
     return Lower % 2 == 0 ? Lower : Lower + 1;
+}
+
+// A hint that Address will soon be read (or written): the step visits its flakes in list
+// order, which is scattered over the grid and the picture, so their cells are fetched ahead.
+template <bool ForWrite>
+inline void Prefetch(const void* Address)
+{
+#if defined(__GNUC__) || defined(__clang__)
+    __builtin_prefetch(Address, ForWrite ? 1 : 0, 3);
+#else
+    (void)Address;
+#endif
+}
+
+// Fills cell (X, Y)'s block of a picture Width pixels wide, which must hold the whole block.
+inline void PaintBlock(std::uint32_t* Bits, int Width, int Size, int X, int Y, std::uint32_t Stored)
+{
+    std::uint32_t* Row = Bits + (static_cast<std::ptrdiff_t>(Y) * Width + X) * Size;
+    if (Size == 2) {
+        // The starting scale: one 8-byte store per row of the block.
+        const std::uint64_t Pair = (static_cast<std::uint64_t>(Stored) << 32) | Stored;
+        std::memcpy(Row, &Pair, sizeof Pair);
+        std::memcpy(Row + Width, &Pair, sizeof Pair);
+        return;
+    }
+    for (int I = 0; I < Size; ++I, Row += Width)
+        std::fill_n(Row, Size, Stored);
 }
 
 } // namespace
@@ -91,17 +119,12 @@ void TSnowScreen::Reset()
 void TSnowScreen::PaintCell(std::int32_t X, std::int32_t Y, TColor Color)
 {
     const int Size = Scale;
-    const int Left = X * Size;
-    const int Top = Y * Size;
     const int Width = Bitmap.Width();
-    if (Left + Size > Width || Top + Size > Bitmap.Height()) {
-        Bitmap.FillRect(Left, Top, Left + Size, Top + Size, Color);
+    if ((X + 1) * Size > Width || (Y + 1) * Size > Bitmap.Height()) {
+        Bitmap.FillRect(X * Size, Y * Size, (X + 1) * Size, (Y + 1) * Size, Color);
         return;
     }
-    const std::uint32_t Stored = TBitmap::ToStored(Color);
-    std::uint32_t* Row = Bitmap.Bits() + static_cast<std::ptrdiff_t>(Top) * Width + Left;
-    for (int I = 0; I < Size; ++I, Row += Width)
-        std::fill_n(Row, Size, Stored);
+    PaintBlock(Bitmap.Bits(), Width, Size, X, Y, TBitmap::ToStored(Color));
 }
 
 void TSnowScreen::SetPixel(std::int16_t X, std::int16_t Y, TPixelType Kind, std::uint8_t ColorIndex)
@@ -177,62 +200,107 @@ void TSnowScreen::RemoveFlake(std::int32_t Index)
     --FlakeCount;
 }
 
-void TSnowScreen::MoveFlake(std::int32_t Index, std::int32_t NewX, std::int32_t NewY)
+void TSnowScreen::PrefetchFlake(const TFlake& Flake) const
 {
-    TFlake& Flake = Flakes[static_cast<std::size_t>(Index)];
-    const std::int16_t OldX = Flake.X;
-    const std::int16_t OldY = Flake.Y;
-    SetPixel(OldX, OldY, TPixelType::space, 0);
-    SetPixel(static_cast<std::int16_t>(NewX), static_cast<std::int16_t>(NewY), TPixelType::snow, Flake.Color);
-    ReleaseAbove(OldX, OldY);
-    Flake.X = static_cast<std::int16_t>(NewX);
-    Flake.Y = static_cast<std::int16_t>(NewY);
+    const int X = Flake.X;
+    const int Y = Flake.Y;
+    // What a visit reads: its column and the two beside it, and the settled cells above.
+    for (int Column = X - 1; Column <= X + 1; ++Column) {
+        Prefetch<false>(Pixels[Column] + Y);
+#ifdef PF_SETTLED
+        if (Y <= ScreenHeight)
+            Prefetch<false>(SettledColor[Column] + Y - 1);
+#endif
+    }
+#ifdef PF_BITMAP
+    // The picture rows of the cell and of the two below it, which a fall or a slide paints.
+    const int Size = Scale;
+    const int Width = Bitmap.Width();
+    if ((X + 2) * Size > Width || (Y + 3) * Size > Bitmap.Height())
+        return;
+    const std::uint32_t* Pixel = Bitmap.Bits() + (static_cast<std::ptrdiff_t>(Y) * Width + X) * Size;
+    for (int Row = 0; Row < 3 * Size; ++Row, Pixel += Width)
+        Prefetch<true>(Pixel);
+#endif
 }
 
 void TSnowScreen::MoveFlakes()
 {
     using enum TPixelType;
     const int FallOutRow = ScreenHeight + ExtraRows + Elevation + 1;
+    // Blocks are painted directly while the picture has the playfield's own size, which
+    // SetScale keeps; a picture resized by anyone else is painted through SetPixel, clipped.
+    const int Size = Scale;
+    const int Width = Bitmap.Width();
+    const bool Direct = Size > 0 && Width == ScreenWidth * Size && Bitmap.Height() == GridHeight * Size;
+    std::uint32_t* const Bits = Bitmap.Bits();
+    TPixelType* const Cells = Pixels.Cells.data();
+    const std::uint32_t StoredSpace = TBitmap::ToStored(SpaceColor);
+    constexpr int Stride = TPixelGrid::ColumnStride;
+
     // Flakes appended during the step lie above the walk and wait for the next step.
     for (std::int32_t I = FlakeCount - 1; I >= 0; --I) {
+        if (I >= PrefetchDistance)
+            PrefetchFlake(Flakes[static_cast<std::size_t>(I - PrefetchDistance)]);
         const TFlake Flake = Flakes[static_cast<std::size_t>(I)];
         const int X = Flake.X;
         const int Y = Flake.Y;
-        const TPixelType* Column = Pixels[X];
-        const TPixelType* Left = Column - TPixelGrid::ColumnStride;
-        const TPixelType* Right = Column + TPixelGrid::ColumnStride;
+        const TPixelType* Column = Cells + X * Stride;
+        const TPixelType* Left = Column - Stride;
+        const TPixelType* Right = Column + Stride;
+        int NewX = X;
+        int NewY = Y + 1;
+        bool Moves = true;
         if (Column[Y + 1] == space) {
-            MoveFlake(I, X, Column[Y + 2] == space ? Y + 2 : Y + 1);
+            if (Column[Y + 2] == space)
+                NewY = Y + 2;
         } else {
             // The wall columns are closed to snow whatever they hold, so no flake ever stands
             // in one and its side neighbours always exist.
             const bool RightOpen = Right[Y + 1] == space && Right[Y] != surface && X + 1 < ScreenWidth - 1;
             const bool LeftOpen = Left[Y + 1] == space && Left[Y] != surface && X - 1 > 0;
             if (RightOpen && LeftOpen) {
-                int Direction = 0;
                 if (Right[Y] != space)
-                    Direction = -1;
+                    NewX = X - 1;
                 else if (Left[Y] != space)
-                    Direction = 1;
+                    NewX = X + 1;
                 else
-                    Direction = 2 * Random(2) - 1;
-                MoveFlake(I, X + Direction, Y + 1);
+                    NewX = X + 2 * Random(2) - 1;
             } else if (RightOpen) {
-                MoveFlake(I, X + 1, Y + 1);
+                NewX = X + 1;
             } else if (LeftOpen) {
-                MoveFlake(I, X - 1, Y + 1);
+                NewX = X - 1;
             } else {
-                const auto Solid = [](TPixelType Kind) { return Kind == ground || Kind == ice; };
-                const auto Holds = [](TPixelType Kind) { return Kind == surface || Kind == snow; };
-                if (Solid(Column[Y + 1]) && !Holds(Left[Y + 1]) && !Holds(Right[Y + 1]) && Left[Y] != surface &&
-                    Right[Y] != surface) {
-                    SetPixel(Flake.X, Flake.Y, ice, 0);
-                    ReleaseAbove(X, Y);
-                } else {
-                    SettledColor[X][Y] = Flake.Color;
-                }
-                RemoveFlake(I);
+                Moves = false;
             }
+        }
+        if (Moves) {
+            if (Direct) {
+                const std::uint32_t StoredFlake =
+                    TBitmap::ToStored(Flake.Color == 255 ? SnowColor : ColorTable[Flake.Color]);
+                PaintBlock(Bits, Width, Size, X, Y, StoredSpace);
+                PaintBlock(Bits, Width, Size, NewX, NewY, StoredFlake);
+                Cells[X * Stride + Y] = space;
+                Cells[NewX * Stride + NewY] = snow;
+            } else {
+                SetPixel(Flake.X, Flake.Y, space, 0);
+                SetPixel(static_cast<std::int16_t>(NewX), static_cast<std::int16_t>(NewY), snow, Flake.Color);
+            }
+            ReleaseAbove(X, Y);
+            TFlake& Moved = Flakes[static_cast<std::size_t>(I)];
+            Moved.X = static_cast<std::int16_t>(NewX);
+            Moved.Y = static_cast<std::int16_t>(NewY);
+        } else {
+            const auto Solid = [](TPixelType Kind) { return Kind == ground || Kind == ice; };
+            const auto Holds = [](TPixelType Kind) { return Kind == surface || Kind == snow; };
+            if (Solid(Column[Y + 1]) && !Holds(Left[Y + 1]) && !Holds(Right[Y + 1]) && Left[Y] != surface &&
+                Right[Y] != surface) {
+                SetPixel(Flake.X, Flake.Y, ice, 0);
+                ReleaseAbove(X, Y);
+            } else {
+                SettledColor[X][Y] = Flake.Color;
+            }
+            RemoveFlake(I);
         }
         if (I < FlakeCount && Flakes[static_cast<std::size_t>(I)].Y > FallOutRow) {
             const TFlake Fallen = Flakes[static_cast<std::size_t>(I)];
@@ -253,6 +321,8 @@ void TSnowScreen::ReleaseAbove(std::int32_t X, std::int32_t Y)
     // Row -1 of SettledColor is always 0, so releasing above row 0 only draws the number.
     const bool LeftFirst = Random(2) == 1;
     const int Row = Y - 1;
+    if ((SettledColor[X - 1][Row] | SettledColor[X][Row] | SettledColor[X + 1][Row]) == 0)
+        return;
     for (const int Offset : {-1, 0, 1}) {
         const int Column = LeftFirst ? X + Offset : X - Offset;
         const std::uint8_t Color = SettledColor[Column][Row];

@@ -138,6 +138,12 @@ void TGameView::resizeEvent(QResizeEvent*)
 
 bool TGameView::event(QEvent* Event)
 {
+    // During play every key is a player's: no shortcut, and no Alt that opens the menu bar
+    // (the menu bar watches for an Alt whose shortcut override nobody took).
+    if (Event->type() == QEvent::ShortcutOverride) {
+        Event->accept();
+        return true;
+    }
     // Tab and Backtab are player keys like any other here, not a move of the focus.
     if (Event->type() == QEvent::KeyPress) {
         const int Key = static_cast<QKeyEvent*>(Event)->key();

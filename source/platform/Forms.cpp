@@ -9,8 +9,31 @@
 #include <QWidget>
 #include <exception>
 
+namespace {
+
+// Faces with the widths of the game's design faces, for systems that lack those: the windows
+// were laid out for them, and a wider face would run text into the controls beside it.
+void InsertFontSubstitutes()
+{
+    static const bool Done = [] {
+        QFont::insertSubstitutions(QStringLiteral("MS Sans Serif"),
+                                   {QStringLiteral("Liberation Sans"), QStringLiteral("Arimo"),
+                                    QStringLiteral("Nimbus Sans"), QStringLiteral("Arial"),
+                                    QStringLiteral("Helvetica"), QStringLiteral("DejaVu Sans")});
+        QFont::insertSubstitutions(QStringLiteral("Courier"),
+                                   {QStringLiteral("Liberation Mono"), QStringLiteral("Cousine"),
+                                    QStringLiteral("Nimbus Mono PS"), QStringLiteral("Courier New"),
+                                    QStringLiteral("DejaVu Sans Mono")});
+        return true;
+    }();
+    (void)Done;
+}
+
+} // namespace
+
 QFont GameFont(const QString& Family, int PixelHeight, bool FixedPitch)
 {
+    InsertFontSubstitutes();
     QFont Font(Family);
     // Where the named face is missing, the style hint picks a face of the same kind.
     Font.setStyleHint(FixedPitch ? QFont::TypeWriter : QFont::SansSerif);

@@ -158,6 +158,7 @@ TPicture TGameProcess::Grab(const QString& SaveAs)
     Picture.Height = Field("Height") - FMenuHeight;
     Picture.Left = Field("Absolute upper-left X");
     Picture.Top = Field("Absolute upper-left Y") + FMenuHeight;
+    Picture.MenuHeight = FMenuHeight;
 
     const QString File = SaveAs.isEmpty() ? FConfig.filePath(QStringLiteral("shot.png")) : SaveAs;
     Run(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"), File}, FDisplay.Environment());

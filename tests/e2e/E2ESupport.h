@@ -37,6 +37,7 @@ struct TPicture {
     int Top = 0;
     int Width = 0;  // the client area
     int Height = 0;
+    int MenuHeight = 0; // the menu bar above the client area
     QRgb At(int X, int Y) const { return Shot.pixel(Left + X, Top + Y) & 0xFFFFFF; }
 };
 

@@ -270,3 +270,53 @@ TEST_F(Game, ASettingsFileOfRubbishGivesTheDefaultGame)
     Picture = Frostvel.Grab();
     EXPECT_EQ(CrossCentre(Picture, 0), QPoint(80, 53));
 }
+
+TEST_F(Game, AltTabAndCtrlStayPlayerKeys)
+{
+    TGameProcess Frostvel(Display, QStringLiteral("[Frostvel.Settings]\nNumSurfaces=0\nP2_DRAW=18\nP2_ERASE=9\n"));
+    ASSERT_TRUE(Frostvel.Started());
+    // Alt alone would put a menu bar into keyboard navigation, and Down would then open "File".
+    for (const char* Key : {"alt", "ctrl", "Tab"}) {
+        Frostvel.KeyDown(QLatin1String(Key));
+        Sleep(40);
+        Frostvel.KeyUp(QLatin1String(Key));
+    }
+    Frostvel.KeyDown(QStringLiteral("Down"));
+    Sleep(40);
+    Frostvel.KeyUp(QStringLiteral("Down"));
+    Sleep(150);
+    const TPicture Picture = Frostvel.Grab(ShotPath("alt"));
+    EXPECT_EQ(CrossCentre(Picture, 1), QPoint(80, 53));
+    for (int Y = 2; Y < 60; Y += 4)
+        for (int X = 10; X < 140; X += 4) {
+            const QRgb Colour = Picture.At(X, Y);
+            ASSERT_TRUE(Colour == Black || Colour == White) << "a menu over the view at " << X << "," << Y;
+        }
+}
+
+TEST_F(Game, MultiColouredSnowFallsInRainbowColours)
+{
+    TGameProcess Frostvel(Display, QStringLiteral("[Frostvel.Settings]\nMultiColor=1\nGameSpeed=8\n"));
+    ASSERT_TRUE(Frostvel.Started());
+    Frostvel.KeyDown(QStringLiteral("a"));
+    Sleep(60);
+    Frostvel.KeyDown(QStringLiteral("x"));
+    Sleep(700);
+    Frostvel.KeyUp(QStringLiteral("x"));
+    Frostvel.KeyUp(QStringLiteral("a"));
+    Sleep(3500);
+    const TPicture Picture = Frostvel.Grab();
+    int Coloured = 0;
+    for (int Y = 0; Y < Picture.Height; Y += 2)
+        for (int X = 0; X < Picture.Width; X += 2) {
+            const QRgb Colour = Picture.At(X, Y);
+            if (Colour != Black && Colour != Red && Colour != Lime && Colour != White && Colour != 0x0E99FF)
+                ++Coloured;
+        }
+    EXPECT_GT(Coloured, 100);
+    // The whole window, menu bar included: the picture of a match in progress.
+    const QString Path = ShotPath("match");
+    if (!Path.isEmpty())
+        Picture.Shot.copy(Picture.Left, Picture.Top - Picture.MenuHeight, Picture.Width, Picture.Height + Picture.MenuHeight)
+            .save(Path);
+}

@@ -1,24 +1,29 @@
 // The Customize Controls dialog: the grid, the key names and the capture, driven through the
 // dialog's window so that the application's input filter sees every key as a real event.
-#include <QDir>
-#include <QFile>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTest>
 #include <QWindow>
 #include <gtest/gtest.h>
 
-#include <memory>
+#include <ostream>
 #include <string>
 
 #include "ControlsUnit.h"
 #include "GuiSupport.h"
-#include "platform/IniFile.h"
 #include "platform/KeyboardInput.h"
 #include "platform/Timer.h"
 #include "snowUnit.h"
 
 namespace {
+
+// The offscreen platform keeps a hidden dialog as its focus window, so showing it again would
+// not activate it; hand the keyboard back to the main window first, as a window manager does.
+void ActivateMainWindow()
+{
+    Form1->windowHandle()->requestActivate();
+    ASSERT_TRUE(QTest::qWaitFor([] { return QGuiApplication::focusWindow() == Form1->windowHandle(); }));
+}
 
 class ControlsDialog : public TGameTest {
 protected:
@@ -29,8 +34,10 @@ protected:
 
     void Open()
     {
+        ActivateMainWindow();
         ControlsForm->show();
-        ControlsForm->activateWindow();
+        // activateWindow() does not ask for a dialog whose main window is active; ask directly.
+        Window()->requestActivate();
         ASSERT_TRUE(QTest::qWaitFor([] { return QApplication::activeWindow() == ControlsForm; }));
         ControlsForm->StringGrid1->setFocus(Qt::OtherFocusReason);
     }
@@ -105,6 +112,8 @@ struct TCaptureCase {
     std::uint16_t Code;
     const char* KeyText;
 };
+
+void PrintTo(const TCaptureCase& Case, std::ostream* Out) { *Out << Case.Name; }
 
 class ControlsCapture : public ControlsDialog, public ::testing::WithParamInterface<TCaptureCase> {};
 

@@ -55,7 +55,7 @@ void TGameTest::HoldAll(const std::vector<std::uint16_t>& Codes)
 {
     ReleaseAllKeys();
     for (const std::uint16_t Code : Codes)
-        SetKeyDown(static_cast<std::uint8_t>(Code), true);
+        SetKeyDown(Code, true);
 }
 
 void TGameTest::ReleaseKeys()

@@ -2,7 +2,7 @@
 // them, the settings file in the test's own configuration folder.
 #include <QCheckBox>
 #include <QDir>
-#include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -12,7 +12,7 @@
 #include <QWindow>
 #include <gtest/gtest.h>
 
-#include <memory>
+#include <ostream>
 #include <string>
 
 #include "ControlsUnit.h"
@@ -24,6 +24,14 @@
 #include "snowUnit.h"
 
 namespace {
+
+// The offscreen platform keeps a hidden dialog as its focus window, so showing it again would
+// not activate it; hand the keyboard back to the main window first, as a window manager does.
+void ActivateMainWindow()
+{
+    Form1->windowHandle()->requestActivate();
+    ASSERT_TRUE(QTest::qWaitFor([] { return QGuiApplication::focusWindow() == Form1->windowHandle(); }));
+}
 
 class OptionsDialog : public TGameTest {
 protected:
@@ -39,9 +47,10 @@ protected:
 
     void Open()
     {
+        ActivateMainWindow();
         Form1->Options1Click();
-        // A transient dialog counts as an active window while its main window is, so wait
-        // for the dialog itself to take the keyboard.
+        // activateWindow() does not ask for a dialog whose main window is active; ask directly.
+        Window()->requestActivate();
         ASSERT_TRUE(QTest::qWaitFor([] { return QApplication::activeWindow() == OptionsForm; }));
     }
 
@@ -168,6 +177,8 @@ struct TSurfacesCase {
     const char* BoxAfter;
 };
 
+void PrintTo(const TSurfacesCase& Case, std::ostream* Out) { *Out << Case.Name; }
+
 class OptionsSurfaces : public OptionsDialog, public ::testing::WithParamInterface<TSurfacesCase> {};
 
 // Enter presses OK with the focus still in the box, so the unclamped 300 is cut to 8 bits; a
@@ -240,10 +251,13 @@ TEST_F(OptionsDialog, CustomizeControlsOpensTheControlsDialogBesideIt)
 }
 
 struct TStoredCase {
+    const char* Name;
     const char* Lines;
     std::uint32_t Interval;
     std::int16_t ElevationRate;
 };
+
+void PrintTo(const TStoredCase& Case, std::ostream* Out) { *Out << Case.Name; }
 
 class OptionsStartup : public OptionsDialog, public ::testing::WithParamInterface<TStoredCase> {};
 
@@ -256,13 +270,14 @@ TEST_P(OptionsStartup, OutOfRangeStoredValuesAreNormalised)
 }
 
 INSTANTIATE_TEST_SUITE_P(, OptionsStartup,
-                         ::testing::Values(TStoredCase{"GameSpeed=100\n", 60, 80},
-                                           TStoredCase{"GameSpeed=0\n", 1, 80},
-                                           TStoredCase{"GameSpeed=-5\n", 1, 80},
-                                           TStoredCase{"GameSpeed=45\nElevationRate=7\n", 45, 7},
-                                           TStoredCase{"ElevationRate=0\n", 30, 1},
-                                           TStoredCase{"ElevationRate=40000\n", 30, 1},
-                                           TStoredCase{"ElevationRate=-25536\n", 30, 1}));
+                         ::testing::Values(TStoredCase{"Speed100", "GameSpeed=100\n", 60, 80},
+                                           TStoredCase{"Speed0", "GameSpeed=0\n", 1, 80},
+                                           TStoredCase{"SpeedMinus5", "GameSpeed=-5\n", 1, 80},
+                                           TStoredCase{"InRange", "GameSpeed=45\nElevationRate=7\n", 45, 7},
+                                           TStoredCase{"Elevation0", "ElevationRate=0\n", 30, 1},
+                                           TStoredCase{"Elevation40000", "ElevationRate=40000\n", 30, 1},
+                                           TStoredCase{"ElevationMinus25536", "ElevationRate=-25536\n", 30, 1}),
+                         [](const auto& Info) { return std::string(Info.param.Name); });
 
 TEST_F(OptionsDialog, StoredFlagsShowInTheBoxesAndMultiColourRestartsHue)
 {
