@@ -35,18 +35,6 @@ std::int64_t RoundProduct(std::int64_t D, double T)
     return Lower % 2 == 0 ? Lower : Lower + 1;
 }
 
-// A hint that Address will soon be read (or written): the step visits its flakes in list
-// order, which is scattered over the grid and the picture, so their cells are fetched ahead.
-template <bool ForWrite>
-inline void Prefetch(const void* Address)
-{
-#if defined(__GNUC__) || defined(__clang__)
-    __builtin_prefetch(Address, ForWrite ? 1 : 0, 3);
-#else
-    (void)Address;
-#endif
-}
-
 // Fills cell (X, Y)'s block of a picture Width pixels wide, which must hold the whole block.
 inline void PaintBlock(std::uint32_t* Bits, int Width, int Size, int X, int Y, std::uint32_t Stored)
 {
@@ -200,30 +188,6 @@ void TSnowScreen::RemoveFlake(std::int32_t Index)
     --FlakeCount;
 }
 
-void TSnowScreen::PrefetchFlake(const TFlake& Flake) const
-{
-    const int X = Flake.X;
-    const int Y = Flake.Y;
-    // What a visit reads: its column and the two beside it, and the settled cells above.
-    for (int Column = X - 1; Column <= X + 1; ++Column) {
-        Prefetch<false>(Pixels[Column] + Y);
-#ifdef PF_SETTLED
-        if (Y <= ScreenHeight)
-            Prefetch<false>(SettledColor[Column] + Y - 1);
-#endif
-    }
-#ifdef PF_BITMAP
-    // The picture rows of the cell and of the two below it, which a fall or a slide paints.
-    const int Size = Scale;
-    const int Width = Bitmap.Width();
-    if ((X + 2) * Size > Width || (Y + 3) * Size > Bitmap.Height())
-        return;
-    const std::uint32_t* Pixel = Bitmap.Bits() + (static_cast<std::ptrdiff_t>(Y) * Width + X) * Size;
-    for (int Row = 0; Row < 3 * Size; ++Row, Pixel += Width)
-        Prefetch<true>(Pixel);
-#endif
-}
-
 void TSnowScreen::MoveFlakes()
 {
     using enum TPixelType;
@@ -240,8 +204,6 @@ void TSnowScreen::MoveFlakes()
 
     // Flakes appended during the step lie above the walk and wait for the next step.
     for (std::int32_t I = FlakeCount - 1; I >= 0; --I) {
-        if (I >= PrefetchDistance)
-            PrefetchFlake(Flakes[static_cast<std::size_t>(I - PrefetchDistance)]);
         const TFlake Flake = Flakes[static_cast<std::size_t>(I)];
         const int X = Flake.X;
         const int Y = Flake.Y;
@@ -252,27 +214,21 @@ void TSnowScreen::MoveFlakes()
         int NewY = Y + 1;
         bool Moves = true;
         if (Column[Y + 1] == space) {
-            if (Column[Y + 2] == space)
-                NewY = Y + 2;
+            NewY += Column[Y + 2] == space;
         } else {
             // The wall columns are closed to snow whatever they hold, so no flake ever stands
-            // in one and its side neighbours always exist.
-            const bool RightOpen = Right[Y + 1] == space && Right[Y] != surface && X + 1 < ScreenWidth - 1;
-            const bool LeftOpen = Left[Y + 1] == space && Left[Y] != surface && X - 1 > 0;
-            if (RightOpen && LeftOpen) {
-                if (Right[Y] != space)
-                    NewX = X - 1;
-                else if (Left[Y] != space)
-                    NewX = X + 1;
-                else
-                    NewX = X + 2 * Random(2) - 1;
-            } else if (RightOpen) {
-                NewX = X + 1;
-            } else if (LeftOpen) {
-                NewX = X - 1;
-            } else {
-                Moves = false;
-            }
+            // in one and its side neighbours always exist. (Plain & and | keep the outcome,
+            // which the snow makes unpredictable, off the branches.)
+            const bool RightSpace = Right[Y] == space;
+            const bool LeftSpace = Left[Y] == space;
+            const bool RightOpen = (Right[Y + 1] == space) & (Right[Y] != surface) & (X + 1 < ScreenWidth - 1);
+            const bool LeftOpen = (Left[Y + 1] == space) & (Left[Y] != surface) & (X - 1 > 0);
+            Moves = RightOpen | LeftOpen;
+            if (RightOpen & LeftOpen & RightSpace & LeftSpace)
+                NewX += 2 * Random(2) - 1;
+            else
+                // Right only when it is open and left is not, or both are and only left is taken.
+                NewX += (RightOpen & (!LeftOpen | (RightSpace & !LeftSpace))) ? 1 : (LeftOpen ? -1 : 0);
         }
         if (Moves) {
             if (Direct) {

@@ -89,8 +89,6 @@ public:
     std::int32_t CursorY = 0;
 
 private:
-    static constexpr int PrefetchDistance = 12;   // flakes ahead of the visit
-    void PrefetchFlake(const TFlake& Flake) const;
     bool IsFlakeCell(std::int32_t X, std::int32_t Y) const;
     void PaintCell(std::int32_t X, std::int32_t Y, TColor Color);
     void RemoveFlake(std::int32_t Index);

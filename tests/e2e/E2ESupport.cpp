@@ -34,31 +34,36 @@ void Pause(int Milliseconds)
 
 TVirtualDisplay::TVirtualDisplay()
 {
-    // A display number no other server holds; the lock file is how X servers claim one.
-    for (FNumber = 90 + static_cast<int>(QCoreApplication::applicationPid() % 50); FNumber < 400; ++FNumber) {
-        if (!QFileInfo::exists(QStringLiteral("/tmp/.X%1-lock").arg(FNumber)) &&
-            !QFileInfo::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(FNumber)))
-            break;
-    }
+    // A display number no other server holds; the lock file is how X servers claim one. Tests
+    // run side by side, so a number can be taken between the look and the start: then the
+    // server exits at once and the next number is tried.
     FServer.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    FServer.start(QStringLiteral("Xvfb"), {Name(), QStringLiteral("-screen"), QStringLiteral("0"),
-                                            QStringLiteral("1920x1080x24"), QStringLiteral("-nolisten"),
-                                            QStringLiteral("tcp")});
-    if (!FServer.waitForStarted(10000))
-        return;
-    QElapsedTimer Clock;
-    Clock.start();
-    while (Clock.elapsed() < 15000 && FServer.state() == QProcess::Running) {
-        if (QFileInfo::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(FNumber))) {
-            QProcess Probe;
-            Probe.setProcessEnvironment(Environment());
-            Probe.start(QStringLiteral("xwininfo"), {QStringLiteral("-root")});
-            if (Probe.waitForFinished(5000) && Probe.exitCode() == 0) {
-                FReady = true;
-                return;
+    const int First = 90 + static_cast<int>(QCoreApplication::applicationPid() % 200);
+    for (FNumber = First; FNumber < First + 40 && !FReady; ++FNumber) {
+        if (QFileInfo::exists(QStringLiteral("/tmp/.X%1-lock").arg(FNumber)) ||
+            QFileInfo::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(FNumber)))
+            continue;
+        FServer.start(QStringLiteral("Xvfb"), {Name(), QStringLiteral("-screen"), QStringLiteral("0"),
+                                                QStringLiteral("1920x1080x24"), QStringLiteral("-nolisten"),
+                                                QStringLiteral("tcp")});
+        if (!FServer.waitForStarted(10000))
+            return;
+        QElapsedTimer Clock;
+        Clock.start();
+        while (!FReady && Clock.elapsed() < 15000 && FServer.state() == QProcess::Running) {
+            if (QFileInfo::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(FNumber))) {
+                QProcess Probe;
+                Probe.setProcessEnvironment(Environment());
+                Probe.start(QStringLiteral("xwininfo"), {QStringLiteral("-root")});
+                FReady = Probe.waitForFinished(5000) && Probe.exitCode() == 0;
             }
+            if (!FReady)
+                Pause(50);
         }
-        Pause(50);
+        if (FReady)
+            return;
+        FServer.kill();
+        FServer.waitForFinished();
     }
 }
 
