@@ -1,10 +1,7 @@
 #include "ControlsUnit.h"
 
 #include <QHeaderView>
-#include <QHideEvent>
-#include <QKeyEvent>
 #include <QPushButton>
-#include <QShowEvent>
 #include <QTableWidget>
 
 #include <array>
@@ -93,12 +90,9 @@ std::int32_t KeyboardHookProc(std::int32_t /*Code*/, std::uintptr_t WParam, std:
 }
 
 TControlsForm::TControlsForm(QWidget* Parent)
-    : QDialog(Parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint
-                          | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint)
+    : TGameDialog(Parent, 422, 235)
 {
     setWindowTitle("Customize Controls (double click)");
-    setFixedSize(422, 235);
-    setFont(GameFont("MS Sans Serif", 11));
 
     StringGrid1 = new QTableWidget(GridRows, GridCols, this);
     Place(StringGrid1, 8, 8, 405, 178);
@@ -137,6 +131,7 @@ TControlsForm::TControlsForm(QWidget* Parent)
     connect(StringGrid1, &QTableWidget::cellDoubleClicked, this, [this] { StringGrid1DblClick(); });
     connect(BitBtn1, &QPushButton::clicked, this, [this] { BitBtn1Click(); });
 
+    OnHide = [this] { FormHide(); };
     FormCreate();
 }
 
@@ -194,29 +189,4 @@ void TControlsForm::BitBtn1Click()
 void TControlsForm::FormHide()
 {
     CancelCapture(*this);
-}
-
-void TControlsForm::showEvent(QShowEvent* Event)
-{
-    if (!Event->spontaneous())
-        CentreOnScreen(this);
-    QDialog::showEvent(Event);
-}
-
-void TControlsForm::hideEvent(QHideEvent* Event)
-{
-    QDialog::hideEvent(Event);
-    // A spontaneous hide is the window system minimising the window, not the dialog closing.
-    if (!Event->spontaneous())
-        FormHide();
-}
-
-void TControlsForm::keyPressEvent(QKeyEvent* Event)
-{
-    // The dialog has no Cancel button, so Escape does nothing.
-    if (Event->key() == Qt::Key_Escape) {
-        Event->accept();
-        return;
-    }
-    QDialog::keyPressEvent(Event);
 }

@@ -2,7 +2,7 @@
 // The Customize Controls dialog and the key capture: double-clicking a key's cell makes it
 // blink, and the next key press or release of the program becomes that key.
 
-#include <QDialog>
+#include "platform/GameDialog.h"
 #include <QString>
 #include <cstdint>
 
@@ -10,7 +10,7 @@ class QPushButton;
 class QTableWidget;
 class TTimer;
 
-class TControlsForm : public QDialog {
+class TControlsForm : public TGameDialog {
     Q_OBJECT
 public:
     explicit TControlsForm(QWidget* Parent = nullptr);
@@ -30,10 +30,6 @@ public:
     QPushButton* BitBtn1;
     TTimer* Timer1;
 
-protected:
-    void showEvent(QShowEvent* Event) override;
-    void hideEvent(QHideEvent* Event) override;
-    void keyPressEvent(QKeyEvent* Event) override;
 };
 
 // The display text of a virtual-key code: one of 71 names, or the Latin-1 character of the

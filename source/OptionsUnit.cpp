@@ -1,12 +1,9 @@
 #include "OptionsUnit.h"
 
 #include <QCheckBox>
-#include <QHideEvent>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollBar>
-#include <QShowEvent>
 
 #include <algorithm>
 
@@ -32,12 +29,9 @@ QLabel* MakeLabel(QWidget* Parent, const QString& Caption, int Left, int Top, in
 }  // namespace
 
 TOptionsForm::TOptionsForm(QWidget* Parent)
-    : QDialog(Parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint
-                          | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint)
+    : TGameDialog(Parent, 320, 275)
 {
     setWindowTitle("Options");
-    setFixedSize(320, 275);
-    setFont(GameFont("MS Sans Serif", 11));
 
     Label1 = MakeLabel(this, "Game Speed", 16, 24, 62, 13);
 
@@ -99,6 +93,7 @@ TOptionsForm::TOptionsForm(QWidget* Parent)
     connect(ControlsButton, &QPushButton::clicked, this, [this] { ControlsButtonClick(); });
     connect(BitBtn1, &QPushButton::clicked, this, [this] { BitBtn1Click(); });
 
+    OnHide = [this] { FormHide(); };
     FormCreate();
 }
 
@@ -152,29 +147,4 @@ void TOptionsForm::BitBtn1Click()
 void TOptionsForm::FormHide()
 {
     RunHandler([] { Form1->WriteIniFile(); });
-}
-
-void TOptionsForm::showEvent(QShowEvent* Event)
-{
-    if (!Event->spontaneous())
-        CentreOnScreen(this);
-    QDialog::showEvent(Event);
-}
-
-void TOptionsForm::hideEvent(QHideEvent* Event)
-{
-    QDialog::hideEvent(Event);
-    // A spontaneous hide is the window system minimising the window, not the dialog closing.
-    if (!Event->spontaneous())
-        FormHide();
-}
-
-void TOptionsForm::keyPressEvent(QKeyEvent* Event)
-{
-    // The dialog has no Cancel button, so Escape does nothing.
-    if (Event->key() == Qt::Key_Escape) {
-        Event->accept();
-        return;
-    }
-    QDialog::keyPressEvent(Event);
 }

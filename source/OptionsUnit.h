@@ -2,7 +2,7 @@
 // The Options dialog: game speed, elevation rate, number of random surfaces, sabotage and
 // multi-colour, written straight into the main window's fields. Hiding it saves the settings.
 
-#include <QDialog>
+#include "platform/GameDialog.h"
 
 class QCheckBox;
 class QLabel;
@@ -10,7 +10,7 @@ class QPushButton;
 class QScrollBar;
 class TSpinEdit;
 
-class TOptionsForm : public QDialog {
+class TOptionsForm : public TGameDialog {
     Q_OBJECT
 public:
     explicit TOptionsForm(QWidget* Parent = nullptr);
@@ -38,10 +38,6 @@ public:
     QPushButton* ControlsButton;
     QPushButton* BitBtn1;
 
-protected:
-    void showEvent(QShowEvent* Event) override;
-    void hideEvent(QHideEvent* Event) override;
-    void keyPressEvent(QKeyEvent* Event) override;
 };
 
 extern TOptionsForm* OptionsForm;

@@ -98,6 +98,7 @@ void TSnowScreen::Reset()
     for (auto& Column : SettledColor.Cells)
         Column.fill(0);
     Pixels.Cells.assign(static_cast<std::size_t>(GridWidth) * TPixelGrid::ColumnStride, TPixelType::space);
+    // Whatever lies below the world's last row is ground: the two extra rows of every column.
     for (int X = 0; X < GridWidth; ++X) {
         Pixels[X][GridHeight] = TPixelType::ground;
         Pixels[X][GridHeight + 1] = TPixelType::ground;
@@ -188,6 +189,30 @@ void TSnowScreen::RemoveFlake(std::int32_t Index)
     --FlakeCount;
 }
 
+inline void TSnowScreen::ReleaseAboveCell(int X, int Y)
+{
+    if (Y > ScreenHeight)
+        return;
+    // Row -1 of SettledColor is always 0, so releasing above row 0 only draws the number.
+    const bool LeftFirst = Random(2) == 1;
+    const int Row = Y - 1;
+    if ((SettledColor[X - 1][Row] | SettledColor[X][Row] | SettledColor[X + 1][Row]) == 0)
+        return;
+    for (const int Offset : {-1, 0, 1}) {
+        const int Column = LeftFirst ? X + Offset : X - Offset;
+        const std::uint8_t Color = SettledColor[Column][Row];
+        if (Color == 0 || !IsFlakeCell(Column, Row))
+            continue;
+        // With the list full the snow stays settled, to be released by a later vacancy.
+        if (FlakeCount >= MaxFlakes)
+            return;
+        Flakes[static_cast<std::size_t>(FlakeCount)] =
+            TFlake{static_cast<std::int16_t>(Column), static_cast<std::int16_t>(Row), Color};
+        ++FlakeCount;
+        SettledColor[Column][Row] = 0;
+    }
+}
+
 void TSnowScreen::MoveFlakes()
 {
     using enum TPixelType;
@@ -228,7 +253,7 @@ void TSnowScreen::MoveFlakes()
                 NewX += 2 * Random(2) - 1;
             else
                 // Right only when it is open and left is not, or both are and only left is taken.
-                NewX += (RightOpen & (!LeftOpen | (RightSpace & !LeftSpace))) ? 1 : (LeftOpen ? -1 : 0);
+                NewX += (RightOpen & ((!LeftOpen) | (RightSpace & (!LeftSpace)))) ? 1 : (LeftOpen ? -1 : 0);
         }
         if (Moves) {
             if (Direct) {
@@ -242,7 +267,7 @@ void TSnowScreen::MoveFlakes()
                 SetPixel(Flake.X, Flake.Y, space, 0);
                 SetPixel(static_cast<std::int16_t>(NewX), static_cast<std::int16_t>(NewY), snow, Flake.Color);
             }
-            ReleaseAbove(X, Y);
+            ReleaseAboveCell(X, Y);
             TFlake& Moved = Flakes[static_cast<std::size_t>(I)];
             Moved.X = static_cast<std::int16_t>(NewX);
             Moved.Y = static_cast<std::int16_t>(NewY);
@@ -252,8 +277,9 @@ void TSnowScreen::MoveFlakes()
             if (Solid(Column[Y + 1]) && !Holds(Left[Y + 1]) && !Holds(Right[Y + 1]) && Left[Y] != surface &&
                 Right[Y] != surface) {
                 SetPixel(Flake.X, Flake.Y, ice, 0);
-                ReleaseAbove(X, Y);
+                ReleaseAboveCell(X, Y);
             } else {
+                // SettledColor has rows for the whole world, also below row 400.
                 SettledColor[X][Y] = Flake.Color;
             }
             RemoveFlake(I);
@@ -269,29 +295,10 @@ void TSnowScreen::MoveFlakes()
 
 void TSnowScreen::ReleaseAbove(std::int32_t X, std::int32_t Y)
 {
-    if (Y > ScreenHeight)
-        return;
     // Outside the world nothing is settled above a cell, and no number is drawn for it.
     if (X < 0 || X >= ScreenWidth || Y < 0)
         return;
-    // Row -1 of SettledColor is always 0, so releasing above row 0 only draws the number.
-    const bool LeftFirst = Random(2) == 1;
-    const int Row = Y - 1;
-    if ((SettledColor[X - 1][Row] | SettledColor[X][Row] | SettledColor[X + 1][Row]) == 0)
-        return;
-    for (const int Offset : {-1, 0, 1}) {
-        const int Column = LeftFirst ? X + Offset : X - Offset;
-        const std::uint8_t Color = SettledColor[Column][Row];
-        if (Color == 0 || !IsFlakeCell(Column, Row))
-            continue;
-        // With the list full the snow stays settled, to be released by a later vacancy.
-        if (FlakeCount >= MaxFlakes)
-            return;
-        Flakes[static_cast<std::size_t>(FlakeCount)] =
-            TFlake{static_cast<std::int16_t>(Column), static_cast<std::int16_t>(Row), Color};
-        ++FlakeCount;
-        SettledColor[Column][Row] = 0;
-    }
+    ReleaseAboveCell(X, Y);
 }
 
 bool TSnowScreen::TopReached() const

@@ -90,6 +90,8 @@ public:
 
 private:
     bool IsFlakeCell(std::int32_t X, std::int32_t Y) const;
+    // ReleaseAbove for a cell of the world (0 <= X < ScreenWidth, Y >= 0).
+    void ReleaseAboveCell(int X, int Y);
     void PaintCell(std::int32_t X, std::int32_t Y, TColor Color);
     void RemoveFlake(std::int32_t Index);
 };

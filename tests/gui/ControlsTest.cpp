@@ -17,14 +17,6 @@
 
 namespace {
 
-// The offscreen platform keeps a hidden dialog as its focus window, so showing it again would
-// not activate it; hand the keyboard back to the main window first, as a window manager does.
-void ActivateMainWindow()
-{
-    Form1->windowHandle()->requestActivate();
-    ASSERT_TRUE(QTest::qWaitFor([] { return QGuiApplication::focusWindow() == Form1->windowHandle(); }));
-}
-
 class ControlsDialog : public TGameTest {
 protected:
     void Start(const std::string& Lines = {})
@@ -34,11 +26,7 @@ protected:
 
     void Open()
     {
-        ActivateMainWindow();
-        ControlsForm->show();
-        // activateWindow() does not ask for a dialog whose main window is active; ask directly.
-        Window()->requestActivate();
-        ASSERT_TRUE(QTest::qWaitFor([] { return QApplication::activeWindow() == ControlsForm; }));
+        ShowActive(ControlsForm, [] { ControlsForm->show(); });
         ControlsForm->StringGrid1->setFocus(Qt::OtherFocusReason);
     }
 

@@ -1,6 +1,8 @@
 #include "GuiSupport.h"
 
+#include <QApplication>
 #include <QFile>
+#include <QWindow>
 #include <QTest>
 
 #include "platform/KeyState.h"
@@ -61,6 +63,18 @@ void TGameTest::HoldAll(const std::vector<std::uint16_t>& Codes)
 void TGameTest::ReleaseKeys()
 {
     ReleaseAllKeys();
+}
+
+void TGameTest::ShowActive(QWidget* Dialog, const std::function<void()>& Show)
+{
+    // The offscreen platform keeps a hidden dialog as its focus window, so showing it again would
+    // not activate it; hand the keyboard back to the main window first, as a window manager does.
+    Form1->windowHandle()->requestActivate();
+    ASSERT_TRUE(QTest::qWaitFor([] { return QGuiApplication::focusWindow() == Form1->windowHandle(); }));
+    Show();
+    // activateWindow() does not ask for a dialog whose main window is active; ask directly.
+    Dialog->windowHandle()->requestActivate();
+    ASSERT_TRUE(QTest::qWaitFor([Dialog] { return QApplication::activeWindow() == Dialog; }));
 }
 
 QImage TGameTest::GrabView()

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QTemporaryDir>
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <memory>
 #include <vector>
@@ -29,6 +30,9 @@ protected:
     void Hold(std::initializer_list<std::uint16_t> Codes);
     void HoldAll(const std::vector<std::uint16_t>& Codes);
     void ReleaseKeys();
+
+    // Shows a dialog the way a player opens it (Show) and waits until it has the keyboard.
+    void ShowActive(QWidget* Dialog, const std::function<void()>& Show);
 
     // The client area as it shows now, in device pixels.
     QImage GrabView();

@@ -25,14 +25,6 @@
 
 namespace {
 
-// The offscreen platform keeps a hidden dialog as its focus window, so showing it again would
-// not activate it; hand the keyboard back to the main window first, as a window manager does.
-void ActivateMainWindow()
-{
-    Form1->windowHandle()->requestActivate();
-    ASSERT_TRUE(QTest::qWaitFor([] { return QGuiApplication::focusWindow() == Form1->windowHandle(); }));
-}
-
 class OptionsDialog : public TGameTest {
 protected:
     void Start(const std::string& Lines = {})
@@ -47,11 +39,7 @@ protected:
 
     void Open()
     {
-        ActivateMainWindow();
-        Form1->Options1Click();
-        // activateWindow() does not ask for a dialog whose main window is active; ask directly.
-        Window()->requestActivate();
-        ASSERT_TRUE(QTest::qWaitFor([] { return QApplication::activeWindow() == OptionsForm; }));
+        ShowActive(OptionsForm, [] { Form1->Options1Click(); });
     }
 
     QWindow* Window() const { return OptionsForm->windowHandle(); }

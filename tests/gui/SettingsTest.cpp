@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTest>
 
 #include "GuiSupport.h"
 #include "platform/IniFile.h"
@@ -123,4 +124,25 @@ TEST_F(Settings, ARefusedWriteChangesNothing)
     EXPECT_EQ(Form1->ElevationRate, 5);
     qputenv("XDG_CONFIG_HOME", Config.path().toUtf8());
     EXPECT_EQ(ReadSettingsFile().toStdString(), DefaultFile);
+}
+
+TEST_F(Settings, AnIntervalTheTimerCannotTakeNeverMakesItSpinOrStop)
+{
+    StartGame();
+    int Ticks = 0;
+    TTimer Timer;
+    Timer.OnTimer = [&Ticks] { ++Ticks; };
+    // 0 would make a busy loop of the timer, 2^32 - 5 (a stored -5) is beyond what it takes.
+    for (const std::uint32_t Interval : {0u, 4294967291u}) {
+        Ticks = 0;
+        Timer.SetInterval(Interval);
+        EXPECT_EQ(Timer.Interval(), Interval) << "the value is kept as stored";
+        Timer.SetEnabled(true);
+        QTest::qWait(100);
+        Timer.SetEnabled(false);
+        if (Interval == 0)
+            EXPECT_TRUE(Ticks >= 1 && Ticks <= 110) << Ticks << " ticks in 100 ms";
+        else
+            EXPECT_EQ(Ticks, 0);
+    }
 }
