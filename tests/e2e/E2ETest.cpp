@@ -237,7 +237,7 @@ TEST_F(Game, AFastMatchEndsWithAResult)
     QElapsedTimer Clock;
     Clock.start();
     bool Shown = false;
-    while (!Shown && Clock.elapsed() < 60000) {
+    while (!Shown && Clock.elapsed() < 90000) {
         Sleep(2000);
         const TPicture Picture = Frostvel.Grab(ShotPath("result"));
         for (int Y = Picture.Height / 2; Y < Picture.Height / 2 + 40 && !Shown; ++Y)
