@@ -6,6 +6,7 @@
 #include <QTest>
 
 #include "GuiSupport.h"
+#include "OptionsUnit.h"
 #include "platform/IniFile.h"
 #include "platform/Timer.h"
 
@@ -145,4 +146,16 @@ TEST_F(Settings, AnIntervalTheTimerCannotTakeNeverMakesItSpinOrStop)
         else
             EXPECT_EQ(Ticks, 0);
     }
+}
+
+TEST_F(Settings, EndingTheProgramWithTheOptionsShownSavesThem)
+{
+    StartGame();
+    ShowActive(OptionsForm, [] { Form1->Options1Click(); });
+    Form1->Keys[1][5] = 81;   // as a capture in the Controls dialog would have left it
+    EXPECT_FALSE(QFileInfo::exists(SettingsPath()));
+    Windows.reset();
+    const QString Saved = ReadSettingsFile();
+    EXPECT_TRUE(Saved.contains(QStringLiteral("P1_DRAW=81\n"))) << Saved.toStdString();
+    EXPECT_TRUE(Saved.startsWith(QStringLiteral("[Frostvel.Settings]\nGameSpeed=30\n")));
 }
