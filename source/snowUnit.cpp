@@ -206,6 +206,10 @@ void TForm1::showEvent(QShowEvent* Event)
     QMainWindow::showEvent(Event);
     if (!FShown) {
         FShown = true;
+        // The menu bar's height is only certain once the window is laid out for showing.
+        const QSize Missing = FClientRequest - View->size();
+        if (!Missing.isNull())
+            resize(size() + Missing);
         CentreOnScreen(this);
     }
 }
@@ -288,6 +292,7 @@ void TForm1::SetClientSize(int Width, int Height)
 {
     const QMenuBar* Bar = menuBar();
     const int BarHeight = Bar->heightForWidth(Width) > 0 ? Bar->heightForWidth(Width) : Bar->sizeHint().height();
+    FClientRequest = QSize(Width, Height);
     resize(Width, Height + BarHeight);
     View->resize(Width, Height);
 }

@@ -109,6 +109,7 @@ private:
     bool FFrameRequested = false;
     QElapsedTimer FFrameClock;      // since the last frame was shown
     bool FShown = false;
+    QSize FClientRequest;           // the client size FormCreate asked for
 };
 
 extern TForm1* Form1;
