@@ -1,7 +1,5 @@
 #include "snowUnit.h"
 
-#include <QApplication>
-#include <QElapsedTimer>
 #include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
@@ -41,12 +39,6 @@ void BuildCursorImage(TBitmap& Image)
         Image.FillRect(I, 3, I + 1, 4, Lime);
     }
     Image.Transparent = true;
-}
-
-TColor ToColor(const QColor& Color)
-{
-    return RGBColor(static_cast<std::uint32_t>(Color.red()), static_cast<std::uint32_t>(Color.green()),
-                    static_cast<std::uint32_t>(Color.blue()));
 }
 
 // The seventeen settings of the file, in the order they are read and written.
@@ -259,7 +251,7 @@ void TForm1::FormCreate()
     MoveSkip[1] = false;
     MoveSkip[2] = false;
 
-    FBrushColor = ToColor(palette().color(QPalette::Button));
+    FBrush = palette().color(QPalette::Button);
 
     NewGame();
 }
@@ -330,8 +322,6 @@ void TForm1::DrawScreen()
     QPainter& Painter = *FPainter;
     const qreal Ratio = View->devicePixelRatioF();
     Painter.setWorldTransform(QTransform::fromScale(1.0 / Ratio, 1.0 / Ratio));
-    const QColor Face = QColor(static_cast<int>(FBrushColor & 0xFF), static_cast<int>((FBrushColor >> 8) & 0xFF),
-                               static_cast<int>((FBrushColor >> 16) & 0xFF));
     if (CW >= W && CH >= H) {
         const int Left = (CW - W) / 2;
         const int Top = (CH - H) / 2;
@@ -340,12 +330,12 @@ void TForm1::DrawScreen()
         Painter.drawImage(QPoint(Left, Top), Picture);
         const int Right = Left + BackBuffer.Width();
         const int Bottom = Top + BackBuffer.Height();
-        Painter.fillRect(QRect(0, 0, CW, Top), Face);
-        Painter.fillRect(QRect(0, Bottom, CW, CH - Bottom), Face);
-        Painter.fillRect(QRect(0, Top, Left, Bottom - Top), Face);
-        Painter.fillRect(QRect(Right, Top, CW - Right, Bottom - Top), Face);
+        Painter.fillRect(QRect(0, 0, CW, Top), FBrush);
+        Painter.fillRect(QRect(0, Bottom, CW, CH - Bottom), FBrush);
+        Painter.fillRect(QRect(0, Top, Left, Bottom - Top), FBrush);
+        Painter.fillRect(QRect(Right, Top, CW - Right, Bottom - Top), FBrush);
     } else {
-        Painter.fillRect(QRect(0, 0, CW, CH), Face);
+        Painter.fillRect(QRect(0, 0, CW, CH), FBrush);
     }
     Painter.resetTransform();
 }

@@ -2,6 +2,7 @@
 // The main window: both playfields side by side, the match, the game tick, scaling, and the
 // settings file.
 
+#include <QColor>
 #include <QElapsedTimer>
 #include <QMainWindow>
 #include <QWidget>
@@ -104,7 +105,7 @@ protected:
 private:
     void BuildCursorBitmap();
     void RequestFrame();
-    TColor FBrushColor = 0;         // the button face, for the margins around the picture
+    QColor FBrush;                  // the button face, for the margins around the picture
     QPainter* FPainter = nullptr;   // set while the client area paints
     bool FFrameRequested = false;
     QElapsedTimer FFrameClock;      // since the last frame was shown
