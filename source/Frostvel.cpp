@@ -1,5 +1,6 @@
 // Frostvel: two players, one keyboard, snow.
 #include <QApplication>
+#include <QIcon>
 #include <cstdio>
 
 #include "GameWindows.h"
@@ -30,6 +31,11 @@ int main(int argc, char** argv)
     }
     QApplication App(argc, argv);
     QGuiApplication::setDesktopFileName(QStringLiteral("frostvel"));
+    // The installed theme's icon where there is one, else the copy built into the program.
+    QIcon Builtin;
+    for (const int Size : {16, 32, 48, 64, 128, 256})
+        Builtin.addFile(QStringLiteral(":/icons/%1.png").arg(Size), QSize(Size, Size));
+    QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("frostvel"), Builtin));
     InstallKeyboardInput();
     TGameWindows Windows;
     Form1->show();
