@@ -264,7 +264,7 @@ TEST_F(Game, ASettingsFileOfRubbishGivesTheDefaultGame)
 
     // Player 1's keys are still the defaults: C moves down.
     Frostvel.KeyDown(QStringLiteral("c"));
-    Sleep(40);   // seen by one or two ticks: exactly one step
+    Sleep(55);   // seen by one or two 30 ms ticks, also late ones: exactly one step
     Frostvel.KeyUp(QStringLiteral("c"));
     Sleep(150);
     Picture = Frostvel.Grab();
@@ -282,7 +282,7 @@ TEST_F(Game, AltTabAndCtrlStayPlayerKeys)
         Frostvel.KeyUp(QLatin1String(Key));
     }
     Frostvel.KeyDown(QStringLiteral("Down"));
-    Sleep(40);
+    Sleep(55);
     Frostvel.KeyUp(QStringLiteral("Down"));
     Sleep(150);
     const TPicture Picture = Frostvel.Grab(ShotPath("alt"));
