@@ -380,12 +380,12 @@ void TForm1::FormResize()
     }
     BackBuffer.SetWidth(2 * S.ScreenWidth * Scale);
     BackBuffer.SetHeight((S.ScreenHeight + S.ExtraRows + 1) * Scale);
-    View->update();
     Screens[1]->SetScale(Scale);
     Screens[2]->SetScale(Scale);
     BuildCursorBitmap();
     if (Label1->isVisible())
         Label1->move((ClientWidth() - Label1->width()) / 2, ClientHeight() / 2);
+    // Every paint fills the margins with the button face, so this also clears the client area.
     View->repaint();
 }
 
