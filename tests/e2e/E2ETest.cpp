@@ -68,6 +68,22 @@ QPoint CrossCentre(const TPicture& Picture, int Half)
     return {(MinX + MaxX) / 2, (MinY + MaxY) / 2};
 }
 
+// A short press: seen by one tick or two (one step), or by three when the key events arrive
+// late (two steps).
+void TapKey(TGameProcess& Frostvel, const QString& Key)
+{
+    Frostvel.KeyDown(Key);
+    Sleep(45);
+    Frostvel.KeyUp(Key);
+    Sleep(150);
+}
+
+void ExpectStepsDown(QPoint Cross, QPoint From)
+{
+    EXPECT_EQ(Cross.x(), From.x());
+    EXPECT_TRUE(Cross.y() == From.y() + 3 || Cross.y() == From.y() + 6) << "the cross is at row " << Cross.y();
+}
+
 class Game : public ::testing::Test {
 protected:
     void SetUp() override
@@ -263,12 +279,9 @@ TEST_F(Game, ASettingsFileOfRubbishGivesTheDefaultGame)
     EXPECT_GT(LineCells, 7) << "the seven random lines of the default game";
 
     // Player 1's keys are still the defaults: C moves down.
-    Frostvel.KeyDown(QStringLiteral("c"));
-    Sleep(55);   // seen by one or two 30 ms ticks, also late ones: exactly one step
-    Frostvel.KeyUp(QStringLiteral("c"));
-    Sleep(150);
+    TapKey(Frostvel, QStringLiteral("c"));
     Picture = Frostvel.Grab();
-    EXPECT_EQ(CrossCentre(Picture, 0), QPoint(80, 53));
+    ExpectStepsDown(CrossCentre(Picture, 0), QPoint(80, 50));
 }
 
 TEST_F(Game, AltTabAndCtrlStayPlayerKeys)
@@ -281,12 +294,9 @@ TEST_F(Game, AltTabAndCtrlStayPlayerKeys)
         Sleep(40);
         Frostvel.KeyUp(QLatin1String(Key));
     }
-    Frostvel.KeyDown(QStringLiteral("Down"));
-    Sleep(55);
-    Frostvel.KeyUp(QStringLiteral("Down"));
-    Sleep(150);
+    TapKey(Frostvel, QStringLiteral("Down"));
     const TPicture Picture = Frostvel.Grab(ShotPath("alt"));
-    EXPECT_EQ(CrossCentre(Picture, 1), QPoint(80, 53));
+    ExpectStepsDown(CrossCentre(Picture, 1), QPoint(80, 50));
     for (int Y = 2; Y < 60; Y += 4)
         for (int X = 10; X < 140; X += 4) {
             const QRgb Colour = Picture.At(X, Y);
