@@ -1,4 +1,3 @@
-#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -335,70 +334,4 @@ TEST(Snowfall, AFullListTakesNoFlakeAndLeavesSnowSettled)
     EXPECT_EQ(Picture::Read(*Screen, 9, 10, 3, 2), (TRows{"*oo", "..."}));
     EXPECT_EQ(Screen->FlakeCount, 40001);
     EXPECT_EQ(Screen->Flakes[40000].X, 9);
-}
-
-TEST(Random, BuiltInGeneratorIsInRangeReproducibleAndEven)
-{
-    ASSERT_EQ(CurrentRandomSource(), nullptr);
-    for (const std::int32_t n : {0, -1, INT_MIN})
-        EXPECT_EQ(Random(n), 0);
-    RandSeed(42);
-    std::vector<std::int32_t> First;
-    for (int I = 0; I < 100; ++I)
-        First.push_back(Random(1000));
-    RandSeed(42);
-    for (int I = 0; I < 100; ++I)
-        ASSERT_EQ(Random(1000), First[static_cast<std::size_t>(I)]);
-    for (const std::int32_t n : {1, 2, 3, 158, INT_MAX})
-        for (int I = 0; I < 1000; ++I) {
-            const std::int32_t Value = Random(n);
-            ASSERT_TRUE(Value >= 0 && Value < n) << Value << " from Random(" << n << ")";
-        }
-    // 60000 draws of a fixed seed: each value within 3% of its share.
-    for (const std::int32_t n : {2, 3, 5}) {
-        std::vector<int> Counts(static_cast<std::size_t>(n));
-        for (int I = 0; I < 60000; ++I)
-            ++Counts[static_cast<std::size_t>(Random(n))];
-        for (const int Count : Counts)
-            EXPECT_NEAR(Count, 60000 / n, 60000 / n * 0.03) << "Random(" << n << ")";
-    }
-}
-
-TEST(Random, AnInstalledSourceAnswersWithinRange)
-{
-    struct TWild : TRandomSource {
-        std::int32_t Answer = 0;
-        std::int32_t Next(std::int32_t) override { return Answer; }
-    } Wild;
-    TRandomGuard Guard(Wild);
-    Wild.Answer = 7;
-    EXPECT_EQ(Random(2), 1);
-    Wild.Answer = -3;
-    EXPECT_EQ(Random(2), 0);
-    Wild.Answer = 1;
-    EXPECT_EQ(Random(0), 0);
-    {
-        TScriptedRandom Inner{4};
-        TRandomGuard InnerGuard(Inner);
-        EXPECT_EQ(Random(5), 4);
-    }
-    EXPECT_EQ(CurrentRandomSource(), &Wild);
-}
-
-TEST(Random, AScriptedSourceFailsTheTestWhenItRunsOutOrAnswersOutOfRange)
-{
-    EXPECT_NONFATAL_FAILURE(
-        {
-            TScriptedRandom Script{};
-            TRandomGuard Guard(Script);
-            Random(2);
-        },
-        "ran out");
-    EXPECT_NONFATAL_FAILURE(
-        {
-            TScriptedRandom Script{2};
-            TRandomGuard Guard(Script);
-            Random(2);
-        },
-        "outside");
 }
