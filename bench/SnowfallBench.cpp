@@ -7,73 +7,19 @@
 #include <vector>
 
 #include "SnowScreenUnit.h"
-#include "platform/Random.h"
+#include "SnowyPlayfield.h"
 
-// One snowfall step against the number of live flakes, on a walled playfield whose view has
-// sunk to the bottom of the world (Elevation 199), so that every world row is in play and even
-// 40,001 flakes fit. Two layouts, flakes in list order scattered over the world as in a match:
-//   falling:   distinct random cells of the even rows first, so that every flake has space
-//              below it (up to 33,022 flakes; the rest go to random odd-row cells);
-//   scattered: distinct random cells of all rows, so that dense lists also slide and settle.
-// Between steps the state the step reads (grid, settled colours, flake list, counters) is
-// restored from a snapshot outside the timed region; only MoveFlakes is timed (manual time).
-// The picture is not restored: what it shows does not change what the step does.
+// One snowfall step against the number of live flakes, on the playfields of SnowyPlayfield.h.
+// Only MoveFlakes is timed (manual time); the state is restored between steps.
 
 namespace {
-
-struct TSnapshot {
-    std::vector<TPixelType> Cells;
-    TSnowScreen::TSettledGrid Settled;
-    std::vector<TFlake> Flakes;
-};
-
-enum class TLayout { Falling, Scattered };
 
 std::unique_ptr<TSnowScreen> MakeSnowyScreen(int FlakeCount, std::uint8_t Scale, TLayout Layout)
 {
     auto Screen = std::make_unique<TSnowScreen>();
     Screen->SetScale(Scale);
-    Screen->Reset();
-    Screen->DrawLine({0, 0}, {0, TSnowScreen::GridHeight - 1}, TPixelType::ground);
-    Screen->DrawLine({159, 0}, {159, TSnowScreen::GridHeight - 1}, TPixelType::ground);
-    Screen->Elevation = 199;
-    RandSeed(20240611);
-    // Candidate cells in groups; each group is shuffled and used up before the next.
-    std::vector<std::vector<int>> Groups(Layout == TLayout::Falling ? 2 : 1);
-    for (int X = 1; X <= 158; ++X)
-        for (int Y = 0; Y < TSnowScreen::GridHeight; ++Y)
-            Groups[Layout == TLayout::Falling ? static_cast<std::size_t>(Y % 2) : 0].push_back(
-                X * TSnowScreen::GridHeight + Y);
-    std::vector<int> Cells;
-    for (auto& Group : Groups) {
-        for (std::size_t I = Group.size(); I > 1; --I)
-            std::swap(Group[I - 1], Group[static_cast<std::size_t>(Random(static_cast<std::int32_t>(I)))]);
-        Cells.insert(Cells.end(), Group.begin(), Group.end());
-    }
-    // The list order is shuffled too: a match's list is in no spatial order.
-    Cells.resize(static_cast<std::size_t>(FlakeCount));
-    for (std::size_t I = Cells.size(); I > 1; --I)
-        std::swap(Cells[I - 1], Cells[static_cast<std::size_t>(Random(static_cast<std::int32_t>(I)))]);
-    for (const int Cell : Cells) {
-        Screen->AddFlake({Cell / TSnowScreen::GridHeight, Cell % TSnowScreen::GridHeight},
-                         static_cast<std::uint8_t>(1 + Random(255)));
-    }
+    FillWithSnow(*Screen, FlakeCount, Layout);
     return Screen;
-}
-
-TSnapshot Take(const TSnowScreen& Screen)
-{
-    return {Screen.Pixels.Cells, Screen.SettledColor,
-            std::vector<TFlake>(Screen.Flakes.begin(), Screen.Flakes.begin() + Screen.FlakeCount)};
-}
-
-void Restore(TSnowScreen& Screen, const TSnapshot& Snapshot)
-{
-    std::copy(Snapshot.Cells.begin(), Snapshot.Cells.end(), Screen.Pixels.Cells.begin());
-    Screen.SettledColor = Snapshot.Settled;
-    std::copy(Snapshot.Flakes.begin(), Snapshot.Flakes.end(), Screen.Flakes.begin());
-    Screen.FlakeCount = static_cast<std::int32_t>(Snapshot.Flakes.size());
-    Screen.FallenCount = 0;
 }
 
 void SnowfallStep(benchmark::State& State, int Playfields, TLayout Layout)

@@ -12,61 +12,16 @@
 #include <vector>
 
 #include "GameWindows.h"
-#include "platform/Random.h"
+#include "SnowyPlayfield.h"
 #include "platform/Timer.h"
 #include "snowUnit.h"
 
 namespace {
 
-struct TSnapshot {
-    std::vector<TPixelType> Cells;
-    std::unique_ptr<TSnowScreen::TSettledGrid> Settled;
-    std::vector<TFlake> Flakes;
-};
-
 void SetScale(int Scale)
 {
     Form1->SetClientSize(320 * Scale, 218 * Scale);
     QApplication::processEvents();
-}
-
-// A walled playfield whose view has sunk to the bottom of the world, so that every world row
-// is in play, with flakes on distinct random cells.
-void FillWithFlakes(TSnowScreen& Screen, int FlakeCount)
-{
-    Screen.Reset();
-    Screen.Bitmap.Fill(0);
-    Screen.DrawLine({0, 0}, {0, TSnowScreen::GridHeight - 1}, TPixelType::ground);
-    Screen.DrawLine({159, 0}, {159, TSnowScreen::GridHeight - 1}, TPixelType::ground);
-    Screen.Elevation = 199;
-    std::vector<int> Free;
-    for (int X = 1; X <= 158; ++X)
-        for (int Y = 0; Y < TSnowScreen::GridHeight; ++Y)
-            Free.push_back(X * TSnowScreen::GridHeight + Y);
-    for (int I = 0; I < FlakeCount; ++I) {
-        const auto Pick = static_cast<std::size_t>(I + Random(static_cast<std::int32_t>(Free.size()) - I));
-        std::swap(Free[static_cast<std::size_t>(I)], Free[Pick]);
-        const int Cell = Free[static_cast<std::size_t>(I)];
-        Screen.AddFlake({Cell / TSnowScreen::GridHeight, Cell % TSnowScreen::GridHeight}, 255);
-    }
-}
-
-TSnapshot Take(const TSnowScreen& Screen)
-{
-    return {Screen.Pixels.Cells, std::make_unique<TSnowScreen::TSettledGrid>(Screen.SettledColor),
-            std::vector<TFlake>(Screen.Flakes.begin(), Screen.Flakes.begin() + Screen.FlakeCount)};
-}
-
-void Restore(TSnowScreen& Screen, const TSnapshot& Snapshot)
-{
-    std::copy(Snapshot.Cells.begin(), Snapshot.Cells.end(), Screen.Pixels.Cells.begin());
-    Screen.SettledColor = *Snapshot.Settled;
-    std::copy(Snapshot.Flakes.begin(), Snapshot.Flakes.end(), Screen.Flakes.begin());
-    Screen.FlakeCount = static_cast<std::int32_t>(Snapshot.Flakes.size());
-    Screen.FallenCount = 0;
-    Screen.Elevation = 199;
-    Screen.CursorX = Screen.XOffset + 80;
-    Screen.CursorY = 50;
 }
 
 void BM_WholeTick(benchmark::State& State)
@@ -75,15 +30,14 @@ void BM_WholeTick(benchmark::State& State)
     SetScale(static_cast<int>(State.range(1)));
     Form1->Timer1->SetEnabled(false);
     Form1->ElevationRate = 32767;
-    RandSeed(7);
-    TSnapshot Snapshots[3];
+    std::vector<TSnapshot> Snapshots;
     for (int P = 1; P <= 2; ++P) {
-        FillWithFlakes(*Form1->Screens[P], FlakeCount);
-        Snapshots[P] = Take(*Form1->Screens[P]);
+        FillWithSnow(*Form1->Screens[P], FlakeCount, TLayout::Falling);
+        Snapshots.push_back(Take(*Form1->Screens[P]));
     }
     for (auto _ : State) {
         for (int P = 1; P <= 2; ++P)
-            Restore(*Form1->Screens[P], Snapshots[P]);
+            Restore(*Form1->Screens[P], Snapshots[static_cast<std::size_t>(P - 1)]);
         const auto Start = std::chrono::steady_clock::now();
         Form1->Timer1Timer();
         const auto Stop = std::chrono::steady_clock::now();

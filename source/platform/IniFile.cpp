@@ -206,7 +206,7 @@ std::int32_t TIniFile::ReadInteger(const std::string& Section, const std::string
 {
     std::string Text = ReadString(Section, Ident, std::string());
     if (Text.size() > 2 && Text[0] == '0' && (Text[1] == 'x' || Text[1] == 'X'))
-        Text = "$" + Text.substr(2);
+        Text.replace(0, 2, "$");
     std::int32_t Value = Default;
     return TryStrToInt(Text, Value) ? Value : Default;
 }
