@@ -19,11 +19,6 @@ namespace {
 
 class ControlsDialog : public TGameTest {
 protected:
-    void Start(const std::string& Lines = {})
-    {
-        StartGame(Lines.empty() ? QString() : QString::fromStdString("[Frostvel.Settings]\n" + Lines));
-    }
-
     void Open()
     {
         ShowActive(ControlsForm, [] { ControlsForm->show(); });

@@ -29,6 +29,11 @@ void TGameTest::StartGame(const QString& Settings)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(Form1));
 }
 
+void TGameTest::Start(const std::string& Lines)
+{
+    StartGame(Lines.empty() ? QString() : QString::fromStdString("[Frostvel.Settings]\n" + Lines));
+}
+
 QString TGameTest::SettingsPath() const
 {
     return Config.filePath(QStringLiteral("Frostvel.INI"));

@@ -9,6 +9,7 @@
 #include <functional>
 #include <initializer_list>
 #include <memory>
+#include <string>
 #include <vector>
 #include <gtest/gtest.h>
 
@@ -22,6 +23,8 @@ protected:
     // Creates the four windows and shows the main one; Settings, when given, is the settings
     // file's text beforehand. The game timer is stopped so that the test drives every tick.
     void StartGame(const QString& Settings = QString());
+    // The same with these lines in the game's section of the settings file (none when empty).
+    void Start(const std::string& Lines = {});
     QString SettingsPath() const;
     QString ReadSettingsFile() const;
 

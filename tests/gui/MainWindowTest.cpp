@@ -91,7 +91,7 @@ TEST_F(MainWindow, AboutBoxShowsTheGameAndItsVersion)
 
 TEST_F(MainWindow, NewGameHidesTheResultAndRestartsTheTimer)
 {
-    StartGame(QStringLiteral("[Frostvel.Settings]\nNumSurfaces=0\n"));
+    Start("NumSurfaces=0\n");
     Screen(2).SetPixel(20, 0, TPixelType::ground, 0);
     Form1->Timer1Timer();
     ASSERT_TRUE(Form1->Label1->isVisible());
@@ -157,7 +157,7 @@ TEST_F(MainWindow, NewGameDrawsTheFrameAndTheSameRandomLinesOnBothSides)
 
 TEST_F(MainWindow, CursorsAreDrawnOverWhicheverViewTheyAreOver)
 {
-    StartGame(QStringLiteral("[Frostvel.Settings]\nNumSurfaces=0\n"));
+    Start("NumSurfaces=0\n");
     Screen(1).CursorX = 200;   // player 1 over player 2's view
     Screen(1).CursorY = 100;
     Screen(2).CursorX = 319;   // at the last column: the right arm is cut off

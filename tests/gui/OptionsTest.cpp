@@ -27,11 +27,6 @@ namespace {
 
 class OptionsDialog : public TGameTest {
 protected:
-    void Start(const std::string& Lines = {})
-    {
-        StartGame(Lines.empty() ? QString() : QString::fromStdString("[Frostvel.Settings]\n" + Lines));
-    }
-
     int StoredSetting(const char* Ident) const
     {
         return TIniFile(SettingsPath().toStdString()).ReadInteger("Frostvel.Settings", Ident, -1);

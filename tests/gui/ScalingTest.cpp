@@ -13,7 +13,7 @@ namespace {
 
 class Scaling : public TGameTest {
 protected:
-    void SetUp() override { StartGame(QStringLiteral("[Frostvel.Settings]\nNumSurfaces=0\n")); }
+    void SetUp() override { Start("NumSurfaces=0\n"); }
 
     // Gives the client area this size in device pixels (as near as the ratio allows).
     QSize SetDeviceClientSize(int Width, int Height)

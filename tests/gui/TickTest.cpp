@@ -14,11 +14,10 @@ namespace {
 constexpr std::uint16_t P1Up = 68, P1Down = 67, P1Left = 88, P1Right = 86, P1Draw = 65, P1Erase = 90;
 constexpr std::uint16_t P2Up = 38, P2Left = 37, P2Draw = 16, P2Erase = 17;
 
-const QString PlainField = QStringLiteral("[Frostvel.Settings]\nNumSurfaces=0\n");
 
 class GameTick : public TGameTest {
 protected:
-    void SetUp() override { StartGame(PlainField); }
+    void SetUp() override { Start("NumSurfaces=0\n"); }
 };
 
 struct TCadenceCase {
