@@ -116,11 +116,26 @@ TGameView::TGameView(TForm1* Form) : QWidget(Form), FForm(Form)
 void TGameView::paintEvent(QPaintEvent*)
 {
     QPainter Painter(this);
-    FForm->FPainter = &Painter;
-    FForm->FFrameRequested = false;
-    FForm->FFrameClock.start();
-    FForm->FormPaint();
-    FForm->FPainter = nullptr;
+    FFrameRequested = false;
+    FFrameClock.start();
+    FForm->FormPaint(Painter);
+}
+
+void TGameView::RequestFrame()
+{
+    // A tick may come every millisecond; the window shows at most one frame per screen refresh,
+    // composed from the playfields as they are then.
+    if (FFrameRequested)
+        return;
+    FFrameRequested = true;
+    const QScreen* Shown = screen();
+    const qreal Refresh = Shown && Shown->refreshRate() >= 30 ? Shown->refreshRate() : 60.0;
+    const qint64 FrameTime = static_cast<qint64>(1000.0 / Refresh);
+    const qint64 Since = FFrameClock.isValid() ? FFrameClock.elapsed() : FrameTime;
+    if (Since >= FrameTime)
+        update();
+    else
+        QTimer::singleShot(static_cast<int>(FrameTime - Since), this, [this] { update(); });
 }
 
 void TGameView::resizeEvent(QResizeEvent*)
@@ -210,20 +225,7 @@ void TForm1::FormCreate()
 {
     FillColorTable();
 
-    const std::uint16_t DefaultKeys[3][7] = {
-        {},
-        {0, 68, 67, 88, 86, 65, 90},   // D C X V A Z
-        {0, 38, 40, 37, 39, 16, 17},   // arrows, Shift, Ctrl
-    };
-    for (int Player = 1; Player <= 2; ++Player)
-        for (int Action = 1; Action <= 6; ++Action)
-            Keys[Player][Action] = DefaultKeys[Player][Action];
-
-    Screens[1] = std::make_unique<TSnowScreen>();
-    Screens[2] = std::make_unique<TSnowScreen>();
-    Screens[1]->XOffset = 0;
-    Screens[2]->XOffset = Screens[1]->ScreenWidth;
-
+    // The match has made both playfields, with the default keys and settings.
     Scale = 2;
     Screens[1]->SetScale(Scale);
     Screens[2]->SetScale(Scale);
@@ -240,11 +242,6 @@ void TForm1::FormCreate()
     Resizing = false;
 
     Randomize();
-
-    ElevationRate = 80;
-    Sabotage = true;
-    MultiColor = false;
-    NumSurfaces = 7;
 
     ReadIniFile();
 
@@ -292,17 +289,13 @@ void TForm1::SetClientSize(int Width, int Height)
 // ---------------------------------------------------------------------------------------------
 // The picture.
 
-void TForm1::FormPaint()
+void TForm1::FormPaint(QPainter& Painter)
 {
-    DrawScreen();
+    DrawScreen(Painter);
 }
 
-void TForm1::DrawScreen()
+void TForm1::DrawScreen(QPainter& Painter)
 {
-    if (!FPainter) {
-        RequestFrame();
-        return;
-    }
     const TSnowScreen& S1 = *Screens[1];
     const int W = 2 * S1.ScreenWidth * Scale;
     const int H = (S1.ScreenHeight + S1.ExtraRows + 1) * Scale;
@@ -319,7 +312,6 @@ void TForm1::DrawScreen()
     }
 
     // Work in device pixels, so that every cell is a square of whole pixels at any screen density.
-    QPainter& Painter = *FPainter;
     const qreal Ratio = View->devicePixelRatioF();
     Painter.setWorldTransform(QTransform::fromScale(1.0 / Ratio, 1.0 / Ratio));
     if (CW >= W && CH >= H) {
@@ -338,23 +330,6 @@ void TForm1::DrawScreen()
         Painter.fillRect(QRect(0, 0, CW, CH), FBrush);
     }
     Painter.resetTransform();
-}
-
-void TForm1::RequestFrame()
-{
-    // A tick may come every millisecond; the window shows at most one frame per screen refresh,
-    // composed from the playfields as they are then.
-    if (FFrameRequested)
-        return;
-    FFrameRequested = true;
-    const QScreen* Screen = View->screen();
-    const qreal Refresh = Screen && Screen->refreshRate() >= 30 ? Screen->refreshRate() : 60.0;
-    const qint64 FrameTime = static_cast<qint64>(1000.0 / Refresh);
-    const qint64 Since = FFrameClock.isValid() ? FFrameClock.elapsed() : FrameTime;
-    if (Since >= FrameTime)
-        View->update();
-    else
-        QTimer::singleShot(static_cast<int>(FrameTime - Since), View, [this] { View->update(); });
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -395,152 +370,31 @@ void TForm1::FormResize()
 void TForm1::NewGame()
 {
     View->repaint();
-    for (int I = 1; I <= 2; ++I) {
-        TSnowScreen& S = *Screens[I];
-        const std::int32_t SW = S.ScreenWidth;
-        const std::int32_t SH = S.ScreenHeight;
-        const std::int32_t ER = S.ExtraRows;
-        const std::int32_t Half = SW / 2;
-        S.Reset();
-        S.Bitmap.Fill(Black);
-        S.DrawLine({0, SH - 1}, {Half - 2, SH - 1}, TPixelType::ground);
-        S.DrawLine({0, SH}, {Half - 1, SH}, TPixelType::ground);
-        S.DrawLine({Half + 3, SH - 1}, {SW - 1, SH - 1}, TPixelType::ground);
-        S.DrawLine({Half + 2, SH}, {SW - 1, SH}, TPixelType::ground);
-        S.DrawLine({0, 0}, {0, 2 * SH + ER}, TPixelType::ground);
-        S.DrawLine({SW - 1, 0}, {SW - 1, 2 * SH + ER}, TPixelType::ground);
-    }
-    const std::int32_t SW = Screens[1]->ScreenWidth;
-    const std::int32_t SH = Screens[1]->ScreenHeight;
-    for (int N = 0; N < NumSurfaces; ++N) {
-        // Asked in this order, so that a seed replays the same scenery.
-        const std::int32_t X1 = Random(SW - 1);
-        const std::int32_t Y1 = Random(SH - 33) + 30;
-        const std::int32_t X2 = Random(SW - 1);
-        const std::int32_t Y2 = Random(SH - 33) + 30;
-        Screens[1]->DrawLine({X1, Y1}, {X2, Y2}, TPixelType::surface);
-        Screens[2]->DrawLine({X1, Y1}, {X2, Y2}, TPixelType::surface);
-    }
+    Match.NewGame();
     Label1->hide();
-    Hue = 128.0f;
     Timer1->SetEnabled(true);
-}
-
-void TForm1::CheckKeyPress()
-{
-    TKeyboardState State;
-    GetKeyboardState(State);
-    for (int I = 1; I <= 2; ++I) {
-        TSnowScreen& S = *Screens[I];
-        const auto& K = Keys[I];
-        S.DX = 0;
-        S.DY = 0;
-        S.Drawing = KeyIsDown(State, K[5]);
-        S.Erasing = KeyIsDown(State, K[6]);
-        if (KeyIsDown(State, K[3]))
-            S.DX = -1;
-        if (KeyIsDown(State, K[4]))
-            S.DX = 1;
-        if (KeyIsDown(State, K[1]))
-            S.DY = -1;
-        if (KeyIsDown(State, K[2]))
-            S.DY = 1;
-        if (!S.Drawing && !S.Erasing) {
-            S.DX = static_cast<std::int8_t>(S.DX * 3);
-            S.DY = static_cast<std::int8_t>(S.DY * 3);
-        }
-    }
 }
 
 void TForm1::Timer1Timer()
 {
-    if (MultiColor) {
-        if (Hue > 254.0f)
-            Hue = 1.0f;
-        else
-            Hue = Hue + 0.075f;
-    }
+    TKeyboardState State;
+    GetKeyboardState(State);
+    const TMatchResult Result = Match.Tick(State);
+    View->RequestFrame();
+    if (Result != TMatchResult::Running)
+        ShowResult(Result);
+}
 
-    std::array<bool, 3> PreviousStill{};
-    for (int I = 1; I <= 2; ++I)
-        PreviousStill[I] = Screens[I]->DX == 0 && Screens[I]->DY == 0;
-
-    CheckKeyPress();
-
-    std::array<bool, 3> Lost{};
-    TSnowScreen& Left = *Screens[1];
-    TSnowScreen& Right = *Screens[2];
-    for (int I = 1; I <= 2; ++I) {
-        TSnowScreen& P = *Screens[I];
-
-        TSnowScreen& T = !Sabotage ? P : (P.CursorX < Right.XOffset ? Left : Right);
-        const std::int32_t X = P.CursorX - T.XOffset;
-        const std::int32_t Y = P.CursorY + T.Elevation;
-        if (0 < X && X < T.ScreenWidth - 1 && 0 < Y && Y < T.ScreenHeight - 1) {
-            const TPixelType Kind = T.Pixels[X][Y];
-            if (Kind == TPixelType::surface || Kind == TPixelType::space) {
-                const auto CX = static_cast<std::int16_t>(X);
-                const auto CY = static_cast<std::int16_t>(Y);
-                if (P.Drawing && P.CursorY > 12)
-                    T.SetPixel(CX, CY, TPixelType::surface, 0);
-                if (P.Erasing) {
-                    T.SetPixel(CX, CY, TPixelType::space, 0);
-                    T.ReleaseAbove(X, Y);
-                    T.ReleaseAbove(X, Y + 1);
-                }
-            }
-        }
-
-        const std::int32_t Column = 1 + Random(P.ScreenWidth - 2);
-        if (!MultiColor)
-            Hue = 255.0f;
-        P.AddFlake({Column, P.Elevation}, static_cast<std::uint8_t>(std::nearbyint(Hue)));
-        P.MoveFlakes();
-
-        if (P.FallenCount > ElevationRate) {
-            if (I == 1) {
-                Right.Elevation = static_cast<std::uint8_t>(Right.Elevation + 1);
-                if (Right.CursorX >= Right.XOffset)
-                    Right.CursorY -= 1;
-                if (Left.CursorX >= Right.XOffset)
-                    Left.CursorY -= 1;
-            } else {
-                Left.Elevation = static_cast<std::uint8_t>(Left.Elevation + 1);
-                if (Left.CursorX < Right.XOffset)
-                    Left.CursorY -= 1;
-                if (Right.CursorX < Right.XOffset)
-                    Right.CursorY -= 1;
-            }
-            P.FallenCount = 0;
-        }
-
-        Lost[I] = P.TopReached();
-
-        if (MoveSkip[I]) {
-            MoveSkip[I] = false;
-        } else if (P.DX != 0 || P.DY != 0) {
-            if (PreviousStill[I])
-                MoveSkip[I] = true;
-            P.CursorX += P.DX;
-            P.CursorY += P.DY;
-        }
-
-        P.CursorX = std::clamp<std::int32_t>(P.CursorX, 0, 2 * P.ScreenWidth - 1);
-        P.CursorY = std::clamp<std::int32_t>(P.CursorY, 0, P.ScreenHeight + P.ExtraRows);
-    }
-
-    DrawScreen();
-
-    if (Lost[1] || Lost[2]) {
-        Timer1->SetEnabled(false);
-        if (Lost[1] && Lost[2])
-            Label1->setText(QStringLiteral("Draw"));
-        else
-            Label1->setText(Lost[1] ? QStringLiteral("Player 2 wins") : QStringLiteral("Player 1 wins"));
-        Label1->adjustSize();
-        Label1->move((ClientWidth() - Label1->width()) / 2, ClientHeight() / 2);
-        Label1->show();
-    }
+void TForm1::ShowResult(TMatchResult Result)
+{
+    Timer1->SetEnabled(false);
+    Label1->setText(Result == TMatchResult::Draw          ? QStringLiteral("Draw")
+                    : Result == TMatchResult::Player1Wins ? QStringLiteral("Player 1 wins")
+                                                          : QStringLiteral("Player 2 wins"));
+    // The label's width is that of its new text before it is centred.
+    Label1->adjustSize();
+    Label1->move((ClientWidth() - Label1->width()) / 2, ClientHeight() / 2);
+    Label1->show();
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -1,6 +1,6 @@
 #pragma once
-// The main window: both playfields side by side, the match, the game tick, scaling, and the
-// settings file.
+// The main window around a match: its timer, the picture of both playfields side by side, the
+// result label, scaling, and the settings file.
 
 #include <QColor>
 #include <QElapsedTimer>
@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "MatchUnit.h"
 #include "SnowScreenUnit.h"
 #include "platform/Bitmap.h"
 
@@ -21,11 +22,14 @@ class QPainter;
 class TTimer;
 class TForm1;
 
-// The client area of the main window: shows the composed picture.
+// The client area of the main window: shows the composed picture, at most one frame per
+// screen refresh however often the match asks for one.
 class TGameView : public QWidget {
     Q_OBJECT
 public:
     explicit TGameView(TForm1* Form);
+    // Asks for a frame showing the playfields as they are when it is painted.
+    void RequestFrame();
 
 protected:
     void paintEvent(QPaintEvent* Event) override;
@@ -35,11 +39,12 @@ protected:
 
 private:
     TForm1* FForm;
+    bool FFrameRequested = false;
+    QElapsedTimer FFrameClock;      // since the last frame was shown
 };
 
 class TForm1 : public QMainWindow {
     Q_OBJECT
-    friend class TGameView;
 
 public:
     explicit TForm1(QWidget* Parent = nullptr);
@@ -47,12 +52,12 @@ public:
 
     // Handlers and operations.
     void FormCreate();
-    void FormPaint();
+    void FormPaint(QPainter& Painter);
     void FormResize();
-    void DrawScreen();
+    // Composes both views and both cursors and shows them, centred, through Painter.
+    void DrawScreen(QPainter& Painter);
     void NewGame();
     void Timer1Timer();
-    void CheckKeyPress();
     void ReadIniFile();
     void WriteIniFile();
     void NewGame1Click();
@@ -85,16 +90,19 @@ public:
     QAction* About1 = nullptr;
     TGameView* View = nullptr;
 
-    // Fields.
-    std::array<std::unique_ptr<TSnowScreen>, 3> Screens;   // [1] left, [2] right
-    std::array<bool, 3> MoveSkip{};
+    // The match, and its fields under the names the dialogs and the settings file use.
+    TMatch Match;
+    std::array<std::unique_ptr<TSnowScreen>, 3>& Screens = Match.Screens;   // [1] left, [2] right
+    std::array<bool, 3>& MoveSkip = Match.MoveSkip;
+    TPlayerKeys& Keys = Match.Keys;                                         // [player 1..2][action 1..6]
+    std::int16_t& ElevationRate = Match.ElevationRate;
+    std::uint8_t& NumSurfaces = Match.NumSurfaces;
+    bool& Sabotage = Match.Sabotage;
+    bool& MultiColor = Match.MultiColor;
+    float& Hue = Match.Hue;
+
+    // Fields of the window.
     TBitmap BackBuffer;
-    std::array<std::array<std::uint16_t, 7>, 3> Keys{};     // [player 1..2][action 1..6]
-    std::int16_t ElevationRate = 0;
-    std::uint8_t NumSurfaces = 0;
-    bool Sabotage = false;
-    bool MultiColor = false;
-    float Hue = 0.0f;
     std::uint8_t Scale = 0;
     TBitmap CursorBitmap;
     bool Resizing = false;
@@ -104,11 +112,8 @@ protected:
 
 private:
     void BuildCursorBitmap();
-    void RequestFrame();
+    void ShowResult(TMatchResult Result);
     QColor FBrush;                  // the button face, for the margins around the picture
-    QPainter* FPainter = nullptr;   // set while the client area paints
-    bool FFrameRequested = false;
-    QElapsedTimer FFrameClock;      // since the last frame was shown
     bool FShown = false;
     QSize FClientRequest;           // the client size FormCreate asked for
 };
