@@ -13,7 +13,8 @@ namespace {
 
 bool IsGridCell(std::int64_t X, std::int64_t Y, int Columns)
 {
-    return X >= 0 && X < Columns && Y >= 0 && Y < TSnowScreen::GridHeight;
+    return static_cast<std::uint64_t>(X) < static_cast<std::uint64_t>(Columns) &&
+           static_cast<std::uint64_t>(Y) < TSnowScreen::GridHeight;
 }
 
 // D * T rounded to the nearest integer, a tie going to the even one, as if the product were
@@ -33,21 +34,6 @@ std::int64_t RoundProduct(std::int64_t D, double T)
     if (AboveHalf < -Error)
         return Lower;
     return Lower % 2 == 0 ? Lower : Lower + 1;
-}
-
-// Fills cell (X, Y)'s block of a picture Width pixels wide, which must hold the whole block.
-inline void PaintBlock(std::uint32_t* Bits, int Width, int Size, int X, int Y, std::uint32_t Stored)
-{
-    std::uint32_t* Row = Bits + (static_cast<std::ptrdiff_t>(Y) * Width + X) * Size;
-    if (Size == 2) {
-        // The starting scale: one 8-byte store per row of the block.
-        const std::uint64_t Pair = (static_cast<std::uint64_t>(Stored) << 32) | Stored;
-        std::memcpy(Row, &Pair, sizeof Pair);
-        std::memcpy(Row + Width, &Pair, sizeof Pair);
-        return;
-    }
-    for (int I = 0; I < Size; ++I, Row += Width)
-        std::fill_n(Row, Size, Stored);
 }
 
 } // namespace
@@ -105,15 +91,22 @@ void TSnowScreen::Reset()
     }
 }
 
-void TSnowScreen::PaintCell(std::int32_t X, std::int32_t Y, TColor Color)
+inline void TSnowScreen::PaintCell(int X, int Y, std::uint32_t Stored)
 {
+    // SetScale keeps the picture at exactly one block per cell, so every world cell's block
+    // lies inside it.
     const int Size = Scale;
     const int Width = Bitmap.Width();
-    if ((X + 1) * Size > Width || (Y + 1) * Size > Bitmap.Height()) {
-        Bitmap.FillRect(X * Size, Y * Size, (X + 1) * Size, (Y + 1) * Size, Color);
+    std::uint32_t* Row = Bitmap.Bits() + (static_cast<std::ptrdiff_t>(Y) * Width + X) * Size;
+    if (Size == 2) {
+        // The starting scale: one 8-byte store per row of the block.
+        const std::uint64_t Pair = (static_cast<std::uint64_t>(Stored) << 32) | Stored;
+        std::memcpy(Row, &Pair, sizeof Pair);
+        std::memcpy(Row + Width, &Pair, sizeof Pair);
         return;
     }
-    PaintBlock(Bitmap.Bits(), Width, Size, X, Y, TBitmap::ToStored(Color));
+    for (int I = 0; I < Size; ++I, Row += Width)
+        std::fill_n(Row, Size, Stored);
 }
 
 void TSnowScreen::SetPixel(std::int16_t X, std::int16_t Y, TPixelType Kind, std::uint8_t ColorIndex)
@@ -138,7 +131,7 @@ void TSnowScreen::SetPixel(std::int16_t X, std::int16_t Y, TPixelType Kind, std:
         Color = SpaceColor;
         break;
     }
-    PaintCell(X, Y, Color);
+    PaintCell(X, Y, TBitmap::ToStored(Color));
     Pixels[X][Y] = Kind;
 }
 
@@ -217,56 +210,47 @@ void TSnowScreen::MoveFlakes()
 {
     using enum TPixelType;
     const int FallOutRow = ScreenHeight + ExtraRows + Elevation + 1;
-    // Blocks are painted directly while the picture has the playfield's own size, which
-    // SetScale keeps; a picture resized by anyone else is painted through SetPixel, clipped.
-    const int Size = Scale;
-    const int Width = Bitmap.Width();
-    const bool Direct = Size > 0 && Width == ScreenWidth * Size && Bitmap.Height() == GridHeight * Size;
-    std::uint32_t* const Bits = Bitmap.Bits();
-    TPixelType* const Cells = Pixels.Cells.data();
     const std::uint32_t StoredSpace = TBitmap::ToStored(SpaceColor);
-    constexpr int Stride = TPixelGrid::ColumnStride;
 
     // Flakes appended during the step lie above the walk and wait for the next step.
     for (std::int32_t I = FlakeCount - 1; I >= 0; --I) {
         const TFlake Flake = Flakes[static_cast<std::size_t>(I)];
         const int X = Flake.X;
         const int Y = Flake.Y;
-        const TPixelType* Column = Cells + X * Stride;
-        const TPixelType* Left = Column - Stride;
-        const TPixelType* Right = Column + Stride;
+        const TPixelType* Column = Pixels[X];
+        const TPixelType* Left = Pixels[X - 1];
+        const TPixelType* Right = Pixels[X + 1];
         int NewX = X;
-        int NewY = Y + 1;
-        bool Moves = true;
+        int NewY = Y;
         if (Column[Y + 1] == space) {
-            NewY += Column[Y + 2] == space;
+            NewY = Column[Y + 2] == space ? Y + 2 : Y + 1;
         } else {
-            // The wall columns are closed to snow whatever they hold, so no flake ever stands
-            // in one and its side neighbours always exist. (Plain & and | keep the outcome,
-            // which the snow makes unpredictable, off the branches.)
-            const bool RightSpace = Right[Y] == space;
-            const bool LeftSpace = Left[Y] == space;
-            const bool RightOpen = (Right[Y + 1] == space) & (Right[Y] != surface) & (X + 1 < ScreenWidth - 1);
-            const bool LeftOpen = (Left[Y + 1] == space) & (Left[Y] != surface) & (X - 1 > 0);
-            Moves = RightOpen | LeftOpen;
-            if (RightOpen & LeftOpen & RightSpace & LeftSpace)
-                NewX += 2 * Random(2) - 1;
-            else
-                // Right only when it is open and left is not, or both are and only left is taken.
-                NewX += (RightOpen & ((!LeftOpen) | (RightSpace & (!LeftSpace)))) ? 1 : (LeftOpen ? -1 : 0);
-        }
-        if (Moves) {
-            if (Direct) {
-                const std::uint32_t StoredFlake =
-                    TBitmap::ToStored(Flake.Color == 255 ? SnowColor : ColorTable[Flake.Color]);
-                PaintBlock(Bits, Width, Size, X, Y, StoredSpace);
-                PaintBlock(Bits, Width, Size, NewX, NewY, StoredFlake);
-                Cells[X * Stride + Y] = space;
-                Cells[NewX * Stride + NewY] = snow;
-            } else {
-                SetPixel(Flake.X, Flake.Y, space, 0);
-                SetPixel(static_cast<std::int16_t>(NewX), static_cast<std::int16_t>(NewY), snow, Flake.Color);
+            // No flake ever slides into a wall column, whatever it holds, so the side
+            // neighbours of every flake exist.
+            const bool RightOpen = Right[Y + 1] == space && Right[Y] != surface && X + 1 < ScreenWidth - 1;
+            const bool LeftOpen = Left[Y + 1] == space && Left[Y] != surface && X - 1 > 0;
+            if (RightOpen && LeftOpen) {
+                if (Right[Y] != space)
+                    NewX = X - 1;
+                else if (Left[Y] != space)
+                    NewX = X + 1;
+                else
+                    NewX = X + 2 * Random(2) - 1;
+                NewY = Y + 1;
+            } else if (RightOpen) {
+                NewX = X + 1;
+                NewY = Y + 1;
+            } else if (LeftOpen) {
+                NewX = X - 1;
+                NewY = Y + 1;
             }
+        }
+        if (NewY != Y) {
+            // What SetPixel does for the two cells, minus the tests that a flake always passes.
+            PaintCell(X, Y, StoredSpace);
+            Pixels[X][Y] = space;
+            PaintCell(NewX, NewY, TBitmap::ToStored(Flake.Color == 255 ? SnowColor : ColorTable[Flake.Color]));
+            Pixels[NewX][NewY] = snow;
             ReleaseAboveCell(X, Y);
             TFlake& Moved = Flakes[static_cast<std::size_t>(I)];
             Moved.X = static_cast<std::int16_t>(NewX);

@@ -36,7 +36,8 @@ public:
     public:
         TPixelType* operator[](int X) { return Cells.data() + X * ColumnStride; }
         const TPixelType* operator[](int X) const { return Cells.data() + X * ColumnStride; }
-        int Columns() const { return static_cast<int>(Cells.size()) / ColumnStride; }
+        // Reset makes every column at once: none before it, all after.
+        int Columns() const { return Cells.empty() ? 0 : GridWidth; }
         static constexpr int ColumnStride = GridHeight + 2;
         std::vector<TPixelType> Cells;
     };
@@ -92,6 +93,7 @@ private:
     bool IsFlakeCell(std::int32_t X, std::int32_t Y) const;
     // ReleaseAbove for a cell of the world (0 <= X < ScreenWidth, Y >= 0).
     void ReleaseAboveCell(int X, int Y);
-    void PaintCell(std::int32_t X, std::int32_t Y, TColor Color);
+    // The one place that paints: the Scale x Scale block of cell (X, Y).
+    void PaintCell(int X, int Y, std::uint32_t Stored);
     void RemoveFlake(std::int32_t Index);
 };
