@@ -1,6 +1,5 @@
 #include "ColorConv.h"
 
-#include "SnowScreenUnit.h"
 
 namespace {
 
@@ -67,8 +66,8 @@ TColor TripleToColor(const TColorTriple& Triple)
     return RGBToColor(Triple.Red, Triple.Green, Triple.Blue);
 }
 
-void FillColorTable()
+void FillColorTable(std::array<TColor, 255>& Table)
 {
     for (int K = 1; K <= 254; ++K)
-        ColorTable[static_cast<std::size_t>(K)] = TripleToColor(HSLToRGB(MakeHSL(static_cast<std::uint8_t>(K), 128, 255)));
+        Table[static_cast<std::size_t>(K)] = TripleToColor(HSLToRGB(MakeHSL(static_cast<std::uint8_t>(K), 128, 255)));
 }

@@ -1,6 +1,7 @@
 #pragma once
 // Hue, lightness and saturation to red, green and blue, in integer arithmetic.
 
+#include <array>
 #include <cstdint>
 
 #include "platform/Bitmap.h"
@@ -21,5 +22,5 @@ THSL MakeHSL(std::uint8_t Hue, std::uint8_t Lightness, std::uint8_t Saturation);
 TColorTriple HSLToRGB(const THSL& HSL);
 TColor RGBToColor(std::int32_t Red, std::int32_t Green, std::int32_t Blue);
 TColor TripleToColor(const TColorTriple& Triple);
-// ColorTable[k] := the colour of hue k at lightness 128 and saturation 255, for k = 1..254.
-void FillColorTable();
+// Table[k] := the colour of hue k at lightness 128 and saturation 255, for k = 1..254.
+void FillColorTable(std::array<TColor, 255>& Table);

@@ -223,7 +223,7 @@ void TForm1::showEvent(QShowEvent* Event)
 
 void TForm1::FormCreate()
 {
-    FillColorTable();
+    FillColorTable(ColorTable);
 
     // The match has made both playfields, with the default keys and settings.
     Scale = 2;

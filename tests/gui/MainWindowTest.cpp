@@ -147,8 +147,9 @@ TEST_F(MainWindow, NewGameDrawsTheFrameAndTheSameRandomLinesOnBothSides)
         for (int X = 0; X < 159; ++X) {
             const bool Surface = Screen(1).Pixels[X][Y] == TPixelType::surface;
             LineCells += Surface ? 1 : 0;
-            if (Surface)
+            if (Surface) {
                 EXPECT_TRUE(Y >= 30 && Y <= 196) << "row " << Y;
+            }
         }
     }
     EXPECT_GT(LineCells, 255);

@@ -40,13 +40,16 @@ protected:
             EXPECT_EQ(At(X0 + 40 * Scale, Top + 199 * Scale - 1), 0u);
             EXPECT_EQ(At(X0 + 40 * Scale, Top + 201 * Scale), 0u);
         }
-        if (Left > 0)
+        if (Left > 0) {
             EXPECT_EQ(At(Left - 1, Top + 100 * Scale), Face);
-        if (Top > 0)
+        }
+        if (Top > 0) {
             EXPECT_EQ(At(Left + 10, Top - 1), Face);
+        }
         const int Right = Left + 320 * Scale;
-        if (Right < Shot.width())
+        if (Right < Shot.width()) {
             EXPECT_EQ(At(Right, Top + 100 * Scale), Face);
+        }
     }
 };
 

@@ -64,7 +64,7 @@ TEST(ColorConv, ColourValueHasRedInTheLowByte)
 TEST(ColorConv, FillColorTableFillsIndices1To254Only)
 {
     ColorTable.fill(0xDEADBEEFu);
-    FillColorTable();
+    FillColorTable(ColorTable);
 
     EXPECT_EQ(ColorTable[0], 0xDEADBEEFu);
     const std::pair<int, TColor> Examples[] = {

@@ -41,9 +41,9 @@ TEST_F(KeyStateTest, HeldKeyHasTheHighBitAndACopyDoesNotFollowLaterChanges)
 TEST_F(KeyStateTest, CodesAbove255AreNeverHeld)
 {
     SetKeyDown('A', true);
-    for (const std::uint16_t Code : {256, 321, 4096, 65535}) {
+    for (const int Code : {256, 321, 4096, 65535}) {
         SCOPED_TRACE(Code);
-        EXPECT_FALSE(Held(Code));
+        EXPECT_FALSE(Held(static_cast<std::uint16_t>(Code)));
     }
     ReleaseAllKeys();
     SetKeyDown(321, true);

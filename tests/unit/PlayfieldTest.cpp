@@ -66,9 +66,9 @@ TEST(Playfield, SetScaleResizesThePictureAndKeepsEveryCellABlock)
     EXPECT_EQ(Screen->Bitmap.Height(), 836);
     EXPECT_TRUE(Picture::MispaintedCells(*Screen, 0, 0, 160, 418).empty());
 
-    for (const std::uint8_t NewScale : {3, 1, 9, 2}) {
+    for (const int NewScale : {3, 1, 9, 2}) {
         SCOPED_TRACE(NewScale);
-        Screen->SetScale(NewScale);
+        Screen->SetScale(static_cast<std::uint8_t>(NewScale));
         EXPECT_EQ(Screen->Scale, NewScale);
         EXPECT_EQ(Screen->Bitmap.Width(), 160 * NewScale);
         EXPECT_EQ(Screen->Bitmap.Height(), 418 * NewScale);
@@ -79,10 +79,10 @@ TEST(Playfield, SetScaleResizesThePictureAndKeepsEveryCellABlock)
 
 TEST(Playfield, ResetGivesAnEmptyWorldAndCentresTheCursor)
 {
-    for (const std::int16_t XOffset : {0, 160}) {
+    for (const int XOffset : {0, 160}) {
         SCOPED_TRACE(XOffset);
         auto Screen = Picture::MakeScreen();
-        Screen->XOffset = XOffset;
+        Screen->XOffset = static_cast<std::int16_t>(XOffset);
         Picture::Draw(*Screen, 10, 10, {"o*#=~"});
         Screen->Elevation = 7;
         Screen->FallenCount = 3;

@@ -17,8 +17,8 @@
 // Running out of answers, or an answer outside 0..n-1, fails the current test (and answers 0).
 class TScriptedRandom : public TRandomSource {
 public:
-    TScriptedRandom(std::initializer_list<std::int32_t> Answers) : Answers(Answers) {}
-    explicit TScriptedRandom(std::vector<std::int32_t> Answers) : Answers(std::move(Answers)) {}
+    TScriptedRandom(std::initializer_list<std::int32_t> List) : Answers(List) {}
+    explicit TScriptedRandom(std::vector<std::int32_t> List) : Answers(std::move(List)) {}
 
     std::int32_t Next(std::int32_t n) override;
 
