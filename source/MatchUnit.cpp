@@ -186,5 +186,5 @@ void TMatch::StepCursor(int Player, bool WasStill)
         P.CursorY += P.DY;
     }
     P.CursorX = std::clamp<std::int32_t>(P.CursorX, 0, 2 * P.ScreenWidth - 1);
-    P.CursorY = std::clamp<std::int32_t>(P.CursorY, 0, P.ScreenHeight + P.ExtraRows);
+    P.CursorY = std::clamp<std::int32_t>(P.CursorY, 0, P.ViewRows() - 1);
 }

@@ -44,9 +44,9 @@ TSnowScreen::TSnowScreen()
     SnowColor = 16777215;
     SurfaceColor = 255;
     IceColor = 16750862;
-    ExtraRows = 17;
-    ScreenHeight = 200;
-    ScreenWidth = 160;
+    ExtraRows = StandardExtraRows;
+    ScreenHeight = StandardHeight;
+    ScreenWidth = StandardWidth;
     // Bitmap exists with the object; its pixels are always 32-bit.
     Scale = 2;
     SetScale(2);
@@ -57,7 +57,7 @@ void TSnowScreen::SetScale(std::uint8_t NewScale)
     const std::uint8_t OldScale = Scale;
     Scale = NewScale;
     const int Width = ScreenWidth * Scale;
-    const int Height = (2 * ScreenHeight + ExtraRows + 1) * Scale;
+    const int Height = WorldRows() * Scale;
     if (NewScale == OldScale) {
         Bitmap.SetWidth(Width);
         Bitmap.SetHeight(Height);
@@ -209,7 +209,7 @@ inline void TSnowScreen::ReleaseAboveCell(int X, int Y)
 void TSnowScreen::MoveFlakes()
 {
     using enum TPixelType;
-    const int FallOutRow = ScreenHeight + ExtraRows + Elevation + 1;
+    const int FallOutRow = ViewRows() + Elevation;
     const std::uint32_t StoredSpace = TBitmap::ToStored(SpaceColor);
 
     // Flakes appended during the step lie above the walk and wait for the next step.

@@ -26,8 +26,14 @@ extern std::array<TColor, 255> ColorTable;
 class TSnowScreen {
 public:
     static constexpr int MaxFlakes = 40001;
-    static constexpr int GridWidth = 160;           // ScreenWidth
-    static constexpr int GridHeight = 2 * 200 + 17 + 1;  // 2 * ScreenHeight + ExtraRows + 1
+    // The dimensions every playfield has (ScreenWidth, ScreenHeight, ExtraRows), and the rows of
+    // its view and of its world that follow from them.
+    static constexpr std::int16_t StandardWidth = 160;
+    static constexpr std::int16_t StandardHeight = 200;
+    static constexpr std::int16_t StandardExtraRows = 17;
+    static constexpr int GridWidth = StandardWidth;
+    static constexpr int ViewHeight = StandardHeight + StandardExtraRows + 1;      // 218
+    static constexpr int GridHeight = 2 * StandardHeight + StandardExtraRows + 1;  // 418
 
     // The cell kinds, indexed [x][y]; column x is a pointer to its GridHeight cells.
     // Rows GridHeight and GridHeight + 1 of every column exist as well and are always ground:
@@ -54,6 +60,10 @@ public:
     TSnowScreen();
     TSnowScreen(const TSnowScreen&) = delete;
     TSnowScreen& operator=(const TSnowScreen&) = delete;
+
+    // Rows of the view and of the world, from the fields.
+    int ViewRows() const { return ScreenHeight + ExtraRows + 1; }
+    int WorldRows() const { return 2 * ScreenHeight + ExtraRows + 1; }
 
     void SetScale(std::uint8_t NewScale);
     void Reset();

@@ -230,15 +230,14 @@ void TForm1::FormCreate()
     Screens[1]->SetScale(Scale);
     Screens[2]->SetScale(Scale);
 
-    const TSnowScreen& S = *Screens[1];
-    BackBuffer.SetWidth(2 * S.ScreenWidth * Scale);
-    BackBuffer.SetHeight((S.ScreenHeight + S.ExtraRows + 1) * Scale);
+    BackBuffer.SetWidth(PictureWidth());
+    BackBuffer.SetHeight(PictureHeight());
 
     BuildCursorBitmap();
     CursorBitmap.Transparent = true;
 
     Resizing = true;
-    SetClientSize(2 * S.ScreenWidth * Scale, (S.ScreenHeight + S.ExtraRows + 1) * Scale);
+    SetClientSize(PictureWidth(), PictureHeight());
     Resizing = false;
 
     Randomize();
@@ -296,9 +295,8 @@ void TForm1::FormPaint(QPainter& Painter)
 
 void TForm1::DrawScreen(QPainter& Painter)
 {
-    const TSnowScreen& S1 = *Screens[1];
-    const int W = 2 * S1.ScreenWidth * Scale;
-    const int H = (S1.ScreenHeight + S1.ExtraRows + 1) * Scale;
+    const int W = PictureWidth();
+    const int H = PictureHeight();
     const int CW = DeviceClientWidth();
     const int CH = DeviceClientHeight();
 
@@ -338,7 +336,7 @@ void TForm1::DrawScreen(QPainter& Painter)
 std::uint8_t TForm1::ScaleForClient(int Width, int Height)
 {
     const double A = static_cast<double>(Width) / (2 * TSnowScreen::GridWidth);
-    const double B = static_cast<double>(Height) / (TSnowScreen::GridHeight - 200);
+    const double B = static_cast<double>(Height) / TSnowScreen::ViewHeight;
     // The field is 8 bits wide: a client area that calls for more than 255 gets 255, not 0.
     return static_cast<std::uint8_t>(std::clamp(std::trunc(A < B ? A : B), 0.0, 255.0));
 }
@@ -347,14 +345,13 @@ void TForm1::FormResize()
 {
     if (Resizing)
         return;
-    const TSnowScreen& S = *Screens[1];
     Scale = ScaleForClient(DeviceClientWidth(), DeviceClientHeight());
     if (Scale == 0) {
         Scale = 1;
         return;
     }
-    BackBuffer.SetWidth(2 * S.ScreenWidth * Scale);
-    BackBuffer.SetHeight((S.ScreenHeight + S.ExtraRows + 1) * Scale);
+    BackBuffer.SetWidth(PictureWidth());
+    BackBuffer.SetHeight(PictureHeight());
     Screens[1]->SetScale(Scale);
     Screens[2]->SetScale(Scale);
     BuildCursorBitmap();

@@ -73,6 +73,9 @@ public:
     // The largest whole number of pixels per cell at which the picture fits a client area of
     // Width x Height device pixels: 0 when even one pixel per cell does not fit, at most 255.
     static std::uint8_t ScaleForClient(int Width, int Height);
+    // The window picture at the window's Scale: both views side by side.
+    int PictureWidth() const { return 2 * Screens[1]->ScreenWidth * Scale; }
+    int PictureHeight() const { return Screens[1]->ViewRows() * Scale; }
     // Sets the client area (window coordinates) by resizing the window around it.
     void SetClientSize(int Width, int Height);
 
