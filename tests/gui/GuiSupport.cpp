@@ -11,6 +11,7 @@
 void TGameTest::TearDown()
 {
     Windows.reset();
+    SeededGuard.reset();
     ReleaseAllKeys();
 }
 
@@ -23,6 +24,7 @@ void TGameTest::StartGame(const QString& Settings)
         File.write(Settings.toLatin1());
     }
     ReleaseAllKeys();
+    SeededGuard = std::make_unique<TRandomGuard>(Seeded);
     Windows = std::make_unique<TGameWindows>();
     Form1->Timer1->SetEnabled(false);
     Form1->show();

@@ -38,6 +38,7 @@ bool SameCells(const TSnowScreen& A, const TSnowScreen& B)
 TEST_F(MainWindow, StartsWithARunningMatchAtScaleTwo)
 {
     qputenv("XDG_CONFIG_HOME", Config.path().toUtf8());
+    SeededGuard = std::make_unique<TRandomGuard>(Seeded);
     Windows = std::make_unique<TGameWindows>();
     EXPECT_TRUE(Form1->Timer1->Enabled()) << "the first match starts at once";
     EXPECT_EQ(Form1->Timer1->Interval(), 30u);

@@ -5,6 +5,18 @@
 #include <map>
 #include <utility>
 
+std::int32_t TSeededRandom::Next(std::int32_t n)
+{
+    Asked.push_back(n);
+    // splitmix64: every seed gives a well-spread sequence.
+    State += 0x9E3779B97F4A7C15ull;
+    std::uint64_t Z = State;
+    Z = (Z ^ (Z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    Z = (Z ^ (Z >> 27)) * 0x94D049BB133111EBull;
+    Z ^= Z >> 31;
+    return static_cast<std::int32_t>(Z % static_cast<std::uint64_t>(n));
+}
+
 std::int32_t TScriptedRandom::Next(std::int32_t n)
 {
     const std::size_t Call = Asked.size();

@@ -31,6 +31,18 @@ public:
     std::vector<std::int32_t> Asked;   // the n of every call, in order
 };
 
+// The same long sequence of numbers for the same seed on every run, for tests that need many
+// draws but must not depend on the clock. Records the n of every call, like the scripted source.
+class TSeededRandom : public TRandomSource {
+public:
+    explicit TSeededRandom(std::uint64_t Seed) : State(Seed) {}
+    std::int32_t Next(std::int32_t n) override;
+    std::vector<std::int32_t> Asked;
+
+private:
+    std::uint64_t State;
+};
+
 // Installs a source for the guard's lifetime and puts the previous one back afterwards.
 class TRandomGuard {
 public:
