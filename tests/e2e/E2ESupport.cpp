@@ -30,6 +30,49 @@ void Pause(int Milliseconds)
     QThread::msleep(static_cast<unsigned long>(Milliseconds));
 }
 
+// A window's picture through xwd, read here: a few milliseconds, where a PNG of the screen
+// through ImageMagick takes a few hundred, so that polling sees every step of a cursor.
+QImage GrabWindow(const QString& Window, const QProcessEnvironment& Environment)
+{
+    QProcess Process;
+    Process.setProcessEnvironment(Environment);
+    Process.start(QStringLiteral("xwd"), {QStringLiteral("-id"), Window, QStringLiteral("-silent")});
+    if (!Process.waitForFinished(30000)) {
+        Process.kill();
+        Process.waitForFinished();
+        return {};
+    }
+    const QByteArray Data = Process.readAllStandardOutput();
+    // The header: 25 big-endian 32-bit fields, then the window name, then the colour map.
+    const auto Field = [&Data](int Index) -> quint32 {
+        if (Data.size() < (Index + 1) * 4)
+            return 0;
+        const auto* Bytes = reinterpret_cast<const uchar*>(Data.constData()) + Index * 4;
+        return (quint32{Bytes[0]} << 24) | (quint32{Bytes[1]} << 16) | (quint32{Bytes[2]} << 8) | Bytes[3];
+    };
+    const quint32 HeaderSize = Field(0), Width = Field(4), Height = Field(5), ByteOrder = Field(7);
+    const quint32 BytesPerPixel = Field(11) / 8, BytesPerLine = Field(12), Colours = Field(19);
+    const qint64 Offset = qint64{HeaderSize} + qint64{Colours} * 12;
+    // A 24-bit TrueColor screen: red, green and blue in the low three bytes of each pixel, which
+    // takes 3 or 4 bytes depending on the formats the server offers.
+    if ((BytesPerPixel != 3 && BytesPerPixel != 4) || Width == 0 || Height == 0 || BytesPerLine < Width * BytesPerPixel ||
+        Field(14) != 0xFF0000u ||
+        Field(15) != 0xFF00u || Field(16) != 0xFFu || Offset + qint64{BytesPerLine} * Height > Data.size())
+        return {};
+    QImage Image(static_cast<int>(Width), static_cast<int>(Height), QImage::Format_RGB32);
+    for (quint32 Y = 0; Y < Height; ++Y) {
+        const auto* Row = reinterpret_cast<const uchar*>(Data.constData()) + Offset + qint64{BytesPerLine} * Y;
+        auto* Out = reinterpret_cast<QRgb*>(Image.scanLine(static_cast<int>(Y)));
+        for (quint32 X = 0; X < Width; ++X, Row += BytesPerPixel) {
+            const uchar* Low = ByteOrder == 0 ? Row : Row + BytesPerPixel - 3;
+            const quint32 Pixel = ByteOrder == 0 ? (quint32{Low[0]} | (quint32{Low[1]} << 8) | (quint32{Low[2]} << 16))
+                                                 : ((quint32{Low[0]} << 16) | (quint32{Low[1]} << 8) | Low[2]);
+            Out[X] = 0xFF000000u | Pixel;
+        }
+    }
+    return Image;
+}
+
 } // namespace
 
 TVirtualDisplay::TVirtualDisplay()
@@ -127,6 +170,12 @@ TGameProcess::TGameProcess(const TVirtualDisplay& Display, const QString& Settin
     const QString Info = Run(QStringLiteral("xwininfo"), {QStringLiteral("-id"), FWindow}, Display.Environment());
     const QRegularExpression HeightLine(QStringLiteral("Height: (\\d+)"));
     FMenuHeight = HeightLine.match(Info).captured(1).toInt() - 436;
+    // Shown where it stays, and painted: the walls of both playfields at the client area's corners.
+    const bool Painted = WaitFor([](const TPicture& Picture) {
+        return Picture.Width == 640 && Picture.At(0, 0) == Red && Picture.At(639, 435) == Red;
+    }, 20000);
+    if (!Painted)
+        FWindow.clear();
 }
 
 TGameProcess::~TGameProcess()
@@ -148,7 +197,36 @@ void TGameProcess::SetClientSize(int Width, int Height)
 {
     Xdotool({QStringLiteral("windowsize"), QStringLiteral("--sync"), FWindow, QString::number(Width),
              QString::number(Height + FMenuHeight)});
-    Pause(300);
+    EXPECT_TRUE(WaitFor([&](const TPicture& Picture) { return Picture.Width == Width && Picture.Height == Height; },
+                        10000))
+        << "the window did not take " << Width << " x " << Height;
+}
+
+bool TGameProcess::WaitFor(const std::function<bool(const TPicture&)>& Holds, int Milliseconds, TPicture* Last)
+{
+    QElapsedTimer Clock;
+    Clock.start();
+    for (;;) {
+        TPicture Picture = Grab();
+        const bool Done = !Picture.Shot.isNull() && Holds(Picture);
+        if (Last)
+            *Last = std::move(Picture);
+        if (Done)
+            return true;
+        if (Clock.elapsed() > Milliseconds || !Running())
+            return false;
+    }
+}
+
+bool TGameProcess::HoldUntil(const QStringList& Keys, const std::function<bool(const TPicture&)>& Holds,
+                             int Milliseconds)
+{
+    for (const QString& Key : Keys)
+        KeyDown(Key);
+    const bool Done = WaitFor(Holds, Milliseconds);
+    for (auto Key = Keys.rbegin(); Key != Keys.rend(); ++Key)
+        KeyUp(*Key);
+    return Done;
 }
 
 TPicture TGameProcess::Grab(const QString& SaveAs)
@@ -161,14 +239,14 @@ TPicture TGameProcess::Grab(const QString& SaveAs)
     };
     Picture.Width = Field("Width");
     Picture.Height = Field("Height") - FMenuHeight;
-    Picture.Left = Field("Absolute upper-left X");
-    Picture.Top = Field("Absolute upper-left Y") + FMenuHeight;
+    Picture.Left = 0;
+    Picture.Top = FMenuHeight;
     Picture.MenuHeight = FMenuHeight;
 
-    const QString File = SaveAs.isEmpty() ? FConfig.filePath(QStringLiteral("shot.png")) : SaveAs;
-    Run(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"), File}, FDisplay.Environment());
-    Picture.Shot = QImage(File).convertToFormat(QImage::Format_RGB32);
-    EXPECT_FALSE(Picture.Shot.isNull()) << "no screenshot in " << File.toStdString();
+    Picture.Shot = GrabWindow(FWindow, FDisplay.Environment());
+    EXPECT_FALSE(Picture.Shot.isNull()) << "no screenshot";
+    if (!SaveAs.isEmpty())
+        Picture.Shot.save(SaveAs);
     return Picture;
 }
 

@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <functional>
 #include <memory>
 
 // Runs a command to its end; its standard output, trimmed. Fails the test when it cannot run.
@@ -30,10 +31,10 @@ private:
     QProcess FServer;
 };
 
-// The picture area of the game's client area within a screenshot.
+// The picture area of the game's client area within a picture of its window.
 struct TPicture {
-    QImage Shot;
-    int Left = 0;   // screen position of the client area's top-left pixel
+    QImage Shot;    // the whole window, menu bar included
+    int Left = 0;   // position of the client area's top-left pixel in Shot
     int Top = 0;
     int Width = 0;  // the client area
     int Height = 0;
@@ -56,10 +57,17 @@ public:
     void Xdotool(const QStringList& Arguments);
     void KeyDown(const QString& Key) { Xdotool({QStringLiteral("keydown"), Key}); }
     void KeyUp(const QString& Key) { Xdotool({QStringLiteral("keyup"), Key}); }
-    // Sets the client area (below the menu bar) to Width x Height.
+    // Sets the client area (below the menu bar) to Width x Height, and waits until the window has it.
     void SetClientSize(int Width, int Height);
     // The client area on screen now.
     TPicture Grab(const QString& SaveAs = QString());
+    // Grabs the screen until Holds is true of a picture or Milliseconds have passed; the last
+    // picture taken goes to Last. Nothing here sleeps for a fixed time: each grab is the wait.
+    bool WaitFor(const std::function<bool(const TPicture&)>& Holds, int Milliseconds, TPicture* Last = nullptr);
+    // Holds Keys down (pressed in order) until Holds is true of the picture, then releases them
+    // (in reverse order); false when the deadline passed first.
+    bool HoldUntil(const QStringList& Keys, const std::function<bool(const TPicture&)>& Holds,
+                   int Milliseconds = 20000);
     bool Running() const { return FProcess.state() == QProcess::Running; }
     void Close();
 

@@ -1,7 +1,6 @@
 // The real program under Xvfb: what a player sees, and what real key presses and window sizes do.
 #include <QDir>
 #include <QElapsedTimer>
-#include <QThread>
 #include <gtest/gtest.h>
 
 #include "E2ESupport.h"
@@ -19,11 +18,6 @@ QString ShotPath(const char* Name)
         return {};
     QDir().mkpath(Folder);
     return Folder + QLatin1Char('/') + QLatin1String(Name) + QStringLiteral(".png");
-}
-
-void Sleep(int Milliseconds)
-{
-    QThread::msleep(static_cast<unsigned long>(Milliseconds));
 }
 
 // The colour of cell (X, Y) of half Half (0 left, 1 right) at the given scale: its top-left pixel.
@@ -68,20 +62,18 @@ QPoint CrossCentre(const TPicture& Picture, int Half)
     return {(MinX + MaxX) / 2, (MinY + MaxY) / 2};
 }
 
-// A short press: seen by one tick or two (one step), or by three when the key events arrive
-// late (two steps).
-void TapKey(TGameProcess& Frostvel, const QString& Key)
+// Presses Key until the cross of Half has left From, and releases it at once. At the slowest game
+// speed the second step of a held key comes two ticks (120 ms) after the first, far longer than a
+// grab takes, so the press makes exactly one step.
+QPoint StepOnce(TGameProcess& Frostvel, const QString& Key, int Half, QPoint From)
 {
-    Frostvel.KeyDown(Key);
-    Sleep(45);
-    Frostvel.KeyUp(Key);
-    Sleep(150);
-}
-
-void ExpectStepsDown(QPoint Cross, QPoint From)
-{
-    EXPECT_EQ(Cross.x(), From.x());
-    EXPECT_TRUE(Cross.y() == From.y() + 3 || Cross.y() == From.y() + 6) << "the cross is at row " << Cross.y();
+    EXPECT_TRUE(Frostvel.HoldUntil({Key}, [&](const TPicture& Picture) { return CrossCentre(Picture, Half) != From; }))
+        << "the cross did not move";
+    // Watch it a little longer: released, it stays.
+    TPicture Picture;
+    for (int I = 0; I < 5; ++I)
+        Picture = Frostvel.Grab();
+    return CrossCentre(Picture, Half);
 }
 
 class Game : public ::testing::Test {
@@ -147,35 +139,26 @@ TEST_F(Game, KeysSteerTheCursorsAndDraw)
     TGameProcess Frostvel(Display, QStringLiteral("[Frostvel.Settings]\nNumSurfaces=0\nGameSpeed=30\n"));
     ASSERT_TRUE(Frostvel.Started());
 
-    // Player 1 up (D) and player 2 left (Left), held together.
-    Frostvel.KeyDown(QStringLiteral("d"));
-    Frostvel.KeyDown(QStringLiteral("Left"));
-    Sleep(250);
-    Frostvel.KeyUp(QStringLiteral("d"));
-    Frostvel.KeyUp(QStringLiteral("Left"));
-    Sleep(200);
+    // Player 1 up (D) and player 2 left (Left), held together until both have made two steps.
+    ASSERT_TRUE(Frostvel.HoldUntil({QStringLiteral("d"), QStringLiteral("Left")}, [](const TPicture& Picture) {
+        return CrossCentre(Picture, 0).y() <= 50 - 6 && CrossCentre(Picture, 1).x() <= 80 - 6;
+    }));
     TPicture Picture = Frostvel.Grab();
     const QPoint One = CrossCentre(Picture, 0);
     const QPoint Two = CrossCentre(Picture, 1);
     EXPECT_EQ(One.x(), 80);
-    EXPECT_LE(One.y(), 50 - 6);
+    EXPECT_EQ((50 - One.y()) % 3, 0) << "coarse steps of 3";
     EXPECT_EQ(Two.y(), 50);
-    EXPECT_LE(Two.x(), 80 - 6);
+    EXPECT_EQ((80 - Two.x()) % 3, 0);
 
     // Player 1 draws (A) while moving right (V): one cell a step, a red line behind the cursor.
     // Draw goes down first, so that no coarse step of 3 cells skips a cell.
-    Frostvel.KeyDown(QStringLiteral("a"));
-    Sleep(80);
-    Frostvel.KeyDown(QStringLiteral("v"));
-    Sleep(600);
-    Frostvel.KeyUp(QStringLiteral("v"));
-    Sleep(80);
-    Frostvel.KeyUp(QStringLiteral("a"));
-    Sleep(200);
+    ASSERT_TRUE(Frostvel.HoldUntil({QStringLiteral("a"), QStringLiteral("v")}, [&](const TPicture& Shot) {
+        return CrossCentre(Shot, 0).x() >= One.x() + 8;
+    }));
     Picture = Frostvel.Grab(ShotPath("drawn"));
     const QPoint End = CrossCentre(Picture, 0);
     EXPECT_EQ(End.y(), One.y());
-    ASSERT_GE(End.x(), One.x() + 8);
     // A falling flake on the cursor's cell blocks drawing there, so a cell or two may stay snow.
     int Drawn = 0;
     for (int X = One.x(); X <= End.x() - 4; ++X) {
@@ -192,18 +175,20 @@ TEST_F(Game, SnowPilesUpOnTheLedge)
 {
     TGameProcess Frostvel(Display, QStringLiteral("[Frostvel.Settings]\nNumSurfaces=0\nGameSpeed=5\n"));
     ASSERT_TRUE(Frostvel.Started());
-    Sleep(4000);
-    const TPicture Picture = Frostvel.Grab(ShotPath("snow"));
-    for (int Half = 0; Half < 2; ++Half) {
-        int Resting = 0;
+    const auto Resting = [](const TPicture& Picture, int Half) {
+        int Count = 0;
         for (int Y = 185; Y < 199; ++Y)
             for (int X = 1; X < ViewColumns - 1; ++X) {
                 const QRgb Colour = Cell(Picture, Half, X, Y);
-                if (Colour == White || Colour == 0x0E99FF)
-                    ++Resting;
+                Count += Colour == White || Colour == 0x0E99FF ? 1 : 0;
             }
-        EXPECT_GT(Resting, 50) << "half " << Half;
-    }
+        return Count;
+    };
+    TPicture Picture;
+    EXPECT_TRUE(Frostvel.WaitFor([&](const TPicture& Shot) { return Resting(Shot, 0) > 50 && Resting(Shot, 1) > 50; },
+                                 60000, &Picture))
+        << "resting snow: " << Resting(Picture, 0) << " and " << Resting(Picture, 1);
+    Frostvel.Grab(ShotPath("snow"));
 }
 
 TEST_F(Game, ResizingScalesThePictureAndATinyWindowShowsNone)
@@ -212,7 +197,10 @@ TEST_F(Game, ResizingScalesThePictureAndATinyWindowShowsNone)
     ASSERT_TRUE(Frostvel.Started());
 
     Frostvel.SetClientSize(960, 654);
-    TPicture Picture = Frostvel.Grab(ShotPath("scale3"));
+    TPicture Picture;
+    ASSERT_TRUE(Frostvel.WaitFor([](const TPicture& Shot) { return Shot.At(2, 300) == Red; }, 10000, &Picture))
+        << "no picture at scale 3";
+    Frostvel.Grab(ShotPath("scale3"));
     ASSERT_EQ(Picture.Width, 960);
     ASSERT_EQ(Picture.Height, 654);
     for (int Half = 0; Half < 2; ++Half) {
@@ -230,19 +218,22 @@ TEST_F(Game, ResizingScalesThePictureAndATinyWindowShowsNone)
     }
 
     Frostvel.SetClientSize(300, 200);
-    Picture = Frostvel.Grab(ShotPath("tiny"));
-    ASSERT_EQ(Picture.Width, 300);
+    // Nothing but the button face: no cell at all.
+    const auto Plain = [](const TPicture& Shot) {
+        const QRgb Face = Shot.At(0, 0);
+        for (int Y = 0; Y < Shot.Height; Y += 3)
+            for (int X = 0; X < Shot.Width; X += 3)
+                if (Shot.At(X, Y) != Face)
+                    return false;
+        return Face != Red && Face != Black;
+    };
+    EXPECT_TRUE(Frostvel.WaitFor(Plain, 10000, &Picture));
+    Frostvel.Grab(ShotPath("tiny"));
     const QRgb Face = Picture.At(0, 0);
-    for (int Y = 0; Y < Picture.Height; Y += 3)
-        for (int X = 0; X < Picture.Width; X += 3)
-            ASSERT_EQ(Picture.At(X, Y), Face) << X << "," << Y;
-    EXPECT_NE(Face, Red);
-    EXPECT_NE(Face, Black);
 
     // Large enough again: the picture comes back at scale 1, centred.
     Frostvel.SetClientSize(330, 228);
-    Picture = Frostvel.Grab();
-    EXPECT_EQ(Picture.At(5, 5), Red);
+    EXPECT_TRUE(Frostvel.WaitFor([](const TPicture& Shot) { return Shot.At(5, 5) == Red; }, 10000, &Picture));
     EXPECT_EQ(Picture.At(4, 5), Face);
 }
 
@@ -250,23 +241,22 @@ TEST_F(Game, AFastMatchEndsWithAResult)
 {
     TGameProcess Frostvel(Display, QStringLiteral("[Frostvel.Settings]\nGameSpeed=1\nElevationRate=1\n"));
     ASSERT_TRUE(Frostvel.Started());
-    QElapsedTimer Clock;
-    Clock.start();
-    bool Shown = false;
-    while (!Shown && Clock.elapsed() < 90000) {
-        Sleep(2000);
-        const TPicture Picture = Frostvel.Grab(ShotPath("result"));
-        for (int Y = Picture.Height / 2; Y < Picture.Height / 2 + 40 && !Shown; ++Y)
-            for (int X = 0; X < Picture.Width && !Shown; ++X)
-                Shown = Picture.At(X, Y) == Yellow;
-    }
-    EXPECT_TRUE(Shown) << "no result after " << Clock.elapsed() << " ms";
+    const auto Shown = [](const TPicture& Picture) {
+        for (int Y = Picture.Height / 2; Y < Picture.Height / 2 + 40; ++Y)
+            for (int X = 0; X < Picture.Width; ++X)
+                if (Picture.At(X, Y) == Yellow)
+                    return true;
+        return false;
+    };
+    EXPECT_TRUE(Frostvel.WaitFor(Shown, 90000)) << "no result";
+    Frostvel.Grab(ShotPath("result"));
 }
 
 TEST_F(Game, ASettingsFileOfRubbishGivesTheDefaultGame)
 {
+    // Rubbish everywhere but in the speed, which is slow so that one press is one step.
     TGameProcess Frostvel(Display, QStringLiteral("\x01\x02\x7f garbage\n[Frostvel.Settings\n[Frostvel.Settings]\n"
-                                                  "GameSpeed=fast\nElevationRate==\nNumSurfaces=0x\nSabotage\n"
+                                                  "GameSpeed=60\nElevationRate==\nNumSurfaces=0x\nSabotage\n"
                                                   "P1_UP=$\nP1_DOWN=99999999999999\n=7\n[[]]\n"));
     ASSERT_TRUE(Frostvel.Started());
     TPicture Picture = Frostvel.Grab();
@@ -279,24 +269,19 @@ TEST_F(Game, ASettingsFileOfRubbishGivesTheDefaultGame)
     EXPECT_GT(LineCells, 7) << "the seven random lines of the default game";
 
     // Player 1's keys are still the defaults: C moves down.
-    TapKey(Frostvel, QStringLiteral("c"));
-    Picture = Frostvel.Grab();
-    ExpectStepsDown(CrossCentre(Picture, 0), QPoint(80, 50));
+    EXPECT_EQ(StepOnce(Frostvel, QStringLiteral("c"), 0, QPoint(80, 50)), QPoint(80, 53));
 }
 
 TEST_F(Game, AltTabAndCtrlStayPlayerKeys)
 {
-    TGameProcess Frostvel(Display, QStringLiteral("[Frostvel.Settings]\nNumSurfaces=0\nP2_DRAW=18\nP2_ERASE=9\n"));
+    TGameProcess Frostvel(Display, QStringLiteral("[Frostvel.Settings]\nNumSurfaces=0\nGameSpeed=60\n"
+                                                  "P2_DRAW=18\nP2_ERASE=9\n"));
     ASSERT_TRUE(Frostvel.Started());
     // Alt alone would put a menu bar into keyboard navigation, and Down would then open "File".
-    for (const char* Key : {"alt", "ctrl", "Tab"}) {
-        Frostvel.KeyDown(QLatin1String(Key));
-        Sleep(40);
-        Frostvel.KeyUp(QLatin1String(Key));
-    }
-    TapKey(Frostvel, QStringLiteral("Down"));
+    for (const char* Key : {"alt", "ctrl", "Tab"})
+        Frostvel.Xdotool({QStringLiteral("key"), QLatin1String(Key)});
+    EXPECT_EQ(StepOnce(Frostvel, QStringLiteral("Down"), 1, QPoint(80, 50)), QPoint(80, 53));
     const TPicture Picture = Frostvel.Grab(ShotPath("alt"));
-    ExpectStepsDown(CrossCentre(Picture, 1), QPoint(80, 50));
     for (int Y = 2; Y < 60; Y += 4)
         for (int X = 10; X < 140; X += 4) {
             const QRgb Colour = Picture.At(X, Y);
@@ -308,22 +293,22 @@ TEST_F(Game, MultiColouredSnowFallsInRainbowColours)
 {
     TGameProcess Frostvel(Display, QStringLiteral("[Frostvel.Settings]\nMultiColor=1\nGameSpeed=8\n"));
     ASSERT_TRUE(Frostvel.Started());
-    Frostvel.KeyDown(QStringLiteral("a"));
-    Sleep(60);
-    Frostvel.KeyDown(QStringLiteral("x"));
-    Sleep(700);
-    Frostvel.KeyUp(QStringLiteral("x"));
-    Frostvel.KeyUp(QStringLiteral("a"));
-    Sleep(3500);
-    const TPicture Picture = Frostvel.Grab();
-    int Coloured = 0;
-    for (int Y = 0; Y < Picture.Height; Y += 2)
-        for (int X = 0; X < Picture.Width; X += 2) {
-            const QRgb Colour = Picture.At(X, Y);
-            if (Colour != Black && Colour != Red && Colour != Lime && Colour != White && Colour != 0x0E99FF)
-                ++Coloured;
-        }
-    EXPECT_GT(Coloured, 100);
+    // A line drawn while moving left, for the snow to settle on.
+    ASSERT_TRUE(Frostvel.HoldUntil({QStringLiteral("a"), QStringLiteral("x")},
+                                   [](const TPicture& Picture) { return CrossCentre(Picture, 0).x() <= 80 - 20; }));
+    const auto Coloured = [](const TPicture& Picture) {
+        int Count = 0;
+        for (int Y = 0; Y < Picture.Height; Y += 2)
+            for (int X = 0; X < Picture.Width; X += 2) {
+                const QRgb Colour = Picture.At(X, Y);
+                if (Colour != Black && Colour != Red && Colour != Lime && Colour != White && Colour != 0x0E99FF)
+                    ++Count;
+            }
+        return Count;
+    };
+    TPicture Picture;
+    EXPECT_TRUE(Frostvel.WaitFor([&](const TPicture& Shot) { return Coloured(Shot) > 100; }, 60000, &Picture))
+        << Coloured(Picture) << " coloured pixels";
     // The whole window, menu bar included: the picture of a match in progress.
     const QString Path = ShotPath("match");
     if (!Path.isEmpty())
