@@ -7,6 +7,7 @@ namespace {
 // One GUI thread reads and writes them, so no lock.
 TKeyboardState Table{};
 std::array<bool, 256> Marked{};
+bool AnyMarked = false;   // so that a read without controllers stays a plain copy
 void (*RefreshBeforeRead)() = nullptr;
 
 bool IsDown(std::uint16_t Code)
@@ -26,10 +27,13 @@ void GetKeyboardState(TKeyboardState& State)
     if (RefreshBeforeRead != nullptr)
         RefreshBeforeRead();
     State = Table;
+    if (!AnyMarked)
+        return;
     for (std::size_t Code = 0; Code < State.size(); ++Code)
         if (Marked[Code])
             State[Code] |= KeyDownBit;
     Marked.fill(false);
+    AnyMarked = false;
 }
 
 bool KeyIsDown(const TKeyboardState& State, std::uint16_t Code)
@@ -54,12 +58,15 @@ void ReleaseAllKeys()
 {
     Table.fill(0);
     Marked.fill(false);
+    AnyMarked = false;
 }
 
 void MarkKeyPress(std::uint16_t Code)
 {
-    if (Code < Marked.size())
+    if (Code < Marked.size()) {
         Marked[Code] = true;
+        AnyMarked = true;
+    }
 }
 
 void ForgetKeyPress(std::uint16_t Code)
