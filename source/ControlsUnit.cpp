@@ -9,6 +9,7 @@
 
 #include "platform/Forms.h"
 #include "platform/KeyboardInput.h"
+#include "platform/PadCodes.h"
 #include "platform/Timer.h"
 #include "snowUnit.h"
 
@@ -76,6 +77,8 @@ QString KeyName(std::uint16_t Code)
     for (const auto& [KeyCode, Name] : KeyNames)
         if (KeyCode == Code)
             return QString::fromLatin1(Name);
+    if (const char* Pad = PadCodeName(Code))
+        return QString::fromLatin1(Pad);
     return QString(QChar::fromLatin1(static_cast<char>(Code & 0xFF)));
 }
 

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "GameWindows.h"
+#include "platform/GameControllers.h"
 #include "platform/KeyboardInput.h"
 #include "snowUnit.h"
 
@@ -37,6 +38,7 @@ int main(int argc, char** argv)
         Builtin.addFile(QStringLiteral(":/icons/%1.png").arg(Size), QSize(Size, Size));
     QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("frostvel"), Builtin));
     InstallKeyboardInput();
+    InstallGameControllers();
     TGameWindows Windows;
     Form1->show();
     return QApplication::exec();

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/PadCodes.h"
 #include "platform/Random.h"
 
 TMatch::TMatch()
@@ -52,9 +53,10 @@ void TMatch::CheckKeyPress(const TKeyboardState& State)
 
 TActions TMatch::HeldActions(const TKeyboardState& State, int Player) const
 {
+    // The player's pad counts together with the keys: either one holds an action.
     TActions Held{};
     for (int Action = ActionUp; Action <= ActionErase; ++Action)
-        Held[Action] = KeyIsDown(State, Keys[Player][Action]);
+        Held[Action] = KeyIsDown(State, Keys[Player][Action]) || PadHoldsAction(State, Player, Action, Keys);
     return Held;
 }
 

@@ -4,8 +4,11 @@
 
 namespace {
 
-// One GUI thread reads and writes it, so no lock.
+// One GUI thread reads and writes them, so no lock.
 TKeyboardState Table{};
+std::array<bool, 256> Marked{};
+bool AnyMarked = false;   // so that a read without controllers stays a plain copy
+void (*RefreshBeforeRead)() = nullptr;
 
 bool IsDown(std::uint16_t Code)
 {
@@ -21,7 +24,16 @@ void Put(std::uint16_t Code, bool Down)
 
 void GetKeyboardState(TKeyboardState& State)
 {
+    if (RefreshBeforeRead != nullptr)
+        RefreshBeforeRead();
     State = Table;
+    if (!AnyMarked)
+        return;
+    for (std::size_t Code = 0; Code < State.size(); ++Code)
+        if (Marked[Code])
+            State[Code] |= KeyDownBit;
+    Marked.fill(false);
+    AnyMarked = false;
 }
 
 bool KeyIsDown(const TKeyboardState& State, std::uint16_t Code)
@@ -45,4 +57,25 @@ void SetKeyDown(std::uint16_t Code, bool Down)
 void ReleaseAllKeys()
 {
     Table.fill(0);
+    Marked.fill(false);
+    AnyMarked = false;
+}
+
+void MarkKeyPress(std::uint16_t Code)
+{
+    if (Code < Marked.size()) {
+        Marked[Code] = true;
+        AnyMarked = true;
+    }
+}
+
+void ForgetKeyPress(std::uint16_t Code)
+{
+    if (Code < Marked.size())
+        Marked[Code] = false;
+}
+
+void SetKeyStateRefresh(void (*Refresh)())
+{
+    RefreshBeforeRead = Refresh;
 }

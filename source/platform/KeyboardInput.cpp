@@ -214,3 +214,8 @@ bool UnhookWindowsHookEx(THookHandle Handle)
     Hook = {};
     return true;
 }
+
+void HookKeyPress(std::uint16_t Code)
+{
+    CallHook(Code, HookRepeatCount);
+}

@@ -31,3 +31,7 @@ void InstallKeyboardInput();
 THookHandle SetWindowsHookEx(THookProc Proc);
 // Removes the hook; false when Handle is not the installed hook.
 bool UnhookWindowsHookEx(THookHandle Handle);
+
+// A press that comes from elsewhere than Qt's key events (a game controller's), handed to the
+// installed hook as a fresh key press; nothing happens without a hook.
+void HookKeyPress(std::uint16_t Code);

@@ -4,6 +4,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include "platform/GameControllers.h"
 #include "platform/KeyboardInput.h"
 
 int main(int argc, char** argv)
@@ -15,5 +16,7 @@ int main(int argc, char** argv)
     ::testing::InitGoogleTest(&argc, argv);
     QApplication App(argc, argv);
     InstallKeyboardInput();
+    // Every gui test runs with the controllers' layer in, as the game does; few plug one in.
+    InstallGameControllers();
     return RUN_ALL_TESTS();
 }

@@ -22,7 +22,7 @@ control() { dpkg-deb -f "$deb" "$1"; }
 [ -n "$(control Maintainer)" ] || fail "no Maintainer"
 [ -n "$(control Description)" ] || fail "no Description"
 depends=$(control Depends)
-for lib in libc6 libqt6core6 libqt6gui6 libqt6widgets6; do
+for lib in libc6 libqt6core6 libqt6gui6 libqt6widgets6 libsdl2-2.0-0; do
   [[ ",$depends" == *", $lib "* || ",$depends" == *",$lib "* ]] ||
     fail "Depends lacks $lib: $depends"
 done

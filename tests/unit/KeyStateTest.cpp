@@ -52,6 +52,52 @@ TEST_F(KeyStateTest, CodesAbove255AreNeverHeld)
     EXPECT_EQ(State, TKeyboardState{});
 }
 
+// A controller's press can come and go between two reads: the next read still sees it, once.
+TEST_F(KeyStateTest, AMarkedPressIsSeenByTheNextReadOnly)
+{
+    SetKeyDown(140, true);
+    MarkKeyPress(140);
+    SetKeyDown(140, false);
+    EXPECT_TRUE(Held(140));
+    EXPECT_FALSE(Held(140));
+
+    SetKeyDown(140, true);
+    MarkKeyPress(140);
+    EXPECT_TRUE(Held(140));
+    EXPECT_TRUE(Held(140)) << "still held after its mark was read";
+    SetKeyDown(140, false);
+
+    MarkKeyPress(141);
+    ForgetKeyPress(141);
+    EXPECT_FALSE(Held(141));
+    MarkKeyPress(142);
+    ReleaseAllKeys();
+    EXPECT_FALSE(Held(142));
+    MarkKeyPress(256 + 142);
+    ForgetKeyPress(65535);
+    EXPECT_FALSE(Held(142));
+
+    // Keys go unmarked: one released before the read is not seen.
+    SetKeyDown('D', true);
+    SetKeyDown('D', false);
+    EXPECT_FALSE(Held('D'));
+}
+
+TEST_F(KeyStateTest, TheRefreshRunsRightBeforeEachRead)
+{
+    static int Calls;
+    Calls = 0;
+    SetKeyStateRefresh([] {
+        ++Calls;
+        SetKeyDown(136, Calls == 1);
+    });
+    EXPECT_TRUE(Held(136));
+    EXPECT_FALSE(Held(136));
+    SetKeyStateRefresh(nullptr);
+    EXPECT_FALSE(Held(136));
+    EXPECT_EQ(Calls, 2);
+}
+
 struct TModifier {
     const char* Name;
     std::uint16_t Left, Right, Generic;

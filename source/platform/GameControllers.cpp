@@ -1,0 +1,322 @@
+#include "GameControllers.h"
+
+#include <SDL.h>
+
+#include <QCoreApplication>
+#include <QObject>
+#include <QPointer>
+#include <QTimer>
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstdio>
+#include <optional>
+#include <vector>
+
+#include "KeyState.h"
+#include "KeyboardInput.h"
+#include "PadCodes.h"
+
+namespace {
+
+// A stick resting a little off centre must not move the cursor: a direction is held only past a
+// third of the stick's travel.
+constexpr int StickDeadZone = 32767 / 3;
+// With a controller connected SDL is read often, and also right before every read of the key
+// table; with none, only often enough to notice one being plugged in.
+constexpr int ConnectedInterval = 4;   // milliseconds
+constexpr int IdleInterval = 250;
+
+using TInputs = std::uint8_t;   // one bit per TPadInput
+
+constexpr TInputs Bit(TPadInput Input)
+{
+    return static_cast<TInputs>(1u << static_cast<unsigned>(Input));
+}
+
+constexpr TInputs Bit(int Input)
+{
+    return Bit(static_cast<TPadInput>(Input));
+}
+
+std::optional<TPadInput> InputOfButton(int Button)
+{
+    switch (Button) {
+    case SDL_CONTROLLER_BUTTON_DPAD_UP: return TPadInput::Up;
+    case SDL_CONTROLLER_BUTTON_DPAD_DOWN: return TPadInput::Down;
+    case SDL_CONTROLLER_BUTTON_DPAD_LEFT: return TPadInput::Left;
+    case SDL_CONTROLLER_BUTTON_DPAD_RIGHT: return TPadInput::Right;
+    case SDL_CONTROLLER_BUTTON_A: return TPadInput::A;
+    case SDL_CONTROLLER_BUTTON_B: return TPadInput::B;
+    case SDL_CONTROLLER_BUTTON_X: return TPadInput::X;
+    case SDL_CONTROLLER_BUTTON_Y: return TPadInput::Y;
+    default: return std::nullopt;
+    }
+}
+
+// Stick with the two directions of one axis of the left stick set from its Value.
+TInputs WithStickAxis(TInputs Stick, int Axis, int Value)
+{
+    TInputs Negative = 0;
+    TInputs Positive = 0;
+    if (Axis == SDL_CONTROLLER_AXIS_LEFTX) {
+        Negative = Bit(TPadInput::Left);
+        Positive = Bit(TPadInput::Right);
+    } else if (Axis == SDL_CONTROLLER_AXIS_LEFTY) {
+        // SDL's y grows downwards.
+        Negative = Bit(TPadInput::Up);
+        Positive = Bit(TPadInput::Down);
+    } else {
+        return Stick;
+    }
+    Stick = static_cast<TInputs>(Stick & ~(Negative | Positive));
+    if (Value < -StickDeadZone)
+        Stick |= Negative;
+    if (Value > StickDeadZone)
+        Stick |= Positive;
+    return Stick;
+}
+
+struct TController {
+    SDL_GameController* Handle = nullptr;
+    SDL_JoystickID Id = -1;
+    int Pad = 0;            // 1 or 2; 0 while both places are taken
+    TInputs Buttons = 0;    // held on the d-pad and the face buttons
+    TInputs Stick = 0;      // held on the left stick
+
+    TInputs Held() const { return Buttons | Stick; }
+};
+
+// The pad's inputs as the controller holds them; nothing for a controller without a place.
+void WriteHeld(const TController& Controller)
+{
+    if (Controller.Pad == 0)
+        return;
+    for (int Input = 0; Input < PadInputCount; ++Input)
+        SetKeyDown(PadCode(Controller.Pad, static_cast<TPadInput>(Input)),
+                   (Controller.Held() & Bit(Input)) != 0);
+}
+
+void ReleasePad(int Pad)
+{
+    for (int Input = 0; Input < PadInputCount; ++Input) {
+        const std::uint16_t Code = PadCode(Pad, static_cast<TPadInput>(Input));
+        SetKeyDown(Code, false);
+        ForgetKeyPress(Code);
+    }
+}
+
+class TGameControllers final : public QObject {
+public:
+    explicit TGameControllers(QObject* Parent);
+    ~TGameControllers() override;
+    TGameControllers(const TGameControllers&) = delete;
+    TGameControllers& operator=(const TGameControllers&) = delete;
+
+    void Pump();
+    bool AnyConnected() const { return !Controllers.empty(); }
+
+private:
+    void Handle(const SDL_Event& Event);
+    void Open(int DeviceIndex);
+    void Close(SDL_JoystickID Id);
+    void Change(TController& Controller, TInputs Buttons, TInputs Stick);
+    TController* Find(SDL_JoystickID Id);
+    int FreePad() const;
+
+    QTimer Timer;
+    std::vector<TController> Controllers;   // in the order they were connected
+};
+
+TGameControllers::TGameControllers(QObject* Parent) : QObject(Parent)
+{
+    Timer.setTimerType(Qt::PreciseTimer);
+    Timer.setInterval(IdleInterval);
+    connect(&Timer, &QTimer::timeout, this, [this] { Pump(); });
+    Timer.start();
+    // The controllers plugged in at start are there before the first tick.
+    Pump();
+}
+
+TGameControllers::~TGameControllers()
+{
+    SetKeyStateRefresh(nullptr);
+    for (const TController& Controller : Controllers) {
+        if (Controller.Pad != 0)
+            ReleasePad(Controller.Pad);
+        SDL_GameControllerClose(Controller.Handle);
+    }
+    SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
+    SDL_Quit();
+}
+
+void TGameControllers::Pump()
+{
+    SDL_PumpEvents();
+    std::array<SDL_Event, 32> Events;
+    int Count = 0;
+    while ((Count = SDL_PeepEvents(Events.data(), static_cast<int>(Events.size()), SDL_GETEVENT,
+                                   SDL_FIRSTEVENT, SDL_LASTEVENT)) > 0)
+        for (int I = 0; I < Count; ++I)
+            Handle(Events[static_cast<std::size_t>(I)]);
+    // Losing the focus releases every key of the table; a button still held is held again.
+    for (const TController& Controller : Controllers)
+        WriteHeld(Controller);
+    const int Interval = Controllers.empty() ? IdleInterval : ConnectedInterval;
+    if (Timer.interval() != Interval)
+        Timer.setInterval(Interval);
+}
+
+void TGameControllers::Handle(const SDL_Event& Event)
+{
+    switch (Event.type) {
+    case SDL_CONTROLLERDEVICEADDED:
+        Open(Event.cdevice.which);
+        break;
+    case SDL_CONTROLLERDEVICEREMOVED:
+        Close(Event.cdevice.which);
+        break;
+    case SDL_CONTROLLERBUTTONDOWN:
+    case SDL_CONTROLLERBUTTONUP:
+        if (TController* Controller = Find(Event.cbutton.which))
+            if (const std::optional<TPadInput> Input = InputOfButton(Event.cbutton.button)) {
+                const TInputs Buttons = Event.cbutton.state == SDL_PRESSED
+                                            ? Controller->Buttons | Bit(*Input)
+                                            : Controller->Buttons & ~Bit(*Input);
+                Change(*Controller, static_cast<TInputs>(Buttons), Controller->Stick);
+            }
+        break;
+    case SDL_CONTROLLERAXISMOTION:
+        if (TController* Controller = Find(Event.caxis.which))
+            Change(*Controller, Controller->Buttons,
+                   WithStickAxis(Controller->Stick, Event.caxis.axis, Event.caxis.value));
+        break;
+    default:
+        break;
+    }
+}
+
+void TGameControllers::Open(int DeviceIndex)
+{
+    SDL_GameController* Handle = SDL_GameControllerOpen(DeviceIndex);
+    if (Handle == nullptr)
+        return;
+    const SDL_JoystickID Id = SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(Handle));
+    if (Find(Id) != nullptr) {
+        // Announced again (a new mapping, say): SDL counts the opens, so give back this one.
+        SDL_GameControllerClose(Handle);
+        return;
+    }
+    TController Controller{Handle, Id, FreePad()};
+    // What is held while it is plugged in counts as held, but is no press.
+    for (int Button = 0; Button < SDL_CONTROLLER_BUTTON_MAX; ++Button)
+        if (const std::optional<TPadInput> Input = InputOfButton(Button))
+            if (SDL_GameControllerGetButton(Handle, static_cast<SDL_GameControllerButton>(Button)) != 0)
+                Controller.Buttons |= Bit(*Input);
+    for (const SDL_GameControllerAxis Axis : {SDL_CONTROLLER_AXIS_LEFTX, SDL_CONTROLLER_AXIS_LEFTY})
+        Controller.Stick = WithStickAxis(Controller.Stick, Axis, SDL_GameControllerGetAxis(Handle, Axis));
+    Controllers.push_back(Controller);
+    WriteHeld(Controller);
+}
+
+void TGameControllers::Close(SDL_JoystickID Id)
+{
+    const auto Gone = std::find_if(Controllers.begin(), Controllers.end(),
+                                   [Id](const TController& Controller) { return Controller.Id == Id; });
+    if (Gone == Controllers.end())
+        return;
+    const int Pad = Gone->Pad;
+    if (Pad != 0)
+        ReleasePad(Pad);
+    SDL_GameControllerClose(Gone->Handle);
+    Controllers.erase(Gone);
+    if (Pad == 0)
+        return;
+    // The freed place goes to the controller that has waited longest.
+    const auto Waiting = std::find_if(Controllers.begin(), Controllers.end(),
+                                      [](const TController& Controller) { return Controller.Pad == 0; });
+    if (Waiting != Controllers.end()) {
+        Waiting->Pad = Pad;
+        WriteHeld(*Waiting);
+    }
+}
+
+void TGameControllers::Change(TController& Controller, TInputs Buttons, TInputs Stick)
+{
+    const TInputs Before = Controller.Held();
+    Controller.Buttons = Buttons;
+    Controller.Stick = Stick;
+    if (Controller.Pad == 0)
+        return;
+    const TInputs After = Controller.Held();
+    for (int Input = 0; Input < PadInputCount; ++Input) {
+        const bool Was = (Before & Bit(Input)) != 0;
+        const bool Is = (After & Bit(Input)) != 0;
+        const std::uint16_t Code = PadCode(Controller.Pad, static_cast<TPadInput>(Input));
+        if (Is && !Was) {
+            SetKeyDown(Code, true);
+            MarkKeyPress(Code);
+            HookKeyPress(Code);
+        } else if (Was && !Is) {
+            SetKeyDown(Code, false);
+        }
+    }
+}
+
+TController* TGameControllers::Find(SDL_JoystickID Id)
+{
+    for (TController& Controller : Controllers)
+        if (Controller.Id == Id)
+            return &Controller;
+    return nullptr;
+}
+
+int TGameControllers::FreePad() const
+{
+    for (int Pad = 1; Pad <= PadCount; ++Pad)
+        if (std::none_of(Controllers.begin(), Controllers.end(),
+                         [Pad](const TController& Controller) { return Controller.Pad == Pad; }))
+            return Pad;
+    return 0;
+}
+
+QPointer<TGameControllers> Instance;
+
+void PumpBeforeRead()
+{
+    // Costs nothing while no controller is connected; the timer looks for new ones.
+    if (Instance && Instance->AnyConnected())
+        Instance->Pump();
+}
+
+} // namespace
+
+void InstallGameControllers()
+{
+    static bool Tried = false;
+    QCoreApplication* App = QCoreApplication::instance();
+    if (Tried || App == nullptr)
+        return;
+    Tried = true;
+    // Ctrl+C and SIGTERM stay with Qt and the system.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    // SDL has no window of ours that could have the focus.
+    SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
+    // A is the bottom button on every controller, whatever its maker prints on it.
+    SDL_SetHint(SDL_HINT_GAMECONTROLLER_USE_BUTTON_LABELS, "0");
+    if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0) {
+        std::fprintf(stderr, "frostvel: game controllers are off, the keyboard still plays: %s\n",
+                     SDL_GetError());
+        SDL_Quit();
+        return;
+    }
+    Instance = new TGameControllers(App);
+    SetKeyStateRefresh(PumpBeforeRead);
+}
+
+void PumpGameControllers()
+{
+    if (Instance)
+        Instance->Pump();
+}
