@@ -75,8 +75,8 @@ public:
         if (Joystick == nullptr)
             return;
         for (int Button = 0; Button < SDL_CONTROLLER_BUTTON_MAX; ++Button) {
-            const bool Down = std::find(Buttons.begin(), Buttons.end(), Button) != Buttons.end();
-            SDL_JoystickSetVirtualButton(Joystick, Button, Down ? SDL_PRESSED : SDL_RELEASED);
+            const bool Pressed = std::find(Buttons.begin(), Buttons.end(), Button) != Buttons.end();
+            SDL_JoystickSetVirtualButton(Joystick, Button, Pressed ? SDL_PRESSED : SDL_RELEASED);
         }
         SDL_JoystickSetVirtualAxis(Joystick, SDL_CONTROLLER_AXIS_LEFTX, static_cast<Sint16>(Stick.X));
         SDL_JoystickSetVirtualAxis(Joystick, SDL_CONTROLLER_AXIS_LEFTY, static_cast<Sint16>(Stick.Y));
@@ -140,9 +140,9 @@ protected:
     static int Lines(const TSnowScreen& S)
     {
         int Count = 0;
-        for (int X = 0; X < TSnowScreen::GridWidth; ++X)
-            for (int Y = 0; Y < TSnowScreen::GridHeight; ++Y)
-                Count += S.Pixels[X][Y] == TPixelType::surface ? 1 : 0;
+        for (int Column = 0; Column < TSnowScreen::GridWidth; ++Column)
+            for (int Row = 0; Row < TSnowScreen::GridHeight; ++Row)
+                Count += S.Pixels[Column][Row] == TPixelType::surface ? 1 : 0;
         return Count;
     }
 
@@ -164,11 +164,11 @@ protected:
 
 // What both pads hold in one tick, and the keys that mean the same.
 struct TTick {
-    TButtons Pad1;
-    TStick Stick1;
-    TButtons Pad2;
-    TStick Stick2;
-    std::vector<std::uint16_t> Keys;
+    TButtons Pad1 = {};
+    TStick Stick1 = {};
+    TButtons Pad2 = {};
+    TStick Stick2 = {};
+    std::vector<std::uint16_t> Keys = {};
 };
 
 struct TSameAsKeysCase {
@@ -230,18 +230,18 @@ TEST_F(Controllers, PadsStepDrawAndEraseExactlyAsTheKeysDo)
     for (const TSameAsKeysCase& Case : Cases) {
         SCOPED_TRACE(Case.Name);
         std::vector<std::string> WithKeys, WithPads;
-        for (const bool Pads : {false, true}) {
-            RandSeed(7);   // the same flakes in both runs
+        for (const bool WithPad : {false, true}) {
+            Seeded = TSeededRandom(7);   // the same flakes in both runs
             NewMatch();
             for (const TTick& T : Case.Ticks) {
-                if (Pads) {
+                if (WithPad) {
                     Pad1.Hold(T.Pad1, T.Stick1);
                     Pad2.Hold(T.Pad2, T.Stick2);
                 } else {
                     HoldAll(T.Keys);
                 }
                 Tick();
-                (Pads ? WithPads : WithKeys).push_back(Snapshot());
+                (WithPad ? WithPads : WithKeys).push_back(Snapshot());
             }
             ReleaseKeys();
             Pad1.Hold({});
@@ -293,8 +293,8 @@ TEST_F(Controllers, APadPulledOutHoldsNothingAndDrivesItsPlayerWhenBack)
     Form1->Timer1->SetEnabled(true);
     Pad.PullOut();
     EXPECT_TRUE(Form1->Timer1->Enabled());
-    const QWidgetList Windows = QApplication::topLevelWidgets();
-    EXPECT_EQ(std::count_if(Windows.begin(), Windows.end(), [](const QWidget* W) { return W->isVisible(); }), 1);
+    const QWidgetList TopLevel = QApplication::topLevelWidgets();
+    EXPECT_EQ(std::count_if(TopLevel.begin(), TopLevel.end(), [](const QWidget* W) { return W->isVisible(); }), 1);
     Form1->Timer1->SetEnabled(false);
     Tick();
     EXPECT_FALSE(Screen(1).Drawing);
@@ -474,7 +474,7 @@ TEST_F(Controllers, TwoPadsPlayAMatchToItsResult)
 {
     TVirtualPad& Pad1 = PlugIn();
     TVirtualPad& Pad2 = PlugIn();
-    RandSeed(11);
+    Seeded = TSeededRandom(11);
     NewMatch();
     TSnowScreen& P1 = Screen(1);
     TSnowScreen& P2 = Screen(2);
