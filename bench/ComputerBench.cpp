@@ -52,9 +52,11 @@ void BM_ComputerDecide(benchmark::State& State)
     }
     State.counters["matches"] = static_cast<double>(Seed);
     State.counters["ticks"] = static_cast<double>(Ticks);
-    // The spread over the ticks, in microseconds: the median tick and the slowest of 100.
+    // The spread over the ticks, in microseconds: the median, the 99th percentile and the slowest.
     std::sort(Times.begin(), Times.end());
-    const auto At = [&Times](double Share) { return Times[static_cast<std::size_t>(Share * static_cast<double>(Times.size() - 1))] * 1e6; };
+    const auto At = [&Times](double Share) {
+        return Times[static_cast<std::size_t>(Share * static_cast<double>(Times.size() - 1))] * 1e6;
+    };
     State.counters["median_us"] = At(0.5);
     State.counters["p99_us"] = At(0.99);
     State.counters["max_us"] = At(1.0);
