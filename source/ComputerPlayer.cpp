@@ -55,6 +55,7 @@ bool IsPenCell(const TSnowScreen& S, std::int32_t X, std::int32_t Y)
 
 bool InView(const TSnowScreen& S, int Y) { return Y >= S.Elevation && Y < S.Elevation + ViewRows(S); }
 
+// Snow lying still, which a player tells from a falling flake by watching it for a tick.
 bool Lying(const TSnowScreen& S, int X, int Y) { return S.SettledColor[X][Y] != 0; }
 
 // A flake passing through, as opposed to snow lying still.
@@ -164,10 +165,8 @@ TComputerPlayer::TTarget TComputerPlayer::LidTarget(const TSnowScreen& Opponent,
     return Target;
 }
 
-int TComputerPlayer::Key(const TMatch& Match, const TTarget& Target) const
+int TComputerPlayer::Key(const TSnowScreen& Own, const TSnowScreen& S, const TTarget& Target)
 {
-    const TSnowScreen& Own = *Match.Screens[FPlayer];
-    const TSnowScreen& S = Target.OnOpponent ? *Match.Screens[3 - FPlayer] : Own;
     const int DX = std::abs(S.XOffset + Target.X - Own.CursorX);
     const int DY = std::abs(Target.Y - S.Elevation - Own.CursorY);
     const int Distance = std::max(DX, DY);
@@ -189,12 +188,10 @@ void TComputerPlayer::ScanSlice(const TSnowScreen& Own, int Slice)
     const auto Consider = [&](const TTarget& Target) {
         if (!Target.Valid())
             return;
-        const int DX = std::abs(Own.XOffset + Target.X - Own.CursorX);
-        const int DY = std::abs(Target.Y - Own.Elevation - Own.CursorY);
-        const int Key = Target.Rank * 4096 + std::max(DX, DY);
-        if (!Best.Valid() || Key < BestKey) {
+        const int TargetKey = Key(Own, Own, Target);
+        if (!Best.Valid() || TargetKey < BestKey) {
             Best = Target;
-            BestKey = Key;
+            BestKey = TargetKey;
         }
     };
     for (int X = First; X <= Last && Top <= Bottom; ++X) {
@@ -345,7 +342,7 @@ TActions TComputerPlayer::Decide(const TMatch& Match)
         const TTarget& Candidate = Candidates[I];
         if (Acts && Candidate.X == Here->X && Candidate.Y == Here->Y && Candidate.OnOpponent == Here->OnOpponent)
             continue;
-        const int CandidateKey = Key(Match, Candidate);
+        const int CandidateKey = Key(Own, Candidate.OnOpponent ? Opponent : Own, Candidate);
         if (Next == nullptr || CandidateKey < NextKey) {
             Next = &Candidate;
             NextKey = CandidateKey;

@@ -24,8 +24,6 @@ public:
     // The actions its player holds in this tick.
     TActions Decide(const TMatch& Match);
 
-    int Player() const { return FPlayer; }
-
 private:
     enum class TPen : std::uint8_t { None, Draw, Erase };
 
@@ -55,8 +53,9 @@ private:
     TTarget OwnTarget(const TSnowScreen& Own, int X, int Y) const;
     TTarget LidTarget(const TSnowScreen& Opponent, int X) const;
     void ScanSlice(const TSnowScreen& Own, int Slice);
-    // Lower is better: the rank first, then the ticks it takes to get there.
-    int Key(const TMatch& Match, const TTarget& Target) const;
+    // Lower is better: the rank first, then the ticks Own's cursor takes to get to the target,
+    // a cell of S.
+    static int Key(const TSnowScreen& Own, const TSnowScreen& S, const TTarget& Target);
     void UpdateVisit(const TMatch& Match, int HomeRank);
     // Steps towards the cursor position (ToX, ToY) with Pen held; Under is the playfield the pen
     // acts on, null when it acts nowhere.
