@@ -108,7 +108,6 @@ void TComputerPlayer::NewMatch()
     FChoices.State = FSeeds.Next();
     FSliceBest.fill(TTarget{});
     FNextSlice = 0;
-    FFresh = true;
     FVisitTicks = 0;
 }
 
@@ -276,13 +275,7 @@ TActions TComputerPlayer::Decide(const TMatch& Match)
     const TSnowScreen& Own = *Match.Screens[FPlayer];
     const TSnowScreen& Opponent = *Match.Screens[3 - FPlayer];
 
-    if (FFresh) {
-        for (int Slice = 0; Slice < Slices; ++Slice)
-            ScanSlice(Own, Slice);
-        FFresh = false;
-    } else {
-        ScanSlice(Own, FNextSlice);
-    }
+    ScanSlice(Own, FNextSlice);
     FNextSlice = (FNextSlice + 1) % Slices;
 
     // The cell the pen acts on this tick. (Without sabotage a pen over the opponent's view acts

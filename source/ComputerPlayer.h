@@ -68,6 +68,5 @@ private:
     TGenerator FChoices;        // this match's choices
     std::array<TTarget, Slices> FSliceBest{};
     int FNextSlice = 0;
-    bool FFresh = true;         // nothing looked at yet in this match
     int FVisitTicks = 0;        // ticks left of a visit to the opponent's funnel
 };
