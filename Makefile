@@ -36,6 +36,13 @@ bench: deps
 	@cmake --build $(BENCH_BUILD) -j $(JOBS)
 	@for b in $(BENCH_BUILD)/bench/bench_*; do QT_QPA_PLATFORM=offscreen $$b --benchmark_repetitions=5 --benchmark_report_aggregates_only=true; done
 
+# Seeded matches of the computer player against an idle player, random keys and itself.
+.PHONY: strength
+strength: deps
+	@cmake -S . -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=Release -DFROSTVEL_BENCH=ON -DFROSTVEL_TESTS=OFF >/dev/null
+	@cmake --build $(BENCH_BUILD) -j $(JOBS) --target frostvel_strength
+	@$(BENCH_BUILD)/bench/frostvel_strength
+
 package: build
 	@cd $(BUILD) && cpack -G DEB
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "ComputerPlayer.h"
 #include "platform/PadCodes.h"
 #include "platform/Random.h"
 
@@ -13,6 +14,8 @@ TMatch::TMatch()
     Screens[1]->XOffset = 0;
     Screens[2]->XOffset = Screens[1]->ScreenWidth;
 }
+
+TMatch::~TMatch() = default;
 
 void TMatch::NewGame()
 {
@@ -43,12 +46,19 @@ void TMatch::NewGame()
         Screens[2]->DrawLine({X1, Y1}, {X2, Y2}, TPixelType::surface);
     }
     Hue = 128.0f;
+    for (const auto& Computer : Computers)
+        if (Computer)
+            Computer->NewMatch();
 }
 
 void TMatch::CheckKeyPress(const TKeyboardState& State)
 {
+    // Both computers look at the match before either side's actions are applied.
+    std::array<TActions, 3> Held{};
     for (int I = 1; I <= 2; ++I)
-        ApplyActions(*Screens[I], HeldActions(State, I));
+        Held[I] = Computers[I] ? Computers[I]->Decide(*this) : HeldActions(State, I);
+    for (int I = 1; I <= 2; ++I)
+        ApplyActions(*Screens[I], Held[I]);
 }
 
 TActions TMatch::HeldActions(const TKeyboardState& State, int Player) const
@@ -85,6 +95,21 @@ void TMatch::ApplyActions(TSnowScreen& Player, const TActions& Held)
 TSnowScreen& TMatch::ScreenUnder(std::int32_t CursorX)
 {
     return CursorX < Screens[2]->XOffset ? *Screens[1] : *Screens[2];
+}
+
+void TMatch::SetComputerPlayer(int Player, bool On)
+{
+    if (Player < 1 || Player > 2)
+        return;
+    if (On && !Computers[Player])
+        Computers[Player] = std::make_unique<TComputerPlayer>(Player, ComputerSeed);
+    else if (!On)
+        Computers[Player].reset();
+}
+
+bool TMatch::ComputerPlays(int Player) const
+{
+    return Player >= 1 && Player <= 2 && Computers[Player] != nullptr;
 }
 
 TMatchResult TMatch::Tick(const TKeyboardState& State)

@@ -13,6 +13,8 @@
 // The six actions of a player, in the order of Keys.
 enum TAction : std::uint8_t { ActionUp = 1, ActionDown, ActionLeft, ActionRight, ActionDraw, ActionErase };
 
+class TComputerPlayer;
+
 // Who has lost after a tick.
 enum class TMatchResult : std::uint8_t { Running, Player1Wins, Player2Wins, Draw };
 
@@ -32,13 +34,15 @@ constexpr TPlayerKeys DefaultKeys = {{
 class TMatch {
 public:
     TMatch();
+    ~TMatch();
     TMatch(const TMatch&) = delete;
     TMatch& operator=(const TMatch&) = delete;
 
     // Both playfields reset to the same scenery: walls, the ledge with its funnel, and
     // NumSurfaces random lines. Keys, settings and MoveSkip stay as they are.
     void NewGame();
-    // Sets Drawing, Erasing, DX and DY of both playfields from one reading of the keys.
+    // Sets Drawing, Erasing, DX and DY of both playfields from one reading of the keys; a side
+    // that the computer plays takes the computer's choice instead of its keys.
     void CheckKeyPress(const TKeyboardState& State);
     // The actions that Player's keys hold in State.
     TActions HeldActions(const TKeyboardState& State, int Player) const;
@@ -48,6 +52,11 @@ public:
     // The playfield whose view lies under a cursor column (shared coordinates).
     TSnowScreen& ScreenUnder(std::int32_t CursorX);
 
+    // Puts the computer in Player's place from the next tick on (On), or hands the side back to
+    // its keys. A computer that comes in takes its seeds from ComputerSeed.
+    void SetComputerPlayer(int Player, bool On);
+    bool ComputerPlays(int Player) const;
+
     std::array<std::unique_ptr<TSnowScreen>, 3> Screens;   // [1] left, [2] right
     std::array<bool, 3> MoveSkip{};
     TPlayerKeys Keys = DefaultKeys;
@@ -56,6 +65,7 @@ public:
     bool Sabotage = true;
     bool MultiColor = false;
     float Hue = 128.0f;
+    std::uint64_t ComputerSeed = 0;
 
 private:
     static void ApplyActions(TSnowScreen& Player, const TActions& Held);
@@ -64,4 +74,6 @@ private:
     void DropFlake(TSnowScreen& Player);
     void RaiseOpponentView(int Player);
     void StepCursor(int Player, bool WasStill);
+
+    std::array<std::unique_ptr<TComputerPlayer>, 3> Computers;   // [1], [2]; null for a player at the keys
 };

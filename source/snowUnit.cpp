@@ -1,5 +1,6 @@
 #include "snowUnit.h"
 
+#include <QAction>
 #include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
@@ -41,8 +42,11 @@ void BuildCursorImage(TBitmap& Image)
     Image.Transparent = true;
 }
 
-// The seventeen settings of the file, in the order they are read and written.
-enum class TSettingKind : std::uint8_t { GameSpeed, ElevationRate, NumSurfaces, Sabotage, MultiColor, Key };
+// The settings of the file, in the order they are read and written: the seventeen of the game's
+// first version, then which sides the computer plays.
+enum class TSettingKind : std::uint8_t {
+    GameSpeed, ElevationRate, NumSurfaces, Sabotage, MultiColor, Key, ComputerPlayer
+};
 
 struct TSetting {
     const char* Ident;
@@ -71,6 +75,7 @@ constexpr TSetting Settings[] = {
     {"P2_RIGHT", TSettingKind::Key, 2, 4},
     {"P2_DRAW", TSettingKind::Key, 2, 5},
     {"P2_ERASE", TSettingKind::Key, 2, 6},
+    {"ComputerPlayer", TSettingKind::ComputerPlayer},
 };
 
 // The field's value as the file stores it: booleans as 1 and 0, the interval as signed.
@@ -83,6 +88,8 @@ std::int32_t SettingValue(const TForm1& Form, const TSetting& Setting)
     case TSettingKind::Sabotage: return Form.Sabotage ? 1 : 0;
     case TSettingKind::MultiColor: return Form.MultiColor ? 1 : 0;
     case TSettingKind::Key: return Form.Keys[Setting.Player][Setting.Action];
+    case TSettingKind::ComputerPlayer:
+        return (Form.Match.ComputerPlays(1) ? 1 : 0) + (Form.Match.ComputerPlays(2) ? 2 : 0);
     }
     return 0;
 }
@@ -97,6 +104,15 @@ void StoreSetting(TForm1& Form, const TSetting& Setting, std::int32_t Value)
     case TSettingKind::Sabotage: Form.Sabotage = Value != 0; break;
     case TSettingKind::MultiColor: Form.MultiColor = Value != 0; break;
     case TSettingKind::Key: Form.Keys[Setting.Player][Setting.Action] = static_cast<std::uint16_t>(Value); break;
+    case TSettingKind::ComputerPlayer: {
+        // 0 none, 1 or 2 that player, 3 both; anything else is none.
+        const std::int32_t Sides = Value >= 0 && Value <= 3 ? Value : 0;
+        Form.Match.SetComputerPlayer(1, (Sides & 1) != 0);
+        Form.Match.SetComputerPlayer(2, (Sides & 2) != 0);
+        Form.ComputerPlayer1->setChecked((Sides & 1) != 0);
+        Form.ComputerPlayer2->setChecked((Sides & 2) != 0);
+        break;
+    }
     }
 }
 
@@ -198,6 +214,12 @@ TForm1::TForm1(QWidget* Parent) : QMainWindow(Parent)
     File1 = MainMenu1->addMenu(QStringLiteral("File"));
     NewGame1 = File1->addAction(QStringLiteral("New Game"), this, [this] { NewGame1Click(); });
     Options1 = File1->addAction(QStringLiteral("Options"), this, [this] { Options1Click(); });
+    ComputerPlayer1 = File1->addAction(QStringLiteral("Computer Plays Player 1"), this,
+                                       [this] { ComputerPlayer1Click(); });
+    ComputerPlayer1->setCheckable(true);
+    ComputerPlayer2 = File1->addAction(QStringLiteral("Computer Plays Player 2"), this,
+                                       [this] { ComputerPlayer2Click(); });
+    ComputerPlayer2->setCheckable(true);
     N1 = File1->addSeparator();
     Exit1 = File1->addAction(QStringLiteral("Exit"), this, [this] { Exit1Click(); });
     Help1 = MainMenu1->addMenu(QStringLiteral("Help"));
@@ -431,6 +453,24 @@ void TForm1::Options1Click()
 void TForm1::Exit1Click()
 {
     close();
+}
+
+void TForm1::ComputerPlayer1Click()
+{
+    ComputerPlayerClick(1, ComputerPlayer1);
+}
+
+void TForm1::ComputerPlayer2Click()
+{
+    ComputerPlayerClick(2, ComputerPlayer2);
+}
+
+void TForm1::ComputerPlayerClick(int Player, const QAction* Item)
+{
+    // At once, also in the middle of a match; kept at once too, as a menu's tick mark is expected
+    // to be.
+    Match.SetComputerPlayer(Player, Item->isChecked());
+    RunHandler([this] { WriteIniFile(); });
 }
 
 void TForm1::About1Click()

@@ -64,6 +64,8 @@ public:
     void Options1Click();
     void Exit1Click();
     void About1Click();
+    void ComputerPlayer1Click();
+    void ComputerPlayer2Click();
 
     // The client area, in the window's own coordinates and in device pixels.
     int ClientWidth() const;
@@ -87,6 +89,8 @@ public:
     QMenu* File1 = nullptr;
     QAction* NewGame1 = nullptr;
     QAction* Options1 = nullptr;
+    QAction* ComputerPlayer1 = nullptr;   // checked while the computer plays that side
+    QAction* ComputerPlayer2 = nullptr;
     QAction* N1 = nullptr;
     QAction* Exit1 = nullptr;
     QMenu* Help1 = nullptr;
@@ -116,6 +120,7 @@ protected:
 private:
     void BuildCursorBitmap();
     void ShowResult(TMatchResult Result);
+    void ComputerPlayerClick(int Player, const QAction* Item);
     QColor FBrush;                  // the button face, for the margins around the picture
     bool FShown = false;
     QSize FClientRequest;           // the client size FormCreate asked for

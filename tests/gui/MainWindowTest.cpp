@@ -59,8 +59,9 @@ TEST_F(MainWindow, StartsWithARunningMatchAtScaleTwo)
     EXPECT_EQ(Menus[0]->text(), QStringLiteral("File"));
     EXPECT_EQ(Menus[1]->text(), QStringLiteral("Help"));
     EXPECT_EQ(Captions(Form1->File1),
-              (QStringList{QStringLiteral("New Game"), QStringLiteral("Options"), QStringLiteral("-"),
-                           QStringLiteral("Exit")}));
+              (QStringList{QStringLiteral("New Game"), QStringLiteral("Options"),
+                           QStringLiteral("Computer Plays Player 1"), QStringLiteral("Computer Plays Player 2"),
+                           QStringLiteral("-"), QStringLiteral("Exit")}));
     EXPECT_EQ(Captions(Form1->Help1), QStringList{QStringLiteral("About")});
 }
 

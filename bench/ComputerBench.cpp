@@ -1,0 +1,69 @@
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <vector>
+
+#include "ComputerPlayer.h"
+#include "MatchUnit.h"
+#include "platform/KeyState.h"
+#include "platform/Random.h"
+
+// One decision of the computer player, in the states of whole seeded matches in which it plays
+// both sides. Only the decisions are timed (manual time); the ticks between them are not.
+// The argument is the number of random surfaces, the default 7 and the most, 255.
+
+namespace {
+
+void BM_ComputerDecide(benchmark::State& State)
+{
+    TMatch Match;
+    Match.NumSurfaces = static_cast<std::uint8_t>(State.range(0));
+    std::uint64_t Seed = 1;
+    RandSeed(Seed);
+    Match.NewGame();
+    TComputerPlayer Left(1, Seed);
+    TComputerPlayer Right(2, Seed);
+    std::int64_t Ticks = 0;
+    std::vector<double> Times;
+    Times.reserve(static_cast<std::size_t>(State.max_iterations));
+    for (auto _ : State) {
+        const auto Start = std::chrono::steady_clock::now();
+        const TActions First = Left.Decide(Match);
+        const TActions Second = Right.Decide(Match);
+        const std::chrono::duration<double> Elapsed = std::chrono::steady_clock::now() - Start;
+        // Half of the pair: one player's decision.
+        State.SetIterationTime(Elapsed.count() / 2);
+        Times.push_back(Elapsed.count() / 2);
+
+        TKeyboardState Keys{};
+        for (int Action = ActionUp; Action <= ActionErase; ++Action) {
+            Keys[Match.Keys[1][Action]] = First[Action] ? KeyDownBit : 0;
+            Keys[Match.Keys[2][Action]] = Second[Action] ? KeyDownBit : 0;
+        }
+        ++Ticks;
+        if (Match.Tick(Keys) != TMatchResult::Running) {
+            RandSeed(++Seed);
+            Match.NewGame();
+            Left.NewMatch();
+            Right.NewMatch();
+        }
+    }
+    State.counters["matches"] = static_cast<double>(Seed);
+    State.counters["ticks"] = static_cast<double>(Ticks);
+    // The spread over the ticks, in microseconds: the median, the 99th percentile and the slowest.
+    std::sort(Times.begin(), Times.end());
+    const auto At = [&Times](double Share) {
+        return Times[static_cast<std::size_t>(Share * static_cast<double>(Times.size() - 1))] * 1e6;
+    };
+    State.counters["median_us"] = At(0.5);
+    State.counters["p99_us"] = At(0.99);
+    State.counters["max_us"] = At(1.0);
+}
+
+} // namespace
+
+BENCHMARK(BM_ComputerDecide)->Arg(7)->Arg(255)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(30000);
+
+BENCHMARK_MAIN();

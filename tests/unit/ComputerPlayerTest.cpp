@@ -1,0 +1,375 @@
+// The computer player: how it does against an idle player and against itself, that whatever it
+// does goes through the cursor's rules, and that it leaves the game's random numbers alone.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstdlib>
+#include <functional>
+#include <random>
+#include <utility>
+#include <vector>
+
+#include "ComputerPlayer.h"
+#include "MatchUnit.h"
+#include "TestSupport.h"
+#include "platform/Random.h"
+
+namespace {
+
+// A seeded source that keeps every question and its answer.
+class TRecordingRandom : public TRandomSource {
+public:
+    explicit TRecordingRandom(std::uint64_t Seed) : Generator(Seed) {}
+    std::int32_t Next(std::int32_t n) override
+    {
+        const auto Answer = static_cast<std::int32_t>(Generator() % static_cast<std::uint64_t>(n));
+        Calls.emplace_back(n, Answer);
+        return Answer;
+    }
+    std::mt19937_64 Generator;
+    std::vector<std::pair<std::int32_t, std::int32_t>> Calls;
+};
+
+class TForbiddenRandom : public TRandomSource {
+public:
+    std::int32_t Next(std::int32_t) override
+    {
+        ADD_FAILURE() << "the computer asked the game's random source";
+        return 0;
+    }
+};
+
+TMatchResult PlayOut(TMatch& Match, int MaxTicks)
+{
+    const TKeyboardState Idle{};
+    TMatchResult Result = TMatchResult::Running;
+    for (int Tick = 0; Tick < MaxTicks && Result == TMatchResult::Running; ++Tick)
+        Result = Match.Tick(Idle);
+    return Result;
+}
+
+// Holds or releases each of Player's keys with even odds.
+void HoldRandomKeys(const TMatch& Match, int Player, std::mt19937_64& Generator, TKeyboardState& State)
+{
+    for (int Action = ActionUp; Action <= ActionErase; ++Action)
+        State[Match.Keys[Player][Action]] = (Generator() & 1) != 0 ? KeyDownBit : 0;
+}
+
+void HoldActions(const TMatch& Match, int Player, const TActions& Held, TKeyboardState& State)
+{
+    for (int Action = ActionUp; Action <= ActionErase; ++Action)
+        State[Match.Keys[Player][Action]] = Held[Action] ? KeyDownBit : 0;
+}
+
+using TKinds = std::vector<TPixelType>;
+
+TKinds Kinds(const TSnowScreen& Screen)
+{
+    TKinds Cells;
+    for (int X = 0; X < TSnowScreen::GridWidth; ++X)
+        Cells.insert(Cells.end(), Screen.Pixels[X], Screen.Pixels[X] + TSnowScreen::GridHeight);
+    return Cells;
+}
+
+// A cursor's column and its world row on the playfield under it, which the elevation rule keeps.
+struct TCursor {
+    std::int32_t X;
+    std::int32_t Y;
+};
+
+TCursor CursorCell(TMatch& Match, int Player)
+{
+    const TSnowScreen& S = *Match.Screens[Player];
+    return {S.CursorX, S.CursorY + Match.ScreenUnder(S.CursorX).Elevation};
+}
+
+// What a run showed of the computer's player 2.
+struct TRun {
+    std::vector<TCursor> Cursor;      // before the first tick, then after each tick
+    std::vector<bool> Pen;            // per tick: draw or erase held
+    int OpponentDrawn = 0;            // cells it drew on player 1's playfield
+};
+
+// Ticks a match in which the computer plays player 2 and player 1 is idle, and checks in every
+// tick that the only cell whose line came or went is the one under player 2's cursor, that a
+// line was drawn only below the top 13 rows of its view and never on snow, and only on the
+// playfield that sabotage lets the pen reach. (A line in a view's top row may also be snowed
+// over by a new flake that moves on in the same tick.)
+TRun RunChecked(TMatch& Match, int Ticks)
+{
+    TRun Run;
+    const TSnowScreen& Own = *Match.Screens[2];
+    Run.Cursor.push_back(CursorCell(Match, 2));
+    const TKeyboardState Idle{};
+    int Faults = 0;
+    std::array<std::vector<TPixelType>, 3> Before;
+    std::array<int, 3> Elevation{};
+    for (int Tick = 0; Tick < Ticks && Faults < 5; ++Tick) {
+        const std::int32_t AtX = Own.CursorX;
+        const std::int32_t AtY = Own.CursorY;
+        for (int I = 1; I <= 2; ++I) {
+            Before[I] = Match.Screens[I]->Pixels.Cells;
+            Elevation[I] = Match.Screens[I]->Elevation;
+        }
+        const TSnowScreen& Reached = Match.Sabotage ? Match.ScreenUnder(AtX) : Own;
+        const TMatchResult Result = Match.Tick(Idle);
+
+        for (int I = 1; I <= 2; ++I) {
+            const TSnowScreen& S = *Match.Screens[I];
+            for (int X = 0; X < TSnowScreen::GridWidth; ++X) {
+                const TPixelType* Old = &Before[I][static_cast<std::size_t>(X * TSnowScreen::TPixelGrid::ColumnStride)];
+                if (std::equal(Old, Old + TSnowScreen::GridHeight, S.Pixels[X]))
+                    continue;
+                for (int Y = 0; Y < TSnowScreen::GridHeight; ++Y) {
+                    const TPixelType New = S.Pixels[X][Y];
+                    const bool Drawn = New == TPixelType::surface && Old[Y] != TPixelType::surface;
+                    const bool Erased = Old[Y] == TPixelType::surface && New == TPixelType::space;
+                    const bool TopRow = Y == Elevation[I] || Y == Elevation[I] + 1;
+                    if (!Drawn && !(Erased && !TopRow))
+                        continue;
+                    const bool UnderCursor = &S == &Reached && X == AtX - S.XOffset && Y == AtY + Elevation[I];
+                    const bool Allowed = UnderCursor && (Erased || (AtY > 12 && Old[Y] == TPixelType::space));
+                    if (!Allowed && Faults++ < 5)
+                        ADD_FAILURE() << "tick " << Tick + 1 << ": cell (" << X << ", " << Y << ") of player " << I
+                                      << (Drawn ? " drawn" : " erased") << " with player 2's cursor at (" << AtX
+                                      << ", " << AtY << ")";
+                    if (Drawn && I == 1)
+                        ++Run.OpponentDrawn;
+                }
+            }
+        }
+        Run.Cursor.push_back(CursorCell(Match, 2));
+        Run.Pen.push_back(Own.Drawing || Own.Erasing);
+        if (Result != TMatchResult::Running)
+            break;
+    }
+    return Run;
+}
+
+} // namespace
+
+TEST(ComputerPlayer, WinsEverySeededMatchAgainstAnIdlePlayer)
+{
+    for (std::uint64_t Seed = 1; Seed <= 20; ++Seed) {
+        TRecordingRandom Source(Seed);
+        TRandomGuard Guard(Source);
+        TMatch Match;
+        Match.ComputerSeed = Seed;
+        const int Computer = 1 + static_cast<int>(Seed % 2);
+        Match.SetComputerPlayer(Computer, true);
+        Match.NewGame();
+        EXPECT_EQ(PlayOut(Match, 30000), Computer == 1 ? TMatchResult::Player1Wins : TMatchResult::Player2Wins)
+            << "seed " << Seed << ", the computer as player " << Computer;
+    }
+}
+
+TEST(ComputerPlayer, AgainstItselfEitherSideCanWin)
+{
+    int Wins[2] = {};
+    for (std::uint64_t Seed = 1; Seed <= 6; ++Seed) {
+        TRecordingRandom Source(Seed);
+        TRandomGuard Guard(Source);
+        TMatch Match;
+        Match.ComputerSeed = Seed;
+        Match.SetComputerPlayer(1, true);
+        Match.SetComputerPlayer(2, true);
+        Match.NewGame();
+        const TMatchResult Result = PlayOut(Match, 40000);
+        ASSERT_NE(Result, TMatchResult::Running) << "seed " << Seed;
+        if (Result == TMatchResult::Player1Wins)
+            ++Wins[0];
+        if (Result == TMatchResult::Player2Wins)
+            ++Wins[1];
+    }
+    EXPECT_GT(Wins[0], 0);
+    EXPECT_GT(Wins[1], 0);
+}
+
+TEST(ComputerPlayer, KeepsToTheRulesOfTheCursor)
+{
+    struct TCase {
+        const char* Name;
+        bool Sabotage;
+        int Ticks;
+        std::function<void(TMatch&)> Setup;
+        std::function<void(const TMatch&, const TRun&)> Expect;
+    };
+    const auto Step = [](const TRun& Run, std::size_t Tick) {
+        return std::max(std::abs(Run.Cursor[Tick].X - Run.Cursor[Tick - 1].X),
+                        std::abs(Run.Cursor[Tick].Y - Run.Cursor[Tick - 1].Y));
+    };
+    const TCase Cases[] = {
+        {"from rest: a step of three, a tick without, then a step every tick", true, 6, nullptr,
+         [&Step](const TMatch&, const TRun& Run) {
+             ASSERT_EQ(Run.Cursor.size(), 7u);
+             const int Expected[] = {3, 0, 3, 3, 3, 3};
+             for (std::size_t Tick = 1; Tick <= 6; ++Tick)
+                 EXPECT_EQ(Step(Run, Tick), Expected[Tick - 1]) << "tick " << Tick;
+         }},
+        {"single steps while the pen is down", true, 400, nullptr,
+         [&Step](const TMatch&, const TRun& Run) {
+             int PenSteps = 0;
+             for (std::size_t Tick = 1; Tick < Run.Cursor.size(); ++Tick)
+                 if (Run.Pen[Tick - 1] && Step(Run, Tick) != 0) {
+                     EXPECT_EQ(Step(Run, Tick), 1) << "tick " << Tick;
+                     ++PenSteps;
+                 }
+             EXPECT_GT(PenSteps, 100) << "the guiding lines are drawn a cell at a time";
+         }},
+        {"no line in the top 13 rows of the view", true, 600,
+         [](TMatch& Match) {
+             // The guiding line's first cells, rows 121 to 124, come to lie in view rows 9 to 12.
+             Match.Screens[2]->Elevation = 112;
+         },
+         [](const TMatch& Match, const TRun&) {
+             const TSnowScreen& S = *Match.Screens[2];
+             for (int X = 1; X <= 4; ++X)
+                 EXPECT_NE(S.Pixels[X][120 + X], TPixelType::surface) << "column " << X;
+             EXPECT_EQ(S.Pixels[5][125], TPixelType::surface) << "the line goes on below the top rows";
+         }},
+        {"no line on snow", true, 600,
+         [](TMatch& Match) {
+             // Snow lying where the left guiding line goes, columns 20 to 29, on ground that no
+             // passing flake can vacate; the line's cell in column 30 is ground too.
+             TSnowScreen& S = *Match.Screens[2];
+             const auto Set = [&S](int X, int Y, TPixelType Kind) {
+                 S.SetPixel(static_cast<std::int16_t>(X), static_cast<std::int16_t>(Y), Kind, 255);
+             };
+             for (int X = 19; X <= 30; ++X) {
+                 Set(X, X + 121, TPixelType::ground);
+                 Set(X, X + 122, TPixelType::ground);
+             }
+             Set(30, 150, TPixelType::ground);
+             for (int X = 20; X < 30; ++X) {
+                 Set(X, X + 120, TPixelType::snow);
+                 S.SettledColor[X][X + 120] = 255;
+             }
+         },
+         [](const TMatch& Match, const TRun&) {
+             const TSnowScreen& S = *Match.Screens[2];
+             for (int X = 20; X < 30; ++X)
+                 EXPECT_EQ(S.Pixels[X][120 + X], TPixelType::snow) << "column " << X;
+             EXPECT_EQ(S.Pixels[19][139], TPixelType::surface) << "the line is drawn up to the snow";
+             EXPECT_EQ(S.Pixels[31][151], TPixelType::surface) << "and on beyond it";
+         }},
+        {"sabotage off: never a line on the opponent's side, nor a visit", false, 2000, nullptr,
+         [](const TMatch& Match, const TRun& Run) {
+             EXPECT_EQ(Run.OpponentDrawn, 0);
+             for (const TCursor& Cursor : Run.Cursor)
+                 ASSERT_GE(Cursor.X, Match.Screens[2]->XOffset);
+         }},
+        {"sabotage on: now and then a line on the opponent's side", true, 2000, nullptr,
+         [](const TMatch&, const TRun& Run) { EXPECT_GT(Run.OpponentDrawn, 0); }},
+    };
+    for (const TCase& Case : Cases) {
+        SCOPED_TRACE(Case.Name);
+        TRecordingRandom Source(3);
+        TRandomGuard Guard(Source);
+        TMatch Match;
+        Match.ComputerSeed = 3;
+        Match.Sabotage = Case.Sabotage;
+        Match.SetComputerPlayer(2, true);
+        Match.NewGame();
+        if (Case.Setup)
+            Case.Setup(Match);
+        const TRun Run = RunChecked(Match, Case.Ticks);
+        Case.Expect(Match, Run);
+    }
+}
+
+TEST(ComputerPlayer, AsksTheRandomSourceWhatTheSameKeysWouldAsk)
+{
+    // The computer plays player 2; player 1 and player 2's own keys are held at random, and
+    // player 2's keys must change nothing. The same match again with the computer's choices
+    // held on player 2's keys, as a person would hold them, asks the same numbers in the same
+    // order and ends the same.
+    constexpr std::uint64_t Seed = 5;
+    constexpr int Ticks = 3000;
+
+    TRecordingRandom WithComputer(Seed);
+    TMatch A;
+    {
+        TRandomGuard Guard(WithComputer);
+        A.ComputerSeed = Seed;
+        A.SetComputerPlayer(2, true);
+        A.NewGame();
+        std::mt19937_64 Player1(11);
+        std::mt19937_64 Player2(12);
+        TKeyboardState State{};
+        for (int Tick = 0; Tick < Ticks; ++Tick) {
+            if (Tick % 10 == 0) {
+                HoldRandomKeys(A, 1, Player1, State);
+                HoldRandomKeys(A, 2, Player2, State);
+            }
+            if (A.Tick(State) != TMatchResult::Running)
+                break;
+        }
+    }
+
+    TRecordingRandom WithKeys(Seed);
+    TMatch B;
+    TForbiddenRandom Forbidden;
+    int OverOpponent = 0;
+    {
+        TRandomGuard Guard(WithKeys);
+        TComputerPlayer Computer(2, Seed);
+        B.NewGame();
+        Computer.NewMatch();
+        std::mt19937_64 Player1(11);
+        TKeyboardState State{};
+        for (int Tick = 0; Tick < Ticks; ++Tick) {
+            if (Tick % 10 == 0)
+                HoldRandomKeys(B, 1, Player1, State);
+            TActions Held;
+            {
+                TRandomGuard Quiet(Forbidden);
+                Held = Computer.Decide(B);
+            }
+            HoldActions(B, 2, Held, State);
+            OverOpponent += B.Screens[2]->CursorX < B.Screens[2]->XOffset ? 1 : 0;
+            if (B.Tick(State) != TMatchResult::Running)
+                break;
+        }
+    }
+
+    EXPECT_GT(OverOpponent, 0) << "the run includes a visit to the opponent's side";
+    ASSERT_EQ(WithComputer.Calls.size(), WithKeys.Calls.size());
+    EXPECT_TRUE(WithComputer.Calls == WithKeys.Calls);
+    for (int I = 1; I <= 2; ++I) {
+        EXPECT_TRUE(Kinds(*A.Screens[I]) == Kinds(*B.Screens[I])) << "playfield " << I;
+        EXPECT_EQ(A.Screens[I]->CursorX, B.Screens[I]->CursorX);
+        EXPECT_EQ(A.Screens[I]->CursorY, B.Screens[I]->CursorY);
+        EXPECT_EQ(A.Screens[I]->Elevation, B.Screens[I]->Elevation);
+    }
+}
+
+TEST(ComputerPlayer, ComesAndGoesAtOnceAndOnlyForItsSide)
+{
+    TRecordingRandom Source(9);
+    TRandomGuard Guard(Source);
+    TMatch Match;
+    Match.NewGame();
+    for (const int Player : {0, 3, -1})
+        Match.SetComputerPlayer(Player, true);
+    EXPECT_FALSE(Match.ComputerPlays(1));
+    EXPECT_FALSE(Match.ComputerPlays(2));
+
+    // Player 2's up key held: the computer, once in, goes its own way (down to the guides).
+    TKeyboardState State{};
+    State[Match.Keys[2][ActionUp]] = KeyDownBit;
+    Match.SetComputerPlayer(2, true);
+    EXPECT_TRUE(Match.ComputerPlays(2));
+    for (int Tick = 0; Tick < 10; ++Tick)
+        Match.Tick(State);
+    EXPECT_GT(Match.Screens[2]->CursorY, 50);
+    EXPECT_EQ(Match.Screens[1]->CursorY, 50) << "player 1 stays at the keys";
+
+    Match.SetComputerPlayer(2, false);
+    EXPECT_FALSE(Match.ComputerPlays(2));
+    const std::int32_t Before = Match.Screens[2]->CursorY;
+    for (int Tick = 0; Tick < 3; ++Tick)
+        Match.Tick(State);
+    EXPECT_LT(Match.Screens[2]->CursorY, Before) << "the keys steer again";
+}
