@@ -171,11 +171,18 @@ TGameProcess::TGameProcess(const TVirtualDisplay& Display, const QString& Settin
     const QRegularExpression HeightLine(QStringLiteral("Height: (\\d+)"));
     FMenuHeight = HeightLine.match(Info).captured(1).toInt() - 436;
     // Shown where it stays, and painted: the walls of both playfields at the client area's corners.
+    TPicture Last;
     const bool Painted = WaitFor([](const TPicture& Picture) {
         return Picture.Width == 640 && Picture.At(0, 0) == Red && Picture.At(639, 435) == Red;
-    }, 20000);
-    if (!Painted)
+    }, 20000, &Last);
+    if (!Painted) {
+        const QString Shot = QDir::temp().filePath(QStringLiteral("frostvel-start-%1.png").arg(FProcess.processId()));
+        Last.Shot.save(Shot);
+        ADD_FAILURE() << "the game's window " << FWindow.toStdString() << " never showed its picture: "
+                      << Last.Width << " x " << Last.Height << ", running " << Running() << ", last picture in "
+                      << Shot.toStdString();
         FWindow.clear();
+    }
 }
 
 TGameProcess::~TGameProcess()
