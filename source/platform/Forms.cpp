@@ -58,6 +58,26 @@ void CentreOnScreen(QWidget* Window)
                  Area.top() + (Area.height() - Size.height()) / 2);
 }
 
+void CentreOnScreen(QWidget* Window, const QMargins& Frame)
+{
+    QScreen* Screen = Window->screen() ? Window->screen() : QGuiApplication::primaryScreen();
+    if (!Screen)
+        return;
+    const QRect Area = Screen->availableGeometry();
+    const QSize Outer = Window->size().grownBy(Frame);
+    Window->setGeometry(Area.left() + (Area.width() - Outer.width()) / 2 + Frame.left(),
+                        Area.top() + (Area.height() - Outer.height()) / 2 + Frame.top(), Window->width(),
+                        Window->height());
+}
+
+QMargins FrameMargins(const QWidget* Window)
+{
+    const QRect Client = Window->geometry();
+    const QRect Frame = Window->frameGeometry();
+    return {Client.left() - Frame.left(), Client.top() - Frame.top(), Frame.right() - Client.right(),
+            Frame.bottom() - Client.bottom()};
+}
+
 QPushButton* MakeOkButton(QWidget* Parent)
 {
     auto* Button = new QPushButton(QStringLiteral("OK"), Parent);
