@@ -7,6 +7,7 @@
 #include <QScreen>
 #include <QStyle>
 #include <QWidget>
+#include <QWindow>
 #include <exception>
 
 namespace {
@@ -72,6 +73,11 @@ void CentreOnScreen(QWidget* Window, const QMargins& Frame)
 
 QMargins FrameMargins(const QWidget* Window)
 {
+    // The platform window asks the window system again after every change of the frame. The
+    // widget's frame geometry can keep margins read before the window manager framed the
+    // window, but it still knows them while the window is hidden and unframed.
+    if (const QWindow* Handle = Window->windowHandle(); Handle && !Handle->frameMargins().isNull())
+        return Handle->frameMargins();
     const QRect Client = Window->geometry();
     const QRect Frame = Window->frameGeometry();
     return {Client.left() - Frame.left(), Client.top() - Frame.top(), Frame.right() - Client.right(),

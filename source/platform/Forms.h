@@ -21,7 +21,8 @@ void CentreOnScreen(QWidget* Window);
 // The same for a window whose frame has these margins: the frame is centred, and the client
 // area is placed inside it, so the place does not hang on how the window system reads a move.
 void CentreOnScreen(QWidget* Window, const QMargins& Frame);
-// The margins of a top-level window's frame as far as the window system has told them.
+// The margins of a top-level window's frame as far as the window system has told them; none
+// before a window manager has framed the window for the first time.
 QMargins FrameMargins(const QWidget* Window);
 
 // The toolkit's standard OK button: caption "OK" with a check-mark glyph.
