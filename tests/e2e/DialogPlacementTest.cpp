@@ -1,13 +1,12 @@
 // Where the dialogs open on a desktop whose window manager frames them: centred, frame
 // included, and in the same place every time. A window manager tells a program its frame only
 // after the window is first on the screen, so the first show is the one that goes wrong.
-#include <QElapsedTimer>
+#include <QFile>
 #include <QMargins>
 #include <QRect>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
-#include <QThread>
 #include <cstdlib>
 #include <functional>
 #include <gtest/gtest.h>
@@ -19,18 +18,6 @@ namespace {
 
 constexpr int ScreenWidth = 1920;
 constexpr int ScreenHeight = 1080;
-
-bool WaitFor(const std::function<bool()>& Condition, int Milliseconds = 10000)
-{
-    QElapsedTimer Clock;
-    Clock.start();
-    while (!Condition()) {
-        if (Clock.elapsed() > Milliseconds)
-            return false;
-        QThread::msleep(50);
-    }
-    return true;
-}
 
 // Openbox on the display, with a configuration folder of its own, until the end of the scope.
 class TWindowManager {
@@ -50,27 +37,25 @@ public:
             return;
         // A window manager announces itself on the root window once it manages the screen.
         FReady = WaitFor([this] {
-            return FProcess.state() == QProcess::Running &&
+            // waitForFinished(0) lets the process notice that openbox has ended.
+            return !FProcess.waitForFinished(0) && FProcess.state() == QProcess::Running &&
                    Run(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")},
                        FDisplay.Environment())
                        .contains(QStringLiteral("window id"));
-        });
+        }, 30000);
     }
-    ~TWindowManager()
-    {
-        if (FProcess.state() == QProcess::NotRunning)
-            return;
-        FProcess.terminate();
-        if (!FProcess.waitForFinished(5000)) {
-            FProcess.kill();
-            FProcess.waitForFinished();
-        }
-    }
+    ~TWindowManager() { Stop(FProcess); }
     TWindowManager(const TWindowManager&) = delete;
     TWindowManager& operator=(const TWindowManager&) = delete;
 
     bool Installed() const { return !QStandardPaths::findExecutable(QStringLiteral("openbox")).isEmpty(); }
     bool Ready() const { return FReady; }
+    // Openbox keeps its messages in its cache folder.
+    QString Log() const
+    {
+        QFile File(FHome.filePath(QStringLiteral("openbox/openbox.log")));
+        return File.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(File.readAll()) : QString();
+    }
 
 private:
     const TVirtualDisplay& FDisplay;
@@ -107,7 +92,7 @@ protected:
         ASSERT_TRUE(Display.Ready()) << "Xvfb did not start";
         if (!Manager.Installed())
             GTEST_SKIP() << "openbox is not installed (scripts/install-deps.sh installs it)";
-        ASSERT_TRUE(Manager.Ready()) << "openbox did not start";
+        ASSERT_TRUE(Manager.Ready()) << "openbox did not start:\n" << Manager.Log().toStdString();
     }
 
     QString Query(const QString& Program, const QStringList& Arguments) const
@@ -166,14 +151,14 @@ protected:
                 return false;
             Result = Place(Id);
             return !Result.Frame.isNull() && Result.Centred();
-        });
+        }, 10000);
         EXPECT_TRUE(Viewable(Id)) << Title.toStdString() << " did not open";
         EXPECT_TRUE(Settled) << Title.toStdString() << " is not centred: " << testing::PrintToString(Result);
         return Result;
     }
     void WaitHidden(const QString& Title)
     {
-        EXPECT_TRUE(WaitFor([&] { return !Viewable(WindowId(Title)); })) << Title.toStdString() << " stayed open";
+        EXPECT_TRUE(WaitFor([&] { return !Viewable(WindowId(Title)); }, 10000)) << Title.toStdString() << " stayed open";
     }
 
     TVirtualDisplay Display;
@@ -192,7 +177,7 @@ TEST_F(DialogPlacement, BothDialogsOpenCentredFrameIncludedAndInTheSamePlaceEver
     const auto OpenOptions = [&] {
         // "File" at the left of the menu bar, then its second command.
         ClickAt(Frostvel, {Main.Left + 15, Main.Top - Main.MenuHeight / 2});
-        ASSERT_TRUE(WaitFor([&] { return Viewable(WindowId(QStringLiteral("frostvel"))); })) << "no File menu";
+        ASSERT_TRUE(WaitFor([&] { return Viewable(WindowId(QStringLiteral("frostvel"))); }, 10000)) << "no File menu";
         Frostvel.Xdotool({QStringLiteral("key"), QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Return")});
     };
 

@@ -3,12 +3,10 @@
 // the game could only reach a Wayland desktop through X11 emulation, which weston here has not.
 #include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <QTemporaryDir>
-#include <QThread>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -19,29 +17,6 @@ namespace {
 constexpr int ViewWidth = 640;
 constexpr int ViewHeight = 436;
 
-bool WaitFor(const std::function<bool()>& Condition, int Milliseconds)
-{
-    QElapsedTimer Clock;
-    Clock.start();
-    while (!Condition()) {
-        if (Clock.elapsed() > Milliseconds)
-            return false;
-        QThread::msleep(100);
-    }
-    return true;
-}
-
-void Stop(QProcess& Process)
-{
-    if (Process.state() == QProcess::NotRunning)
-        return;
-    Process.terminate();
-    if (!Process.waitForFinished(5000)) {
-        Process.kill();
-        Process.waitForFinished();
-    }
-}
-
 // Weston on its headless back end with a runtime folder of its own, until the end of the scope.
 // Its debug protocols are on, since the screenshooter needs one of them.
 class TWaylandCompositor {
@@ -50,15 +25,16 @@ public:
     {
         FSocket = QStringLiteral("frostvel-e2e-%1").arg(QCoreApplication::applicationPid());
         FServer.setProcessEnvironment(Environment());
+        FServer.setProcessChannelMode(QProcess::MergedChannels);
         FServer.setStandardOutputFile(FRuntime.filePath(QStringLiteral("weston.log")));
-        FServer.setStandardErrorFile(FRuntime.filePath(QStringLiteral("weston.log")), QIODevice::Append);
         FServer.start(QStringLiteral("weston"),
                       {QStringLiteral("--backend=headless-backend.so"), QStringLiteral("--use-pixman"),
                        QStringLiteral("--width=1280"), QStringLiteral("--height=800"),
                        QStringLiteral("--socket=") + FSocket, QStringLiteral("--idle-time=0"),
                        QStringLiteral("--debug")});
         FReady = FServer.waitForStarted(10000) && WaitFor([this] {
-            return FServer.state() == QProcess::Running && QFileInfo::exists(FRuntime.filePath(FSocket));
+            return !FServer.waitForFinished(0) && FServer.state() == QProcess::Running &&
+                   QFileInfo::exists(FRuntime.filePath(FSocket));
         }, 20000);
     }
     ~TWaylandCompositor() { Stop(FServer); }
