@@ -1,7 +1,7 @@
 #pragma once
-// The game's dialogs: a fixed frame with a close button, centred on the screen at every show,
-// frame included, no Escape (there is no Cancel), and a hide event that runs only when the dialog really goes
-// away, not when the window system minimises it.
+// The game's dialogs: a fixed frame with a close button, centred on the screen, frame included,
+// at every show, no Escape (there is no Cancel), and a hide event that runs only when the
+// dialog really goes away, not when the window system minimises it.
 
 #include <QDialog>
 #include <QMargins>
