@@ -56,11 +56,7 @@ TVirtualDisplay::TVirtualDisplay()
 
 TVirtualDisplay::~TVirtualDisplay()
 {
-    FServer.terminate();
-    if (!FServer.waitForFinished(5000)) {
-        FServer.kill();
-        FServer.waitForFinished();
-    }
+    Stop(FServer);
 }
 
 QProcessEnvironment TVirtualDisplay::Environment() const
@@ -161,13 +157,7 @@ TPicture TGameProcess::Grab(const QString& SaveAs)
 
 void TGameProcess::Close()
 {
-    if (FProcess.state() == QProcess::NotRunning)
-        return;
-    FProcess.terminate();
-    if (!FProcess.waitForFinished(5000)) {
-        FProcess.kill();
-        FProcess.waitForFinished();
-    }
+    Stop(FProcess);
 }
 
 bool WaitFor(const std::function<bool()>& Condition, int Milliseconds)
