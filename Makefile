@@ -1,6 +1,9 @@
 # Frostvel: `make run` builds and starts the game, `make test` builds and runs every test.
 # Both first install what is missing (scripts/install-deps.sh).
 
+# CMake's makefiles are make run from make: without this each of them says where it goes.
+MAKEFLAGS += --no-print-directory
+
 BUILD       ?= build
 BENCH_BUILD ?= build-bench
 CMAKE_FLAGS ?=
@@ -14,13 +17,20 @@ all: build
 deps:
 	@scripts/install-deps.sh
 
+# Ninja, where it is installed, builds faster and prints one line that it keeps overwriting.
+# A build folder keeps the generator it was first configured with.
+GENERATOR ?= $(if $(shell command -v ninja),Ninja,Unix Makefiles)
+
 configure: deps
-	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_INSTALL_PREFIX=$(PREFIX) $(CMAKE_FLAGS) >/dev/null
+	@cmake -S . -B $(BUILD) $(if $(wildcard $(BUILD)/CMakeCache.txt),,-G "$(GENERATOR)") \
+	  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_INSTALL_PREFIX=$(PREFIX) $(CMAKE_FLAGS) >/dev/null
 
 build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
 
-run: build
+# The game alone: the test programs are built by `make test`.
+run: configure
+	@cmake --build $(BUILD) -j $(JOBS) --target frostvel
 	@if { [ -z "$$DISPLAY" ] && [ -z "$$WAYLAND_DISPLAY" ] && [ -z "$$QT_QPA_PLATFORM" ]; } || \
 	    { [ -z "$$WAYLAND_DISPLAY" ] && [ -z "$$QT_QPA_PLATFORM" ] && command -v xdpyinfo >/dev/null && ! xdpyinfo >/dev/null 2>&1; }; then \
 	  echo "make run: no display here; start the game on a desktop, or under a virtual one: xvfb-run -a $(BUILD)/frostvel"; \

@@ -50,8 +50,9 @@ set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${CPACK_PACKAGE_CONTACT}")
 set(CPACK_DEBIAN_PACKAGE_SECTION "games")
 set(CPACK_DEBIAN_PACKAGE_PRIORITY "optional")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# Faces with the widths the windows were laid out for.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-liberation2")
+# Faces with the widths the windows were laid out for, and Qt's Wayland platform: without it
+# a Wayland desktop runs the game through X11 emulation, or not at all where it has none.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-liberation2, qt6-wayland")
 # The long description below the summary; CPack indents it and turns empty lines into " .".
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "Two playfields side by side, one for each player. Snow drops into each, falls,
 slides, settles and freezes to ice; each player steers a small cursor and draws

@@ -4,10 +4,10 @@
 set -euo pipefail
 
 packages=(
-  build-essential cmake pkg-config
-  qt6-base-dev libgl-dev libsdl2-dev
-  libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xdotool x11-utils x11-apps imagemagick
+  build-essential cmake ninja-build pkg-config
+  qt6-base-dev libgl-dev libsdl2-dev qt6-wayland
+  libgtest-dev libbenchmark-dev
+  xvfb xdotool x11-utils x11-apps imagemagick openbox weston
   fonts-dejavu-core fonts-liberation2
   desktop-file-utils appstream dpkg-dev file
 )

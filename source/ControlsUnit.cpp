@@ -55,6 +55,14 @@ constexpr std::array<std::pair<std::uint16_t, const char*>, 71> KeyNames = {{
     {135, "F24"}, {144, "Num Lock"}, {145, "Scroll Lock"},
 }};
 
+// A grid of text cells without the item views' type-to-search: a letter typed into it, often
+// the key just captured, must not move the current cell to a cell that begins with it.
+class TStringGrid : public QTableWidget {
+public:
+    using QTableWidget::QTableWidget;
+    void keyboardSearch(const QString& /*Search*/) override {}
+};
+
 QTableWidgetItem* Cell(QTableWidget* Grid, int Col, int Row)
 {
     return Grid->item(Row, Col);
@@ -97,7 +105,7 @@ TControlsForm::TControlsForm(QWidget* Parent)
 {
     setWindowTitle("Customize Controls (double click)");
 
-    StringGrid1 = new QTableWidget(GridRows, GridCols, this);
+    StringGrid1 = new TStringGrid(GridRows, GridCols, this);
     Place(StringGrid1, 8, 8, 405, 178);
     StringGrid1->setFont(GameFont("Courier", 11, true));
     StringGrid1->horizontalHeader()->hide();

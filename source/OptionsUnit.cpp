@@ -26,6 +26,14 @@ QLabel* MakeLabel(QWidget* Parent, const QString& Caption, int Left, int Top, in
     return Label;
 }
 
+// Spin edits grow about their design place to show their longest value whole in the face at
+// hand.
+void PlaceSpinEdit(TSpinEdit* Box, int Left, int Top, int Width, int Height)
+{
+    const int Wider = std::max(Width, Box->WidthForLongestValue());
+    Place(Box, Left - (Wider - Width + 1) / 2, Top, Wider, Height);
+}
+
 }  // namespace
 
 TOptionsForm::TOptionsForm(QWidget* Parent)
@@ -48,18 +56,18 @@ TOptionsForm::TOptionsForm(QWidget* Parent)
     Label2 = MakeLabel(this, "Screen Elevation Rate       Move up every ", 16, 72, 202, 13);
 
     SpinEdit1 = new TSpinEdit(this);
-    Place(SpinEdit1, 224, 70, 49, 22);
     SpinEdit1->SetMinValue(1);
     SpinEdit1->SetMaxValue(32767);
+    PlaceSpinEdit(SpinEdit1, 224, 70, 49, 22);
     SpinEdit1->SetValue(80);
 
     Label3 = MakeLabel(this, "points", 280, 72, 28, 13);
     Label4 = MakeLabel(this, "Number of Random Surfaces", 48, 120, 137, 13);
 
     SpinEdit2 = new TSpinEdit(this);
-    Place(SpinEdit2, 208, 116, 49, 22);
     SpinEdit2->SetMinValue(0);
     SpinEdit2->SetMaxValue(255);
+    PlaceSpinEdit(SpinEdit2, 208, 116, 49, 22);
     SpinEdit2->SetValue(0);
 
     CheckBox1 = new QCheckBox("Sabotage", this);

@@ -17,23 +17,50 @@ bool IsGridCell(std::int64_t X, std::int64_t Y, int Columns)
            static_cast<std::uint64_t>(Y) < TSnowScreen::GridHeight;
 }
 
-// D * T rounded to the nearest integer, a tie going to the even one, as if the product were
-// formed exactly. fma yields the rounding error of the double product, and that error decides
-// the products that the double alone would show as an exact half (|D| < 2^53).
+// The value of the 128-bit number High * 2^64 + Low shifted right by From (0 < From < 128), cut
+// to 64 bits.
+std::uint64_t ShiftedRight(std::uint64_t High, std::uint64_t Low, int From)
+{
+    if (From >= 64)
+        return High >> (From - 64);
+    return (Low >> From) | (High << (64 - From));
+}
+
+// Whether any of the lowest Count bits (0 < Count < 128) of High * 2^64 + Low is set.
+bool AnyLowBit(std::uint64_t High, std::uint64_t Low, int Count)
+{
+    if (Count < 64)
+        return (Low & ((std::uint64_t{1} << Count) - 1)) != 0;
+    return Low != 0 || (High & ((std::uint64_t{1} << (Count - 64)) - 1)) != 0;
+}
+
+// D * T rounded to the nearest integer, a tie going to the even one, with the product taken
+// exactly, for 0 <= T <= 1 and |D| < 2^32. T is Mantissa * 2^-Shift with a 53-bit integer
+// Mantissa, so |D| * Mantissa, below 2^85, held in two 64-bit words keeps every bit of the
+// product; a double product would lose the bits that decide a near tie.
 std::int64_t RoundProduct(std::int64_t D, double T)
 {
-    const auto Factor = static_cast<double>(D);
-    const double Product = Factor * T;
-    const double Error = std::fma(Factor, T, -Product);
-    const double Floor = std::floor(Product);
-    // Product - Floor is exact; so is the distance to the half wherever it is close to 0.
-    const double AboveHalf = (Product - Floor) - 0.5;
-    const auto Lower = static_cast<std::int64_t>(Floor);
-    if (AboveHalf > -Error)
-        return Lower + 1;
-    if (AboveHalf < -Error)
-        return Lower;
-    return Lower % 2 == 0 ? Lower : Lower + 1;
+    int Exponent = 0;
+    const double Fraction = std::frexp(T, &Exponent);
+    if (D == 0 || Fraction == 0.0)
+        return 0;
+    const auto Mantissa = static_cast<std::uint64_t>(std::ldexp(Fraction, 53));
+    const int Shift = 53 - Exponent;
+    // The product is below 2^85: shifted by 87 or more it is below a quarter.
+    if (Shift >= 87)
+        return 0;
+    const std::uint64_t Magnitude = static_cast<std::uint64_t>(D < 0 ? -D : D);
+    const std::uint64_t LowPart = Magnitude * (Mantissa & 0xFFFFFFFFu);
+    const std::uint64_t HighPart = Magnitude * (Mantissa >> 32);
+    const std::uint64_t Low = LowPart + (HighPart << 32);
+    const std::uint64_t High = (HighPart >> 32) + (Low < LowPart ? 1u : 0u);
+
+    const std::uint64_t Whole = ShiftedRight(High, Low, Shift);
+    const bool HalfBit = (ShiftedRight(High, Low, Shift - 1) & 1u) != 0;
+    const bool AboveHalf = AnyLowBit(High, Low, Shift - 1);
+    const std::uint64_t Nearest = Whole + ((HalfBit && (AboveHalf || (Whole & 1u) != 0)) ? 1u : 0u);
+    const auto Result = static_cast<std::int64_t>(Nearest);
+    return D < 0 ? -Result : Result;
 }
 
 } // namespace

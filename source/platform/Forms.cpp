@@ -7,6 +7,7 @@
 #include <QScreen>
 #include <QStyle>
 #include <QWidget>
+#include <QWindow>
 #include <exception>
 
 namespace {
@@ -56,6 +57,31 @@ void CentreOnScreen(QWidget* Window)
     const QSize Size = Window->frameGeometry().size();
     Window->move(Area.left() + (Area.width() - Size.width()) / 2,
                  Area.top() + (Area.height() - Size.height()) / 2);
+}
+
+void CentreOnScreen(QWidget* Window, const QMargins& Frame)
+{
+    QScreen* Screen = Window->screen() ? Window->screen() : QGuiApplication::primaryScreen();
+    if (!Screen)
+        return;
+    const QRect Area = Screen->availableGeometry();
+    const QSize Outer = Window->size().grownBy(Frame);
+    Window->setGeometry(Area.left() + (Area.width() - Outer.width()) / 2 + Frame.left(),
+                        Area.top() + (Area.height() - Outer.height()) / 2 + Frame.top(), Window->width(),
+                        Window->height());
+}
+
+QMargins FrameMargins(const QWidget* Window)
+{
+    // The platform window asks the window system again after every change of the frame. The
+    // widget's frame geometry can keep margins read before the window manager framed the
+    // window, but it still knows them while the window is hidden and unframed.
+    if (const QWindow* Handle = Window->windowHandle(); Handle && !Handle->frameMargins().isNull())
+        return Handle->frameMargins();
+    const QRect Client = Window->geometry();
+    const QRect Frame = Window->frameGeometry();
+    return {Client.left() - Frame.left(), Client.top() - Frame.top(), Frame.right() - Client.right(),
+            Frame.bottom() - Client.bottom()};
 }
 
 QPushButton* MakeOkButton(QWidget* Parent)

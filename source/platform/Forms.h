@@ -2,6 +2,7 @@
 // Small helpers for the game's windows: fonts, fixed layouts, the standard error box.
 
 #include <QFont>
+#include <QMargins>
 #include <QString>
 #include <functional>
 
@@ -17,6 +18,12 @@ void Place(QWidget* Control, int Left, int Top, int Width, int Height);
 
 // Moves a top-level window to the centre of the screen it is on.
 void CentreOnScreen(QWidget* Window);
+// The same for a window whose frame has these margins: the frame is centred, and the client
+// area is placed inside it, so the place does not hang on how the window system reads a move.
+void CentreOnScreen(QWidget* Window, const QMargins& Frame);
+// The margins of a top-level window's frame as far as the window system has told them; none
+// before a window manager has framed the window for the first time.
+QMargins FrameMargins(const QWidget* Window);
 
 // The toolkit's standard OK button: caption "OK" with a check-mark glyph.
 QPushButton* MakeOkButton(QWidget* Parent);

@@ -1,18 +1,32 @@
 #include "SpinEdit.h"
 
 #include <QFocusEvent>
+#include <QFontMetricsF>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QRegularExpression>
 #include <QRegularExpressionValidator>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QToolButton>
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 
 namespace {
 
 constexpr int ButtonWidth = 15;
+// QLineEdit keeps this much room either side of its text, inside the frame.
+constexpr int TextMargin = 2;
+constexpr int CursorWidth = 1;
+
+// A line edit that lets its box ask for the style option that sizes its frame.
+class TSpinText : public QLineEdit {
+public:
+    using QLineEdit::QLineEdit;
+    using QLineEdit::initStyleOption;
+};
 
 QString TypeableOnly(const QString& Text)
 {
@@ -53,7 +67,7 @@ bool SpinTextToInt(const QString& Text, std::int32_t& Value)
 
 TSpinEdit::TSpinEdit(QWidget* Parent)
     : QWidget(Parent)
-    , FEdit(new QLineEdit(this))
+    , FEdit(new TSpinText(this))
     , FUp(new QToolButton(this))
     , FDown(new QToolButton(this))
 {
@@ -105,6 +119,25 @@ QString TSpinEdit::Text() const
 void TSpinEdit::SetText(const QString& Text)
 {
     FEdit->setText(TypeableOnly(Text));
+}
+
+int TSpinEdit::WidthForLongestValue() const
+{
+    const QString Lower = QString::number(FMinValue);
+    const QString Upper = QString::number(FMaxValue);
+    const bool Signed = FMinValue < 0;
+    const qsizetype Digits = std::max(Lower.size() - (Signed ? 1 : 0), Upper.size());
+    const QFontMetricsF Metrics(FEdit->font());
+    qreal Text = 0;
+    for (char16_t Digit = u'0'; Digit <= u'9'; ++Digit)
+        Text = std::max(Text, Metrics.horizontalAdvance(QString(Digits, QChar(Digit))));
+    if (Signed)
+        Text += Metrics.horizontalAdvance(QLatin1Char('-'));
+    // A text that leaves no room for the cursor after it is scrolled, which cuts off its start.
+    const QSize Contents(static_cast<int>(std::ceil(Text)) + 2 * TextMargin + CursorWidth, height());
+    QStyleOptionFrame Option;
+    static_cast<const TSpinText*>(FEdit)->initStyleOption(&Option);
+    return FEdit->style()->sizeFromContents(QStyle::CT_LineEdit, &Option, Contents, FEdit).width() + ButtonWidth;
 }
 
 void TSpinEdit::Step(int Delta)

@@ -31,6 +31,10 @@ public:
     QLineEdit* Editor() const { return FEdit; }
     QToolButton* UpButton() const { return FUp; }
     QToolButton* DownButton() const { return FDown; }
+    // The width at which the box shows its longest text whole, arrows included: as many digits
+    // as the wider bound has, each as wide as the widest digit, since a number being typed may
+    // pass the bounds until the box loses the focus.
+    int WidthForLongestValue() const;
 
     std::function<void()> OnChange;
 

@@ -1,10 +1,8 @@
 #include "E2ESupport.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QFileInfo>
 #include <QRegularExpression>
 #include <QThread>
 #include <gtest/gtest.h>
@@ -77,46 +75,31 @@ QImage GrabWindow(const QString& Window, const QProcessEnvironment& Environment)
 
 TVirtualDisplay::TVirtualDisplay()
 {
-    // A display number no other server holds; the lock file is how X servers claim one. Tests
-    // run side by side, so a number can be taken between the look and the start: then the
-    // server exits at once and the next number is tried.
+    // The server picks a display number that no other server holds and writes it to its
+    // standard output once it takes connections. Choosing a free number here instead raced
+    // with tests side by side: a server that lost the race exited unnoticed, and its test went
+    // on with the winner's display.
     FServer.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    const int First = 90 + static_cast<int>(QCoreApplication::applicationPid() % 200);
-    for (FNumber = First; FNumber < First + 40 && !FReady; ++FNumber) {
-        if (QFileInfo::exists(QStringLiteral("/tmp/.X%1-lock").arg(FNumber)) ||
-            QFileInfo::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(FNumber)))
-            continue;
-        FServer.start(QStringLiteral("Xvfb"), {Name(), QStringLiteral("-screen"), QStringLiteral("0"),
-                                                QStringLiteral("1920x1080x24"), QStringLiteral("-nolisten"),
-                                                QStringLiteral("tcp")});
-        if (!FServer.waitForStarted(10000))
-            return;
-        QElapsedTimer Clock;
-        Clock.start();
-        while (!FReady && Clock.elapsed() < 15000 && FServer.state() == QProcess::Running) {
-            if (QFileInfo::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(FNumber))) {
-                QProcess Probe;
-                Probe.setProcessEnvironment(Environment());
-                Probe.start(QStringLiteral("xwininfo"), {QStringLiteral("-root")});
-                FReady = Probe.waitForFinished(5000) && Probe.exitCode() == 0;
-            }
-            if (!FReady)
-                Pause(50);
-        }
-        if (FReady)
-            return;
-        FServer.kill();
-        FServer.waitForFinished();
+    FServer.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+                                            QStringLiteral("0"), QStringLiteral("1920x1080x24"),
+                                            QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+    if (!FServer.waitForStarted(10000))
+        return;
+    QByteArray Output;
+    QElapsedTimer Clock;
+    Clock.start();
+    while (!Output.contains('\n') && Clock.elapsed() < 30000 && FServer.state() == QProcess::Running) {
+        FServer.waitForReadyRead(1000);
+        Output += FServer.readAllStandardOutput();
     }
+    bool Number = false;
+    FNumber = Output.trimmed().toInt(&Number);
+    FReady = Number && Output.contains('\n');
 }
 
 TVirtualDisplay::~TVirtualDisplay()
 {
-    FServer.terminate();
-    if (!FServer.waitForFinished(5000)) {
-        FServer.kill();
-        FServer.waitForFinished();
-    }
+    Stop(FServer);
 }
 
 QProcessEnvironment TVirtualDisplay::Environment() const
@@ -259,11 +242,28 @@ TPicture TGameProcess::Grab(const QString& SaveAs)
 
 void TGameProcess::Close()
 {
-    if (FProcess.state() == QProcess::NotRunning)
+    Stop(FProcess);
+}
+
+bool WaitFor(const std::function<bool()>& Condition, int Milliseconds)
+{
+    QElapsedTimer Clock;
+    Clock.start();
+    while (!Condition()) {
+        if (Clock.elapsed() > Milliseconds)
+            return false;
+        Pause(50);
+    }
+    return true;
+}
+
+void Stop(QProcess& Process)
+{
+    if (Process.state() == QProcess::NotRunning)
         return;
-    FProcess.terminate();
-    if (!FProcess.waitForFinished(5000)) {
-        FProcess.kill();
-        FProcess.waitForFinished();
+    Process.terminate();
+    if (!Process.waitForFinished(5000)) {
+        Process.kill();
+        Process.waitForFinished();
     }
 }

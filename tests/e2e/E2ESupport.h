@@ -85,3 +85,10 @@ constexpr QRgb Lime = 0x00FF00;
 constexpr QRgb Black = 0x000000;
 constexpr QRgb White = 0xFFFFFF;
 constexpr QRgb Yellow = 0xFFFF00;
+
+// Polls Condition every 50 milliseconds until it holds or Milliseconds have passed; whether it
+// held.
+bool WaitFor(const std::function<bool()>& Condition, int Milliseconds);
+
+// Ends a process that the test started: asks it to stop, and kills it after five seconds.
+void Stop(QProcess& Process);

@@ -101,7 +101,8 @@ void PrintTo(const TCaptureCase& Case, std::ostream* Out) { *Out << Case.Name; }
 class ControlsCapture : public ControlsDialog, public ::testing::WithParamInterface<TCaptureCase> {};
 
 // The captured press still goes on to the dialog: Tab moves the focus, Enter presses OK,
-// an arrow moves the grid's selection.
+// an arrow moves the grid's selection, and a letter leaves it where it was (the grid has no
+// type-to-search).
 TEST_P(ControlsCapture, FirstKeyBecomesPlayer2DrawAndStillActs)
 {
     const TCaptureCase& Case = GetParam();
@@ -121,8 +122,12 @@ TEST_P(ControlsCapture, FirstKeyBecomesPlayer2DrawAndStillActs)
     case Qt::Key_Return:
         EXPECT_FALSE(ControlsForm->isVisible());
         break;
-    default:
+    case Qt::Key_Down:
         EXPECT_EQ(ControlsForm->StringGrid1->currentRow(), 6);
+        EXPECT_EQ(ControlsForm->StringGrid1->currentColumn(), 1);
+        break;
+    default:
+        EXPECT_EQ(ControlsForm->StringGrid1->currentRow(), 5);
         EXPECT_EQ(ControlsForm->StringGrid1->currentColumn(), 1);
         break;
     }
@@ -135,7 +140,8 @@ TEST_P(ControlsCapture, FirstKeyBecomesPlayer2DrawAndStillActs)
 INSTANTIATE_TEST_SUITE_P(, ControlsCapture,
                          ::testing::Values(TCaptureCase{"Tab", Qt::Key_Tab, 9, "Tab"},
                                            TCaptureCase{"Enter", Qt::Key_Return, 13, "Enter"},
-                                           TCaptureCase{"Down", Qt::Key_Down, 40, "Down Arrow"}),
+                                           TCaptureCase{"Down", Qt::Key_Down, 40, "Down Arrow"},
+                                           TCaptureCase{"Letter", Qt::Key_M, 77, "M"}),
                          [](const auto& Info) { return std::string(Info.param.Name); });
 
 TEST_F(ControlsDialog, DoubleClickOnTheHeaderRowCapturesNothing)

@@ -3,17 +3,26 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QFileInfo>
+#include <QFontMetrics>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QPainter>
 #include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionButton>
+#include <QStyleOptionFrame>
 #include <QTest>
 #include <QTimer>
 #include <QWindow>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "ControlsUnit.h"
 #include "GuiSupport.h"
@@ -299,6 +308,138 @@ TEST_F(OptionsDialog, RefusedWriteShowsTheErrorBoxAndKeepsTheSettings)
     EXPECT_FALSE(OptionsForm->isVisible());
     EXPECT_EQ(Form1->Timer1->Interval(), 10u);
     EXPECT_FALSE(QFileInfo::exists(Path));
+}
+
+// The pixels of text as they show: the box round every pixel in Area that stands out from
+// Background by more than a faint edge of antialiasing.
+QRect InkBox(const QImage& Image, const QRect& Area, QRgb Background)
+{
+    QRect Box;
+    for (int Y = Area.top(); Y <= Area.bottom(); ++Y)
+        for (int X = Area.left(); X <= Area.right(); ++X) {
+            const QRgb Pixel = Image.pixel(X, Y);
+            const int Difference = std::max({std::abs(qRed(Pixel) - qRed(Background)),
+                                             std::abs(qGreen(Pixel) - qGreen(Background)),
+                                             std::abs(qBlue(Pixel) - qBlue(Background))});
+            if (Difference > 96)
+                Box |= QRect(X, Y, 1, 1);
+        }
+    return Box;
+}
+
+// The ink of Text drawn whole, with room all round, in the font, colours and pixel ratio of a
+// control.
+QSize WholeInk(const QWidget* Control, const QString& Text, QColor Pen, QColor Background)
+{
+    const QFontMetrics Metrics(Control->font());
+    const qreal Ratio = Control->devicePixelRatioF();
+    QImage Image((QSizeF(Metrics.horizontalAdvance(Text) + 40, Metrics.height() + 20) * Ratio).toSize(),
+                 QImage::Format_RGB32);
+    Image.setDevicePixelRatio(Ratio);
+    Image.fill(Background);
+    QPainter Painter(&Image);
+    Painter.setFont(Control->font());
+    Painter.setPen(Pen);
+    Painter.drawText(QPointF(20, 10 + Metrics.ascent()), Text);
+    Painter.end();
+    return InkBox(Image, Image.rect(), Background.rgb()).size();
+}
+
+QImage Grab(QWidget* Control)
+{
+    return Control->grab().toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+QRect ToDevice(const QRect& Logical, qreal Ratio)
+{
+    return QRectF(QPointF(Logical.topLeft()) * Ratio, QSizeF(Logical.size()) * Ratio).toAlignedRect();
+}
+
+// Whether the shown ink is the whole text: as large as the text drawn alone, give or take a
+// pixel of antialiasing, and inside the area the control draws it in.
+testing::AssertionResult ShowsWhole(const QRect& Ink, const QSize& Whole, const QRect& Area)
+{
+    if (Ink.isEmpty())
+        return testing::AssertionFailure() << "no text shows";
+    if (std::abs(Ink.width() - Whole.width()) > 1 || std::abs(Ink.height() - Whole.height()) > 1)
+        return testing::AssertionFailure() << "the text shows " << Ink.width() << "x" << Ink.height()
+                                           << " pixels of its " << Whole.width() << "x" << Whole.height();
+    if (!Area.contains(Ink))
+        return testing::AssertionFailure() << "the text runs out of its area";
+    return testing::AssertionSuccess();
+}
+
+// Run at several QT_SCALE_FACTORs too (tests/CMakeLists.txt): the faces at hand are wider than
+// the ones the dialog was laid out for, and hinting changes widths with the pixel size.
+using OptionsText = OptionsDialog;
+
+TEST_F(OptionsText, SpinEditsShowTheirLongestValuesWhole)
+{
+    Start();
+    Open();
+    OptionsForm->BitBtn1->setFocus(Qt::OtherFocusReason);   // no cursor in the boxes
+    for (TSpinEdit* Box : {OptionsForm->SpinEdit1, OptionsForm->SpinEdit2}) {
+        QLineEdit* Edit = Box->Editor();
+        const QString Widest = QString::number(Box->MaxValue());
+        std::vector<QString> Texts{Widest};
+        for (char Digit = '0'; Digit <= '9'; ++Digit)
+            Texts.push_back(QString(Widest.size(), QLatin1Char(Digit)));
+
+        QStyleOptionFrame Frame;
+        Frame.initFrom(Edit);
+        Frame.rect = Edit->contentsRect();
+        Frame.lineWidth = Edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &Frame, Edit);
+        Frame.state |= QStyle::State_Sunken;
+        const QRect Contents = ToDevice(
+            Edit->style()->subElementRect(QStyle::SE_LineEditContents, &Frame, Edit).marginsRemoved(Edit->textMargins()),
+            Edit->devicePixelRatioF());
+        // A text that does not fit is scrolled and cut at an edge: keep a pixel clear of both.
+        const QRect Inside = Contents.adjusted(1, 0, -1, 0);
+        for (const QString& Text : Texts) {
+            SCOPED_TRACE(Text.toStdString());
+            Box->SetText(Text);
+            const QImage Shot = Grab(Edit);
+            const QColor Base = Edit->palette().color(QPalette::Base);
+            EXPECT_TRUE(ShowsWhole(InkBox(Shot, Contents, Base.rgb()),
+                                   WholeInk(Edit, Text, Edit->palette().color(QPalette::Text), Base), Inside));
+        }
+    }
+}
+
+TEST_F(OptionsText, LabelsAndCheckBoxesShowTheirTextWholeAndUncovered)
+{
+    Start();
+    Open();
+    struct TText {
+        QWidget* Control;
+        QString Text;
+        QRect Area;   // where the control draws its text, in its own coordinates
+    };
+    std::vector<TText> Texts;
+    for (QLabel* Label : {OptionsForm->Label1, OptionsForm->Label2, OptionsForm->Label3, OptionsForm->Label4})
+        Texts.push_back({Label, Label->text(), Label->contentsRect()});
+    for (QCheckBox* Box : {OptionsForm->CheckBox1, OptionsForm->CheckBox2}) {
+        QStyleOptionButton Option;
+        Option.initFrom(Box);
+        Option.text = Box->text();
+        Texts.push_back({Box, Box->text(), Box->style()->subElementRect(QStyle::SE_CheckBoxContents, &Option, Box)});
+    }
+    for (const TText& Text : Texts) {
+        SCOPED_TRACE(Text.Text.toStdString());
+        const qreal Ratio = Text.Control->devicePixelRatioF();
+        const QColor Back = Text.Control->palette().color(QPalette::Window);
+        const QRect Area = ToDevice(Text.Area, Ratio);
+        const QRect Ink = InkBox(Grab(Text.Control), Area, Back.rgb());
+        EXPECT_TRUE(ShowsWhole(Ink, WholeInk(Text.Control, Text.Text, Text.Control->palette().color(QPalette::WindowText), Back),
+                               Area));
+        // No other control lies over the text.
+        const QRect OnDialog = QRectF(QPointF(Ink.topLeft()) / Ratio, QSizeF(Ink.size()) / Ratio)
+                                   .toAlignedRect()
+                                   .translated(Text.Control->pos());
+        for (QWidget* Other : OptionsForm->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+            if (Other != Text.Control && Other->isVisible())
+                EXPECT_FALSE(Other->geometry().intersects(OnDialog)) << "under " << Other->metaObject()->className();
+    }
 }
 
 }  // namespace
