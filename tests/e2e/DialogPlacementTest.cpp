@@ -176,7 +176,7 @@ TEST_F(DialogPlacement, BothDialogsOpenCentredFrameIncludedAndInTheSamePlaceEver
     const QString Controls = QStringLiteral("Customize Controls (double click)");
     const auto OpenOptions = [&] {
         // "File" at the left of the menu bar, then its second command.
-        ClickAt(Frostvel, {Main.Left + 15, Main.Top - Main.MenuHeight / 2});
+        ClickAt(Frostvel, {Main.ScreenX + 15, Main.ScreenY - Main.MenuHeight / 2});
         ASSERT_TRUE(WaitFor([&] { return Viewable(WindowId(QStringLiteral("frostvel"))); }, 10000)) << "no File menu";
         Frostvel.Xdotool({QStringLiteral("key"), QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Return")});
     };

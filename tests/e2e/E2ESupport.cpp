@@ -229,6 +229,8 @@ TPicture TGameProcess::Grab(const QString& SaveAs)
     };
     Picture.Width = Field("Width");
     Picture.Height = Field("Height") - FMenuHeight;
+    Picture.ScreenX = Field("Absolute upper-left X");
+    Picture.ScreenY = Field("Absolute upper-left Y") + FMenuHeight;
     Picture.Left = 0;
     Picture.Top = FMenuHeight;
     Picture.MenuHeight = FMenuHeight;

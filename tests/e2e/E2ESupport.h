@@ -34,6 +34,8 @@ private:
 // The picture area of the game's client area within a picture of its window.
 struct TPicture {
     QImage Shot;    // the whole window, menu bar included
+    int ScreenX = 0; // the client area's top-left pixel on the screen
+    int ScreenY = 0;
     int Left = 0;   // position of the client area's top-left pixel in Shot
     int Top = 0;
     int Width = 0;  // the client area

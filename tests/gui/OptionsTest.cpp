@@ -436,9 +436,11 @@ TEST_F(OptionsText, LabelsAndCheckBoxesShowTheirTextWholeAndUncovered)
         const QRect OnDialog = QRectF(QPointF(Ink.topLeft()) / Ratio, QSizeF(Ink.size()) / Ratio)
                                    .toAlignedRect()
                                    .translated(Text.Control->pos());
-        for (QWidget* Other : OptionsForm->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
-            if (Other != Text.Control && Other->isVisible())
+        for (QWidget* Other : OptionsForm->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+            if (Other != Text.Control && Other->isVisible()) {
                 EXPECT_FALSE(Other->geometry().intersects(OnDialog)) << "under " << Other->metaObject()->className();
+            }
+        }
     }
 }
 
