@@ -17,7 +17,6 @@ class TSpinEdit : public QWidget {
 public:
     explicit TSpinEdit(QWidget* Parent = nullptr);
 
-    std::int32_t MinValue() const { return FMinValue; }
     std::int32_t MaxValue() const { return FMaxValue; }
     void SetMinValue(std::int32_t Value) { FMinValue = Value; }
     void SetMaxValue(std::int32_t Value) { FMaxValue = Value; }
@@ -29,8 +28,6 @@ public:
     // Sets the text as it is (no clamping); characters that cannot be typed are dropped.
     void SetText(const QString& Text);
     QLineEdit* Editor() const { return FEdit; }
-    QToolButton* UpButton() const { return FUp; }
-    QToolButton* DownButton() const { return FDown; }
     // The width at which the box shows its longest text whole, arrows included: as many digits
     // as the wider bound has, each as wide as the widest digit, since a number being typed may
     // pass the bounds until the box loses the focus.
