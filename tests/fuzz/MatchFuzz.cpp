@@ -1,0 +1,115 @@
+// A match played by the bytes: they hold the keys, answer the game's random draws and change
+// the options, start new games and change the scale; after every tick the match's invariants
+// hold, and every few ticks (and at the end) every cell's picture shows its kind's colour.
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+
+#include "MatchInvariants.h"
+#include "MatchUnit.h"
+#include "ColorConv.h"
+#include "TestSupport.h"
+
+namespace {
+
+class TByteStream {
+public:
+    TByteStream(const std::uint8_t* Data, std::size_t Size) : FData(Data), FSize(Size) {}
+    bool Done() const { return FAt >= FSize; }
+    std::uint8_t Next() { return FAt < FSize ? FData[FAt++] : 0; }
+
+private:
+    const std::uint8_t* FData;
+    std::size_t FSize;
+    std::size_t FAt = 0;
+};
+
+// The game's random numbers, from the same bytes as everything else.
+class TByteRandom : public TRandomSource {
+public:
+    explicit TByteRandom(TByteStream& Stream) : FStream(Stream) {}
+    std::int32_t Next(std::int32_t n) override
+    {
+        const auto Value = static_cast<std::uint32_t>(FStream.Next()) << 8 | FStream.Next();
+        return static_cast<std::int32_t>(Value % static_cast<std::uint32_t>(n));
+    }
+
+private:
+    TByteStream& FStream;
+};
+
+void Check(const TMatch& Match, bool Pictures, int Tick)
+{
+    const std::string Failure = MatchInvariantFailure(Match, Pictures);
+    if (Failure.empty())
+        return;
+    std::fprintf(stderr, "after tick %d:\n%s", Tick, Failure.c_str());
+    std::abort();
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size)
+{
+    static const bool Filled = (FillColorTable(ColorTable), true);
+    static_cast<void>(Filled);
+    TByteStream Stream(Data, Size);
+    TByteRandom Source(Stream);
+    TRandomGuard Guard(Source);
+
+    TMatch Match;
+    Match.NumSurfaces = Stream.Next();
+    Match.NewGame();
+    TKeyboardState Keys{};
+    int Ticks = 0;
+    constexpr int MaxTicks = 400;
+    while (!Stream.Done() && Ticks < MaxTicks) {
+        const std::uint8_t Command = Stream.Next();
+        if (Command < 192) {
+            // One of the twelve keys changes, and time passes: 1 to 4 ticks.
+            const int Key = Command % 12;
+            Keys[Match.Keys[1 + Key / 6][1 + Key % 6]] ^= KeyDownBit;
+            for (int T = Command / 48; T >= 0 && Ticks < MaxTicks; --T) {
+                ++Ticks;
+                const TMatchResult Result = Match.Tick(Keys);
+                Check(Match, Ticks % 32 == 0, Ticks);
+                if (Result != TMatchResult::Running)
+                    Match.NewGame();
+            }
+            continue;
+        }
+        switch (Command) {
+        case 192: Match.NewGame(); break;
+        case 193: Match.Sabotage = !Match.Sabotage; break;
+        case 194:
+            Match.Hue = 128.0f;
+            Match.MultiColor = !Match.MultiColor;
+            break;
+        case 195: Match.ElevationRate = static_cast<std::int16_t>(1 + Stream.Next()); break;
+        case 196: {
+            const auto Scale = static_cast<std::uint8_t>(1 + Stream.Next() % 9);
+            Match.Screens[1]->SetScale(Scale);
+            Match.Screens[2]->SetScale(Scale);
+            break;
+        }
+        case 197: Match.NumSurfaces = Stream.Next(); break;
+        case 198: Keys.fill(0); break;
+        case 199: {
+            // A key held by the hand-edited settings: any code at all.
+            const int Key = Stream.Next() % 12;
+            Match.Keys[1 + Key / 6][1 + Key % 6] = static_cast<std::uint16_t>(Stream.Next() << 8 | Stream.Next());
+            break;
+        }
+        default: {
+            // A cursor put anywhere near the views, as an option change cannot but a long game can.
+            TSnowScreen& S = *Match.Screens[1 + (Command & 1)];
+            S.CursorX = Stream.Next() * 320 / 256;
+            S.CursorY = Stream.Next() * 218 / 256;
+            break;
+        }
+        }
+    }
+    Check(Match, true, Ticks);
+    return 0;
+}
