@@ -108,21 +108,31 @@ bool Plays(TGameProcess& Frostvel)
     return WaitFor([&] { return Frostvel.Grab().Shot != First; }, 5000);
 }
 
-// File > Options, then OK: the dialog hides, which saves the settings.
+// File > Options, then OK: the dialog hides, which saves the settings. A click or a key that a
+// busy display loses is sent again, but only while nothing has come of it yet.
 void SaveThroughOptions(const TVirtualDisplay& Display, TGameProcess& Frostvel)
 {
     const int MenuHeight = Frostvel.Grab().MenuHeight;
-    Frostvel.Xdotool({QStringLiteral("mousemove"), QStringLiteral("--window"), Frostvel.Window(), QStringLiteral("20"),
-                      QString::number(MenuHeight / 2), QStringLiteral("click"), QStringLiteral("1")});
-    ASSERT_TRUE(WaitFor([&] { return !ShownWindow(Display, QStringLiteral("frostvel")).isEmpty(); }, 10000)) << "no File menu";
-    Frostvel.Xdotool({QStringLiteral("key"), QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Return")});
     QString Options;
-    ASSERT_TRUE(WaitFor([&] { return !(Options = ShownWindow(Display, QStringLiteral("Options"))).isEmpty(); }, 10000))
-        << "no Options dialog";
-    Frostvel.Xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), Options});
-    Frostvel.Xdotool({QStringLiteral("key"), QStringLiteral("Return")});
-    ASSERT_TRUE(WaitFor([&] { return ShownWindow(Display, QStringLiteral("Options")).isEmpty(); }, 10000))
-        << "the Options dialog stays";
+    for (int Attempt = 0; Attempt < 5 && Options.isEmpty(); ++Attempt) {
+        if (ShownWindow(Display, QStringLiteral("frostvel")).isEmpty()) {
+            Frostvel.Xdotool({QStringLiteral("mousemove"), QStringLiteral("--window"), Frostvel.Window(), QStringLiteral("20"),
+                              QString::number(MenuHeight / 2), QStringLiteral("click"), QStringLiteral("1")});
+            if (!WaitFor([&] { return !ShownWindow(Display, QStringLiteral("frostvel")).isEmpty(); }, 3000))
+                continue;
+        }
+        Frostvel.Xdotool({QStringLiteral("key"), QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Return")});
+        WaitFor([&] { return !(Options = ShownWindow(Display, QStringLiteral("Options"))).isEmpty(); }, 3000);
+    }
+    ASSERT_FALSE(Options.isEmpty()) << "no Options dialog";
+    for (int Attempt = 0; Attempt < 5 && !ShownWindow(Display, QStringLiteral("Options")).isEmpty(); ++Attempt) {
+        if (!ShownWindow(Display, QStringLiteral("Frostvel"), Frostvel.Window()).isEmpty())
+            break;   // the error box is up: the Return arrived
+        Frostvel.Xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), Options});
+        Frostvel.Xdotool({QStringLiteral("key"), QStringLiteral("Return")});
+        WaitFor([&] { return ShownWindow(Display, QStringLiteral("Options")).isEmpty(); }, 3000);
+    }
+    ASSERT_TRUE(ShownWindow(Display, QStringLiteral("Options")).isEmpty()) << "the Options dialog stays";
 }
 
 enum class TFault { FullDisk, ReadOnlyFolder, ReadOnlyFile, FileIsAFolder, LinkToNothing, LinkElsewhere, NoHome };
