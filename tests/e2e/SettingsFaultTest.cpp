@@ -132,7 +132,10 @@ void SaveThroughOptions(const TVirtualDisplay& Display, TGameProcess& Frostvel)
         Frostvel.Xdotool({QStringLiteral("key"), QStringLiteral("Return")});
         WaitFor([&] { return ShownWindow(Display, QStringLiteral("Options")).isEmpty(); }, 3000);
     }
-    ASSERT_TRUE(ShownWindow(Display, QStringLiteral("Options")).isEmpty()) << "the Options dialog stays";
+    // The error box may come up before the dialog's window is gone.
+    ASSERT_TRUE(WaitFor([&] { return ShownWindow(Display, QStringLiteral("Options")).isEmpty()
+                                     || !ShownWindow(Display, QStringLiteral("Frostvel"), Frostvel.Window()).isEmpty(); }, 10000))
+        << "the Options dialog stays";
 }
 
 enum class TFault { FullDisk, ReadOnlyFolder, ReadOnlyFile, FileIsAFolder, LinkToNothing, LinkElsewhere, NoHome };
@@ -281,7 +284,7 @@ TEST_P(SettingsFault, TheGamePlaysAndARefusedSaveLeavesTheFileAsItWas)
         return;
     const TSnapshot Before = Snapshot(Scene.Watched);
     TGameProcess Frostvel(Display, Scene.Launch);
-    ASSERT_TRUE(Frostvel.Started()) << "no window";
+    ASSERT_TRUE(Frostvel.Started()) << "no window; standard error: " << ReadAll(Scene.Launch.StandardErrorFile).toStdString();
     EXPECT_TRUE(Plays(Frostvel)) << "the picture stands still";
 
     SaveThroughOptions(Display, Frostvel);
@@ -308,6 +311,8 @@ TEST_P(SettingsFault, TheGamePlaysAndARefusedSaveLeavesTheFileAsItWas)
         Frostvel.Xdotool({QStringLiteral("key"), QStringLiteral("Return")});
         EXPECT_TRUE(WaitFor([&] { return ShownWindow(Display, QStringLiteral("Frostvel"), Frostvel.Window()).isEmpty(); }, 10000))
             << "the error box stays";
+        EXPECT_TRUE(WaitFor([&] { return ShownWindow(Display, QStringLiteral("Options")).isEmpty(); }, 10000))
+            << "the Options dialog stays";
         EXPECT_EQ(Snapshot(Scene.Watched), Before);
     }
     EXPECT_TRUE(Frostvel.Running());
