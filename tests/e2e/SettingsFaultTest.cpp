@@ -9,7 +9,6 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <functional>
-#include <memory>
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -146,7 +145,6 @@ struct TScene {
     QString Watched;        // the path whose thing must not change
     QString Named;          // the file the error names; empty: the save succeeds
     QString SavedTo;        // where a successful save lands
-    QString Skip;
     std::function<void()> Undo;
 };
 
