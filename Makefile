@@ -1,5 +1,7 @@
-# Frostvel: `make run` builds and starts the game, `make test` builds and runs every test.
-# Both first install what is missing (scripts/install-deps.sh).
+# Frostvel: `make run` builds and starts the game, `make test` builds and runs every test: all
+# levels, then the unit and gui levels again under AddressSanitizer and UndefinedBehaviorSanitizer,
+# then a short run of each fuzz target (when clang is here). `make fuzz` runs the fuzz targets
+# for FUZZ_SECONDS each. All first install what is missing (scripts/install-deps.sh).
 
 # CMake's makefiles are make run from make: without this each of them says where it goes.
 MAKEFLAGS += --no-print-directory
@@ -9,8 +11,17 @@ BENCH_BUILD ?= build-bench
 CMAKE_FLAGS ?=
 JOBS        ?= $(shell nproc 2>/dev/null || echo 2)
 PREFIX      ?= $(HOME)/.local
+ASAN_BUILD  ?= build-asan
+FUZZ_BUILD  ?= build-fuzz
+FUZZ_SECONDS ?= 60
+CLANGXX     ?= $(shell command -v clang++-14 || command -v clang++)
 
-.PHONY: all deps configure build run test bench package install uninstall clean
+# Any sanitizer report fails the run: UBSan stops at the first, LeakSanitizer fails the exit.
+SANITIZE     := -O1 -g -fno-omit-frame-pointer -fsanitize=address,undefined -fno-sanitize-recover=all
+SANITIZE_ENV := ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:detect_stack_use_after_return=1 \
+                UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+
+.PHONY: all deps configure build run test sanitize fuzz-build fuzz bench package install uninstall clean
 
 all: build
 
@@ -40,6 +51,25 @@ run: configure
 
 test: build
 	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+	@$(MAKE) --no-print-directory sanitize
+	@if [ -n "$(CLANGXX)" ]; then $(MAKE) --no-print-directory fuzz FUZZ_SECONDS=10; \
+	 else echo "make test: no clang++, so no fuzz run (scripts/install-deps.sh installs it)"; fi
+
+sanitize: deps
+	@cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS=$(SANITIZE)" $(CMAKE_FLAGS) >/dev/null
+	@$(SANITIZE_ENV) cmake --build $(ASAN_BUILD) -j $(JOBS) --target frostvel_unit_tests frostvel_gui_tests
+	@cd $(ASAN_BUILD) && $(SANITIZE_ENV) ctest --output-on-failure -j $(JOBS) -R '^(unit|gui)\.'
+
+# The fuzz targets, built by clang with libFuzzer, ASan and UBSan; the list is in tests/fuzz.
+fuzz-build: deps
+	@if [ -z "$(CLANGXX)" ]; then echo "make fuzz: no clang++ (scripts/install-deps.sh installs it)"; exit 1; fi
+	@cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=$(CLANGXX) \
+	  -DFROSTVEL_FUZZ=ON -DFROSTVEL_FUZZ_SECONDS=$(FUZZ_SECONDS) \
+	  "-DCMAKE_CXX_FLAGS=-fno-omit-frame-pointer -fsanitize=address,undefined,fuzzer-no-link -fno-sanitize-recover=all" >/dev/null
+	@cmake --build $(FUZZ_BUILD) -j $(JOBS) --target frostvel_fuzz
+
+fuzz: fuzz-build
+	@cd $(FUZZ_BUILD) && ctest --output-on-failure -j $(JOBS) -L fuzz
 
 bench: deps
 	@cmake -S . -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=Release -DFROSTVEL_BENCH=ON -DFROSTVEL_TESTS=OFF >/dev/null
@@ -63,4 +93,4 @@ uninstall:
 	@if [ -f $(BUILD)/install_manifest.txt ]; then xargs -d '\n' rm -f < $(BUILD)/install_manifest.txt; fi
 
 clean:
-	@rm -rf $(BUILD) $(BENCH_BUILD)
+	@rm -rf $(BUILD) $(BENCH_BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)

@@ -1,23 +1,38 @@
 #include "IniFile.h"
 
-#include <string_view>
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <optional>
 #include <utility>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
-#include <QStandardPaths>
 #include <QString>
 
 namespace {
 
-constexpr std::string_view Bom = "\xEF\xBB\xBF";
+constexpr std::string_view Utf8Bom = "\xEF\xBB\xBF";
 
 bool IsBlank(char C)
 {
-    return C == ' ' || C == '\t' || C == '\v' || C == '\f';
+    // ^Z, the old end-of-file mark, still ends files from some editors.
+    return C == ' ' || C == '\t' || C == '\v' || C == '\f' || C == '\x1A';
+}
+
+bool IsBreak(char C)
+{
+    return C == '\r' || C == '\n';
 }
 
 std::string_view Trim(std::string_view Text)
@@ -51,7 +66,7 @@ bool HasLineBreak(std::string_view Text)
 
 std::size_t BodyStart(const std::string& Text)
 {
-    return std::string_view(Text).substr(0, Bom.size()) == Bom ? Bom.size() : 0;
+    return std::string_view(Text).substr(0, Utf8Bom.size()) == Utf8Bom ? Utf8Bom.size() : 0;
 }
 
 // One line of the text: [Begin, End) is its content, Next is where the following line starts.
@@ -65,12 +80,16 @@ struct TLine {
 
 TLine LineAt(const std::string& Text, std::size_t Begin)
 {
-    std::size_t End = Text.find_first_of("\r\n", Begin);
-    if (End == std::string::npos)
-        return TLine{Begin, Text.size(), Text.size()};
-    std::size_t Next = End + 1;
-    if (Text[End] == '\r' && Next < Text.size() && Text[Next] == '\n')
-        ++Next;
+    const char* const Start = Text.data() + Begin;
+    const std::size_t Rest = Text.size() - Begin;
+    // memchr finds either break far faster than a loop over the bytes.
+    const auto* Lf = static_cast<const char*>(std::memchr(Start, '\n', Rest));
+    const std::size_t Before = Lf != nullptr ? static_cast<std::size_t>(Lf - Start) : Rest;
+    const auto* Cr = static_cast<const char*>(std::memchr(Start, '\r', Before));
+    const std::size_t End = Begin + (Cr != nullptr ? static_cast<std::size_t>(Cr - Start) : Before);
+    std::size_t Next = End;
+    if (End < Text.size())
+        Next += Text[End] == '\r' && End + 1 < Text.size() && Text[End + 1] == '\n' ? 2 : 1;
     return TLine{Begin, End, Next};
 }
 
@@ -87,20 +106,25 @@ bool SectionHeader(std::string_view Trimmed, std::string_view& Name)
     return true;
 }
 
-// The line ending the file already uses; LF for a file without one.
-std::string_view LineEnding(const std::string& Text)
+// The line break that a line added at At ends with: that of the nearest break before it, so an
+// added line matches its neighbours in a file of mixed endings; LF in a file without one. Such a
+// break can never join with the text after At: a lone CR is never followed by LF.
+std::string_view LineEndingBefore(const std::string& Text, std::size_t At)
 {
-    const std::size_t At = Text.find_first_of("\r\n");
-    if (At == std::string::npos || Text[At] == '\n')
-        return "\n";
-    return At + 1 < Text.size() && Text[At + 1] == '\n' ? "\r\n" : "\r";
+    for (std::size_t I = At; I > 0; --I) {
+        if (Text[I - 1] == '\n')
+            return I >= 2 && Text[I - 2] == '\r' ? "\r\n" : "\n";
+        if (Text[I - 1] == '\r')
+            return "\r";
+    }
+    return "\n";
 }
 
-std::string Unquoted(std::string_view Value)
+std::string_view Unquoted(std::string_view Value)
 {
     if (Value.size() >= 2 && (Value.front() == '"' || Value.front() == '\'') && Value.back() == Value.front())
         Value = Value.substr(1, Value.size() - 2);
-    return std::string(Value.substr(0, TIniFile::MaxValueLength));
+    return Value.substr(0, TIniFile::MaxValueLength);
 }
 
 int HexDigit(char C)
@@ -114,54 +138,266 @@ int HexDigit(char C)
     return -1;
 }
 
+// UTF-16 to UTF-8 and back. Only well-formed text is taken, so that writing back what was read
+// gives the same bytes.
+void AppendUtf8(std::string& Text, std::uint32_t C)
+{
+    const auto Byte = [&Text](std::uint32_t B) { Text += static_cast<char>(B); };
+    if (C < 0x80) {
+        Byte(C);
+    } else if (C < 0x800) {
+        Byte(0xC0 | C >> 6);
+        Byte(0x80 | (C & 0x3F));
+    } else if (C < 0x10000) {
+        Byte(0xE0 | C >> 12);
+        Byte(0x80 | (C >> 6 & 0x3F));
+        Byte(0x80 | (C & 0x3F));
+    } else {
+        Byte(0xF0 | C >> 18);
+        Byte(0x80 | (C >> 12 & 0x3F));
+        Byte(0x80 | (C >> 6 & 0x3F));
+        Byte(0x80 | (C & 0x3F));
+    }
+}
+
+bool DecodeUtf16(std::string_view Bytes, bool BigEndian, std::string& Text)
+{
+    if (Bytes.size() % 2 != 0)
+        return false;
+    const auto Unit = [Bytes, BigEndian](std::size_t I) {
+        const auto First = static_cast<unsigned char>(Bytes[I]);
+        const auto Second = static_cast<unsigned char>(Bytes[I + 1]);
+        return BigEndian ? std::uint32_t(First) << 8 | Second : std::uint32_t(Second) << 8 | First;
+    };
+    Text.reserve(Bytes.size() / 2);
+    for (std::size_t I = 0; I < Bytes.size(); I += 2) {
+        std::uint32_t C = Unit(I);
+        if (C >= 0xDC00 && C <= 0xDFFF)
+            return false;
+        if (C >= 0xD800 && C <= 0xDBFF) {
+            if (I + 2 >= Bytes.size())
+                return false;
+            const std::uint32_t Low = Unit(I + 2);
+            if (Low < 0xDC00 || Low > 0xDFFF)
+                return false;
+            C = 0x10000 + ((C - 0xD800) << 10) + (Low - 0xDC00);
+            I += 2;
+        }
+        AppendUtf8(Text, C);
+    }
+    return true;
+}
+
+bool EncodeUtf16(std::string_view Text, bool BigEndian, std::string& Bytes)
+{
+    const auto Put = [&Bytes, BigEndian](std::uint32_t Unit) {
+        const char High = static_cast<char>(Unit >> 8);
+        const char Low = static_cast<char>(Unit & 0xFF);
+        Bytes += BigEndian ? High : Low;
+        Bytes += BigEndian ? Low : High;
+    };
+    Bytes.reserve(Bytes.size() + Text.size() * 2);
+    for (std::size_t I = 0; I < Text.size();) {
+        const auto Lead = static_cast<unsigned char>(Text[I]);
+        std::uint32_t C = Lead;
+        std::size_t Length = 1;
+        std::uint32_t Least = 0;
+        if (Lead >= 0xF0 && Lead < 0xF8) {
+            C = Lead & 0x07u;
+            Length = 4;
+            Least = 0x10000;
+        } else if (Lead >= 0xE0 && Lead < 0xF0) {
+            C = Lead & 0x0Fu;
+            Length = 3;
+            Least = 0x800;
+        } else if (Lead >= 0xC0 && Lead < 0xE0) {
+            C = Lead & 0x1Fu;
+            Length = 2;
+            Least = 0x80;
+        } else if (Lead >= 0x80) {
+            return false;
+        }
+        if (Text.size() - I < Length)
+            return false;
+        for (std::size_t K = 1; K < Length; ++K) {
+            const auto Next = static_cast<unsigned char>(Text[I + K]);
+            if ((Next & 0xC0) != 0x80)
+                return false;
+            C = C << 6 | (Next & 0x3Fu);
+        }
+        if (C < Least || C > 0x10FFFF || (C >= 0xD800 && C <= 0xDFFF))
+            return false;
+        if (C >= 0x10000) {
+            Put(0xD800 + ((C - 0x10000) >> 10));
+            Put(0xDC00 + ((C - 0x10000) & 0x3FF));
+        } else {
+            Put(C);
+        }
+        I += Length;
+    }
+    return true;
+}
+
+// The bytes of the file at Path, if it is a regular file of at most MaxFileSize bytes. Returns
+// why it is not read, or nothing (also when nothing is at the path).
+std::string ReadFileBytes(const std::string& Path, std::string& Bytes)
+{
+    // Without O_NONBLOCK, opening a pipe would wait for a writer.
+    const int Fd = ::open(Path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (Fd < 0) {
+        const int Error = errno;
+        struct stat Link {};
+        if (Error == ENOENT && ::lstat(Path.c_str(), &Link) == 0 && S_ISLNK(Link.st_mode))
+            return "a link to a missing file";
+        if (Error == ENOENT || Error == ENOTDIR)
+            return {};
+        return std::strerror(Error);
+    }
+    struct TCloser {
+        int Fd;
+        ~TCloser() { ::close(Fd); }
+    } Closer{Fd};
+
+    struct stat Info {};
+    if (::fstat(Fd, &Info) != 0)
+        return std::strerror(errno);
+    if (S_ISDIR(Info.st_mode))
+        return "a folder, not a file";
+    if (!S_ISREG(Info.st_mode))
+        return "not a regular file";
+    // The bound is on the bytes taken, not on the size the file claims, which can change.
+    char Buffer[16384];
+    for (;;) {
+        const ssize_t Got = ::read(Fd, Buffer, sizeof Buffer);
+        if (Got < 0 && errno == EINTR)
+            continue;
+        if (Got < 0)
+            return std::strerror(errno);
+        if (Got == 0)
+            return {};
+        if (Bytes.size() + static_cast<std::size_t>(Got) > TIniFile::MaxFileSize)
+            return "larger than 1 MiB";
+        Bytes.append(Buffer, static_cast<std::size_t>(Got));
+    }
+}
+
 } // namespace
 
 struct TIniFile::TLookup {
     bool SectionFound = false;
     bool KeyFound = false;
-    std::size_t ValueBegin = 0;   // after "=" and the blanks that follow it
-    std::size_t ValueEnd = 0;     // the end of the line's content
-    std::size_t InsertAt = 0;     // just past the section's last non-blank line
+    std::size_t LineBegin = 0;     // the key's line, without its line break
+    std::size_t LineEnd = 0;
+    std::size_t KeyBegin = 0;      // the key's name as the line spells it
+    std::size_t KeyEnd = 0;
+    std::size_t ValueBegin = 0;    // after "=" and the blanks that follow it; LineEnd without "="
+    std::size_t InsertAt = 0;      // just past the section's last non-blank line
     bool InsertNeedsBreak = false; // that line ends the file without a line break
 };
 
-TIniFile::TLookup TIniFile::Find(const std::string& Section, const std::string& Ident) const
+void TIniFile::IndexLines(std::size_t From, std::size_t To, std::vector<TEntry>& Out) const
 {
-    const std::string_view WantedSection = Trim(Section);
-    const std::string_view WantedKey = Trim(Ident);
-    TLookup Result;
-    bool InSection = false;
-    for (std::size_t Pos = BodyStart(FText); Pos < FText.size();) {
+    const auto Offset = [this](std::string_view Part) { return static_cast<std::uint32_t>(Part.data() - FText.data()); };
+    for (std::size_t Pos = From; Pos < To;) {
         const TLine Line = LineAt(FText, Pos);
         Pos = Line.Next;
         const std::string_view Content(FText.data() + Line.Begin, Line.End - Line.Begin);
         const std::string_view Trimmed = Trim(Content);
-
+        if (Trimmed.empty())
+            continue;
+        TEntry Entry{static_cast<std::uint32_t>(Line.Begin), static_cast<std::uint32_t>(Line.End),
+                     static_cast<std::uint32_t>(Line.Next), 0, 0, static_cast<std::uint32_t>(Line.End), false};
         std::string_view Name;
         if (SectionHeader(Trimmed, Name)) {
-            if (InSection)
-                break;   // only the first matching section counts
-            if (SameText(Name, WantedSection)) {
-                InSection = true;
-                Result.SectionFound = true;
-                Result.InsertAt = Line.Next;
-                Result.InsertNeedsBreak = !Line.HasBreak();
+            Entry.Header = true;
+        } else {
+            const std::size_t Equals = Content.find('=');
+            Name = Trim(Content.substr(0, Equals));
+            if (Equals != std::string_view::npos) {
+                std::size_t ValueBegin = Line.Begin + Equals + 1;
+                while (ValueBegin < Line.End && IsBlank(FText[ValueBegin]))
+                    ++ValueBegin;
+                Entry.ValueBegin = static_cast<std::uint32_t>(ValueBegin);
             }
-            continue;
         }
-        if (!InSection || Trimmed.empty())
-            continue;
+        // An empty name points at its line, never at the end of the text's buffer.
+        Entry.NameBegin = Name.empty() ? Entry.Begin : Offset(Name);
+        Entry.NameEnd = Entry.NameBegin + static_cast<std::uint32_t>(Name.size());
+        Out.push_back(Entry);
+    }
+}
 
-        Result.InsertAt = Line.Next;
-        Result.InsertNeedsBreak = !Line.HasBreak();
-        const std::size_t Equals = Content.find('=');
-        if (Equals != std::string_view::npos && SameText(Trim(Content.substr(0, Equals)), WantedKey)) {
-            std::size_t ValueBegin = Line.Begin + Equals + 1;
-            while (ValueBegin < Line.End && IsBlank(FText[ValueBegin]))
-                ++ValueBegin;
+const std::vector<TIniFile::TEntry>& TIniFile::Entries() const
+{
+    if (!FIndexed) {
+        FSectionKnown = false;
+        FEntries.clear();
+        IndexLines(BodyStart(FText), FText.size(), FEntries);
+        FIndexed = true;
+    }
+    return FEntries;
+}
+
+void TIniFile::Splice(std::size_t From, std::size_t Count, std::string_view Text)
+{
+    FText.replace(From, Count, Text);
+    FChanged = true;
+    if (!FIndexed)
+        return;
+    // The lines that began in the replaced bytes are read again; the later ones move.
+    const auto Before = [](const TEntry& Entry, std::size_t At) { return Entry.Begin < At; };
+    const auto First = std::lower_bound(FEntries.begin(), FEntries.end(), From, Before);
+    const auto Last = std::lower_bound(First, FEntries.end(), From + Count, Before);
+    const auto Index = static_cast<std::size_t>(First - FEntries.begin());
+    if (FSectionKnown && FSectionEntry >= Index)
+        FSectionKnown = false;
+    const std::uint32_t Shift = static_cast<std::uint32_t>(Text.size() - Count);   // wraps when shorter
+    for (auto Later = Last; Later != FEntries.end(); ++Later)
+        for (std::uint32_t* Offset : {&Later->Begin, &Later->End, &Later->Next, &Later->NameBegin, &Later->NameEnd, &Later->ValueBegin})
+            *Offset += Shift;
+    std::vector<TEntry> Lines;
+    IndexLines(From, From + Text.size(), Lines);
+    FEntries.insert(FEntries.erase(First, Last), Lines.begin(), Lines.end());
+}
+
+std::size_t TIniFile::SectionEntry(std::string_view Section) const
+{
+    const std::vector<TEntry>& All = Entries();
+    if (FSectionKnown && FSectionName == Section)
+        return FSectionEntry;
+    std::size_t At = 0;
+    while (At < All.size()
+           && !(All[At].Header && SameText({FText.data() + All[At].NameBegin, All[At].NameEnd - All[At].NameBegin}, Section)))
+        ++At;
+    FSectionName.assign(Section);
+    FSectionEntry = At;
+    FSectionKnown = true;
+    return At;
+}
+
+TIniFile::TLookup TIniFile::Find(const std::string& Section, const std::string& Ident) const
+{
+    const std::string_view WantedKey = Trim(Ident);
+    const std::vector<TEntry>& All = Entries();
+    TLookup Result;
+    // Only the first matching section counts.
+    std::size_t At = SectionEntry(Trim(Section));
+    if (At == All.size())
+        return Result;
+    Result.SectionFound = true;
+    Result.InsertAt = All[At].Next;
+    Result.InsertNeedsBreak = All[At].Next == All[At].End;
+    for (++At; At < All.size() && !All[At].Header; ++At) {
+        const TEntry& Entry = All[At];
+        Result.InsertAt = Entry.Next;
+        Result.InsertNeedsBreak = Entry.Next == Entry.End;
+        if (SameText({FText.data() + Entry.NameBegin, Entry.NameEnd - Entry.NameBegin}, WantedKey)) {
             Result.KeyFound = true;
-            Result.ValueBegin = ValueBegin;
-            Result.ValueEnd = Line.End;
+            Result.LineBegin = Entry.Begin;
+            Result.LineEnd = Entry.End;
+            Result.KeyBegin = Entry.NameBegin;
+            Result.KeyEnd = Entry.NameEnd;
+            Result.ValueBegin = Entry.ValueBegin;
             break;
         }
     }
@@ -171,44 +407,83 @@ TIniFile::TLookup TIniFile::Find(const std::string& Section, const std::string& 
 TIniFile::TIniFile(std::string FileName)
     : FFileName(std::move(FileName))
 {
-    const QString Path = QString::fromStdString(FFileName);
-    const QFileInfo Info(Path);
-    if (!Info.exists())
-        return;
-    // Opening a pipe or a device would block or read without end; a directory has no text.
-    if (!Info.isFile()) {
-        FUnreadable = true;
+    try {
+        if (FFileName.empty() || FFileName.front() != '/') {
+            FRefusal = "not an absolute path";
+        } else {
+            std::string Bytes;
+            FRefusal = ReadFileBytes(FFileName, Bytes);
+            if (FRefusal.empty())
+                Load(Bytes);
+        }
+    } catch (const std::bad_alloc&) {
+        FText = std::string();
+        FRefusal = "out of memory";
+    }
+    NoteRefusal();
+}
+
+TIniFile::TIniFile(std::string FileName, std::string_view Bytes)
+    : FFileName(std::move(FileName))
+{
+    try {
+        Load(Bytes);
+    } catch (const std::bad_alloc&) {
+        FText = std::string();
+        FRefusal = "out of memory";
+    }
+}
+
+void TIniFile::Load(std::string_view Bytes)
+{
+    FIndexed = false;
+    FText.clear();
+    FEncoding = TEncoding::Bytes;
+    if (Bytes.size() > MaxFileSize) {
+        FRefusal = "larger than 1 MiB";
         return;
     }
-    QFile File(Path);
-    if (!File.open(QIODevice::ReadOnly)) {
-        FUnreadable = true;
+    const std::string_view Head = Bytes.substr(0, 4);
+    if (Head == std::string_view("\xFF\xFE\0\0", 4) || Head == std::string_view("\0\0\xFE\xFF", 4)) {
+        FRefusal = "UTF-32, an encoding it cannot read";
         return;
     }
-    const QByteArray Bytes = File.readAll();
-    if (File.error() != QFileDevice::NoError) {
-        FUnreadable = true;
+    if (Head.substr(0, 2) == "\xFF\xFE" || Head.substr(0, 2) == "\xFE\xFF") {
+        FEncoding = Head[0] == '\xFF' ? TEncoding::Utf16LE : TEncoding::Utf16BE;
+        if (!DecodeUtf16(Bytes.substr(2), FEncoding == TEncoding::Utf16BE, FText)) {
+            FText.clear();
+            FRefusal = "not well-formed UTF-16";
+        }
         return;
     }
-    FText.assign(Bytes.constData(), static_cast<std::size_t>(Bytes.size()));
+    FText.assign(Bytes);
+}
+
+void TIniFile::NoteRefusal() const
+{
+    if (!FRefusal.empty())
+        std::fprintf(stderr, "Not reading %s: %s\n", FFileName.c_str(), FRefusal.c_str());
+}
+
+std::optional<std::string_view> TIniFile::Value(const std::string& Section, const std::string& Ident) const
+{
+    const TLookup Found = Find(Section, Ident);
+    if (!Found.KeyFound)
+        return std::nullopt;
+    return Unquoted(Trim(std::string_view(FText).substr(Found.ValueBegin, Found.LineEnd - Found.ValueBegin)));
 }
 
 std::string TIniFile::ReadString(const std::string& Section, const std::string& Ident, const std::string& Default) const
 {
-    const TLookup Found = Find(Section, Ident);
-    if (!Found.KeyFound)
-        return Default.substr(0, MaxValueLength);
-    const std::string_view Raw(FText.data() + Found.ValueBegin, Found.ValueEnd - Found.ValueBegin);
-    return Unquoted(Trim(Raw));
+    return std::string(Value(Section, Ident).value_or(std::string_view(Default).substr(0, MaxValueLength)));
 }
 
 std::int32_t TIniFile::ReadInteger(const std::string& Section, const std::string& Ident, std::int32_t Default) const
 {
-    std::string Text = ReadString(Section, Ident, std::string());
-    if (Text.size() > 2 && Text[0] == '0' && (Text[1] == 'x' || Text[1] == 'X'))
-        Text.replace(0, 2, "$");
-    std::int32_t Value = Default;
-    return TryStrToInt(Text, Value) ? Value : Default;
+    // A "0x" prefix reads as "$" would, which TryStrToInt takes alike.
+    std::int32_t Result = Default;
+    const std::optional<std::string_view> Text = Value(Section, Ident);
+    return Text && TryStrToInt(*Text, Result) ? Result : Default;
 }
 
 bool TIniFile::ReadBool(const std::string& Section, const std::string& Ident, bool Default) const
@@ -224,33 +499,48 @@ void TIniFile::WriteString(const std::string& Section, const std::string& Ident,
         || Key.find('=') != std::string_view::npos || Key.front() == '[')
         throw std::invalid_argument("TIniFile: a section, key or value that does not fit on one line");
 
-    const TLookup Found = Find(Section, Ident);
-    if (Found.KeyFound) {
-        FText.replace(Found.ValueBegin, Found.ValueEnd - Found.ValueBegin, Value);
-        return;
-    }
+    try {
+        const TLookup Found = Find(Section, Ident);
+        if (Found.KeyFound) {
+            std::string Line(FText, Found.KeyBegin, Found.KeyEnd - Found.KeyBegin);
+            Line += '=';
+            Line += Value;
+            if (std::string_view(FText).substr(Found.LineBegin, Found.LineEnd - Found.LineBegin) != Line)
+                Splice(Found.LineBegin, Found.LineEnd - Found.LineBegin, Line);
+            return;
+        }
 
-    const std::string_view Eol = LineEnding(FText);
-    std::string Lines;
-    std::size_t At;
-    if (Found.SectionFound) {
-        At = Found.InsertAt;
-        if (Found.InsertNeedsBreak)
+        std::size_t At = FText.size();
+        const bool NeedsBreak = Found.SectionFound ? Found.InsertNeedsBreak
+                                                   : At > BodyStart(FText) && !IsBreak(FText.back());
+        if (Found.SectionFound)
+            At = Found.InsertAt;
+        const std::string_view Eol = LineEndingBefore(FText, At);
+        // The last line, which gains a break, is rewritten with the new lines.
+        std::size_t From = At;
+        if (NeedsBreak)
+            while (From > BodyStart(FText) && !IsBreak(FText[From - 1]))
+                --From;
+        std::string Lines = FText.substr(From, At - From);
+        if (NeedsBreak)
             Lines += Eol;
-    } else {
-        At = FText.size();
-        if (At > BodyStart(FText) && FText.back() != '\n' && FText.back() != '\r')
+        if (!Found.SectionFound) {
+            Lines += '[';
+            Lines += SectionName;
+            Lines += ']';
             Lines += Eol;
-        Lines += '[';
-        Lines += SectionName;
-        Lines += ']';
+        }
+        Lines += Key;
+        Lines += '=';
+        Lines += Value;
         Lines += Eol;
+        Splice(From, At - From, Lines);
+    } catch (const std::bad_alloc&) {
+        // The edit is lost, so the file must not be written without it.
+        FIndexed = false;
+        FChanged = true;
+        FRefusal = "out of memory";
     }
-    Lines += Key;
-    Lines += '=';
-    Lines += Value;
-    Lines += Eol;
-    FText.insert(At, Lines);
 }
 
 void TIniFile::WriteInteger(const std::string& Section, const std::string& Ident, std::int32_t Value)
@@ -263,31 +553,101 @@ void TIniFile::WriteBool(const std::string& Section, const std::string& Ident, b
     WriteString(Section, Ident, Value ? "1" : "0");
 }
 
-void TIniFile::UpdateFile()
+bool TIniFile::Encode(std::string& Bytes) const
 {
-    const QString FullPath = QFileInfo(QString::fromStdString(FFileName)).absoluteFilePath();
-    const auto Refuse = [&FullPath] { throw EIniFileException("Unable to write to " + FullPath.toStdString()); };
-
-    // Replacing a file we could not read would lose whatever it holds.
-    if (FUnreadable)
-        Refuse();
-    if (!QDir().mkpath(QFileInfo(FullPath).absolutePath()))
-        Refuse();
-
-    QSaveFile File(FullPath);
-    if (!File.open(QIODevice::WriteOnly))
-        Refuse();
-    const auto Size = static_cast<qint64>(FText.size());
-    // commit() alone may miss a short write; a failure here discards the temporary file.
-    if (File.write(FText.data(), Size) != Size || !File.flush()) {
-        File.cancelWriting();
-        Refuse();
-    }
-    if (!File.commit())
-        Refuse();
+    Bytes = FEncoding == TEncoding::Utf16LE ? "\xFF\xFE" : "\xFE\xFF";
+    return EncodeUtf16(FText, FEncoding == TEncoding::Utf16BE, Bytes);
 }
 
-bool TryStrToInt(const std::string& Text, std::int32_t& Value)
+std::string TIniFile::Contents() const
+{
+    if (!FRefusal.empty())
+        throw EIniFileException("Unable to write to " + FFileName);
+    if (FEncoding == TEncoding::Bytes)
+        return FText;
+    std::string Bytes;
+    if (!Encode(Bytes))
+        throw EIniFileException("Unable to write to " + FFileName);
+    return Bytes;
+}
+
+void TIniFile::Refuse(const std::string& Reason) const
+{
+    const std::string Message = "Unable to write to " + FFileName;
+    std::fprintf(stderr, "%s: %s\n", Message.c_str(), Reason.c_str());
+    throw EIniFileException(Message);
+}
+
+void TIniFile::UpdateFile()
+{
+    // An unchanged file keeps everything: its links, owner, mode and time.
+    if (!FChanged)
+        return;
+    if (!FRefusal.empty())
+        Refuse(FRefusal);
+    try {
+        std::string Encoded;
+        if (FEncoding != TEncoding::Bytes && !Encode(Encoded))
+            Refuse("text that UTF-16 cannot hold");
+        const std::string& Bytes = FEncoding == TEncoding::Bytes ? FText : Encoded;
+
+        // A link is followed: its target gets the text and the link stays. A link to nothing
+        // says the file's home is gone (an unmounted disk, a moved folder); nothing is made there.
+        std::string Target = FFileName;
+        struct stat Info {};
+        if (::lstat(FFileName.c_str(), &Info) == 0 && S_ISLNK(Info.st_mode)) {
+            char* Resolved = ::realpath(FFileName.c_str(), nullptr);
+            if (Resolved == nullptr)
+                Refuse(errno == ENOENT ? "a link to a missing file" : std::strerror(errno));
+            Target = Resolved;
+            std::free(Resolved);
+        }
+        const bool Exists = ::stat(Target.c_str(), &Info) == 0;
+        const int StatError = errno;
+        const QString TargetName = QFile::decodeName(QByteArray::fromStdString(Target));
+        if (Exists) {
+            if (!S_ISREG(Info.st_mode))
+                Refuse("not a regular file");
+            // Replacing needs only the folder's permission; a file we may not write is not ours to change.
+            if (::faccessat(AT_FDCWD, Target.c_str(), W_OK, AT_EACCESS) != 0)
+                Refuse(std::strerror(errno));
+        } else if (StatError != ENOENT) {
+            Refuse(std::strerror(StatError));
+        } else if (!QDir().mkpath(QFileInfo(TargetName).absolutePath())) {
+            Refuse("its folder cannot be made");
+        }
+
+        QSaveFile File(TargetName);
+        if (!File.open(QIODevice::WriteOnly))
+            Refuse(File.errorString().toStdString());
+        if (Exists) {
+            // The owner first: changing it clears set-id bits, which the mode then restores.
+            if (::fchown(File.handle(), Info.st_uid, Info.st_gid) != 0
+                && ::fchown(File.handle(), static_cast<uid_t>(-1), Info.st_gid) != 0) {
+                // Not ours to give away: the file becomes the saver's, as any new file would.
+            }
+            if (::fchmod(File.handle(), Info.st_mode & 07777) != 0) {
+                const std::string Why = std::strerror(errno);
+                File.cancelWriting();
+                Refuse(Why);
+            }
+        }
+        const auto Size = static_cast<qint64>(Bytes.size());
+        // commit() alone may miss a short write; a failure here discards the temporary file.
+        errno = 0;
+        if (File.write(Bytes.data(), Size) != Size || !File.flush()) {
+            const std::string Why = errno != 0 ? std::strerror(errno) : File.errorString().toStdString();
+            File.cancelWriting();
+            Refuse(Why);
+        }
+        if (!File.commit())
+            Refuse(errno != 0 ? std::strerror(errno) : File.errorString().toStdString());
+    } catch (const std::bad_alloc&) {
+        Refuse("out of memory");
+    }
+}
+
+bool TryStrToInt(std::string_view Text, std::int32_t& Value)
 {
     const std::size_t Length = Text.size();
     std::size_t I = 0;
@@ -341,9 +701,20 @@ bool TryStrToInt(const std::string& Text, std::int32_t& Value)
 
 std::string SettingsFileName()
 {
-    QString Folder = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
-    // An undeterminable location would otherwise put the file at the root of the file system.
-    if (Folder.isEmpty())
-        Folder = QDir::homePath() + QStringLiteral("/.config");
-    return (Folder + QStringLiteral("/Frostvel.INI")).toStdString();
+    // Only an absolute folder counts, as the base-directory rule says: a relative one would put
+    // the file wherever the game happens to start.
+    const auto Absolute = [](const char* Name) {
+        const char* Value = std::getenv(Name);
+        return Value != nullptr && Value[0] == '/' ? std::string(Value) : std::string();
+    };
+    std::string Folder = Absolute("XDG_CONFIG_HOME");
+    if (Folder.empty()) {
+        const std::string Home = Absolute("HOME");
+        if (Home.empty())
+            return "Frostvel.INI";
+        Folder = Home + (Home.back() == '/' ? ".config" : "/.config");
+    }
+    if (Folder.back() != '/')
+        Folder += '/';
+    return Folder + "Frostvel.INI";
 }

@@ -112,18 +112,26 @@ QProcessEnvironment TVirtualDisplay::Environment() const
     return Environment;
 }
 
-TGameProcess::TGameProcess(const TVirtualDisplay& Display, const QString& SettingsText) : FDisplay(Display)
+TGameProcess::TGameProcess(const TVirtualDisplay& Display, const TLaunch& Launch) : FDisplay(Display)
 {
-    if (!SettingsText.isNull()) {
+    if (!Launch.SettingsText.isNull()) {
         QFile File(SettingsPath());
         if (File.open(QIODevice::WriteOnly))
-            File.write(SettingsText.toLatin1());
+            File.write(Launch.SettingsText.toLatin1());
     }
     QProcessEnvironment Environment = Display.Environment();
-    Environment.insert(QStringLiteral("XDG_CONFIG_HOME"), FConfig.path());
+    Environment.insert(QStringLiteral("XDG_CONFIG_HOME"), Launch.ConfigHome.isEmpty() ? FConfig.path() : Launch.ConfigHome);
+    for (const QString& Name : Launch.Unset)
+        Environment.remove(Name);
     FProcess.setProcessEnvironment(Environment);
-    FProcess.setProcessChannelMode(QProcess::ForwardedChannels);
-    FProcess.start(QStringLiteral(FROSTVEL_BINARY), {});
+    FProcess.setProcessChannelMode(Launch.StandardErrorFile.isEmpty() ? QProcess::ForwardedChannels
+                                                                       : QProcess::ForwardedOutputChannel);
+    if (!Launch.StandardErrorFile.isEmpty())
+        FProcess.setStandardErrorFile(Launch.StandardErrorFile);
+    FProcess.setWorkingDirectory(Launch.WorkingDirectory);
+    QStringList Command = Launch.Wrapper;
+    Command << (Launch.Program.isEmpty() ? QStringLiteral(FROSTVEL_BINARY) : Launch.Program);
+    FProcess.start(Command.takeFirst(), Command);
     if (!FProcess.waitForStarted(10000))
         return;
 
@@ -268,4 +276,9 @@ void Stop(QProcess& Process)
         Process.kill();
         Process.waitForFinished();
     }
+}
+
+TGameProcess::TGameProcess(const TVirtualDisplay& Display, const QString& SettingsText)
+    : TGameProcess(Display, TLaunch{.SettingsText = SettingsText})
+{
 }

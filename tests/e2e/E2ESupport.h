@@ -44,10 +44,13 @@ struct TPicture {
     QRgb At(int X, int Y) const { return Shot.pixel(Left + X, Top + Y) & 0xFFFFFF; }
 };
 
+struct TLaunch;
+
 class TGameProcess {
 public:
     // Starts the game with the given settings file text (none when empty).
     TGameProcess(const TVirtualDisplay& Display, const QString& SettingsText = QString());
+    TGameProcess(const TVirtualDisplay& Display, const TLaunch& Launch);
     ~TGameProcess();
     TGameProcess(const TGameProcess&) = delete;
     TGameProcess& operator=(const TGameProcess&) = delete;
@@ -94,3 +97,15 @@ bool WaitFor(const std::function<bool()>& Condition, int Milliseconds);
 
 // Ends a process that the test started: asks it to stop, and kills it after five seconds.
 void Stop(QProcess& Process);
+
+// How to start the game where the plain way does not fit: as another user, without parts of the
+// environment, with its settings elsewhere, its standard error kept.
+struct TLaunch {
+    QString SettingsText;        // written to SettingsPath() first, unless null
+    QStringList Wrapper;         // a program and its arguments that start the game (setpriv, say)
+    QString Program;             // the game's binary; empty: the one built here
+    QString ConfigHome;          // XDG_CONFIG_HOME; empty: a temporary folder of the process's own
+    QStringList Unset;           // variables taken out of the game's environment
+    QString WorkingDirectory;
+    QString StandardErrorFile;   // where the game's standard error goes; empty: the test's own
+};

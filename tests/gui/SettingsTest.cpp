@@ -100,7 +100,7 @@ TEST_F(Settings, AWriteKeepsTheRestOfTheFile)
     Form1->WriteIniFile();
     EXPECT_EQ(ReadSettingsFile().toStdString(),
               "; my notes\r\n[Other]\r\nGameSpeed=5\r\n\r\n[Frostvel.Settings]\r\n"
-              "Sabotage = 1\r\nUnknown=yes\r\nP2_ERASE=18\r\n"
+              "Sabotage=1\r\nUnknown=yes\r\nP2_ERASE=18\r\n"
               "GameSpeed=30\r\nElevationRate=80\r\nNumSurfaces=7\r\nMultiColor=0\r\n"
               "P1_UP=68\r\nP1_DOWN=67\r\nP1_LEFT=88\r\nP1_RIGHT=86\r\nP1_DRAW=65\r\nP1_ERASE=90\r\n"
               "P2_UP=38\r\nP2_DOWN=40\r\nP2_LEFT=37\r\nP2_RIGHT=39\r\nP2_DRAW=16\r\nComputerPlayer=0\r\n"

@@ -12,10 +12,14 @@
 
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <QByteArray>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QString>
+#include <QStringEncoder>
 #include <QStringList>
 #include <QTemporaryDir>
 
@@ -111,7 +115,8 @@ TEST_F(IniFileTest, IntegerAndBooleanValuesAsStored)
         {"k=2", 2, true}, {"k=0x41", 65, true}, {"k=0X41", 65, true}, {"k=$41", 65, true},
         {"k=\"0x41\"", 65, true}, {"k='12'", 12, true}, {"k=\" 12\"", 12, true}, {"k=\"12 \"", 30, true},
         {"k=", 30, true}, {"k=word", 30, true}, {"k=0x", 30, true}, {"k=0x-5", 30, true},
-        {"k=12 ; comment", 30, true}, {"k", 30, true}, {"", 30, true},
+        {"k=12 ; comment", 30, true}, {"k", 30, true}, {"", 30, true}, {"k=45\x1A", 45, true},
+        {"k=\x1A 0 \x1A", 0, false},
     };
     for (const TCase& Case : Cases) {
         WriteBytes(Path, "[S]\n" + Case.Line + "\n");
@@ -140,13 +145,15 @@ TEST_F(IniFileTest, ReadsThePlatformsWay)
         {"value holds =", "[S]\nk=a=b\n", "S", "k", "a=b"},
         {"empty value", "[S]\nk=\n", "S", "k", ""},
         {"blank value", "[S]\nk=   \n", "S", "k", ""},
+        {"^Z is a blank", "[S]\x1A\n\x1Ak\x1A=\x1Av\x1A\n\x1A", "S", "k", "v"},
         {"first key wins", "[S]\nk=1\nK=2\n", "S", "k", "1"},
         {"first section wins", "[S]\nk=1\n[s]\nk=2\n", "S", "k", "1"},
         {"only the first section", "[S]\na=1\n[S]\nk=2\n", "S", "k", "<default>"},
         {"other sections", "[T]\nk=1\n[S]\nj=2\nk=3\n[U]\nk=4\n", "S", "k", "3"},
         {"key in the next section", "[S]\n[T]\nk=1\n", "S", "k", "<default>"},
         {"key before any section", "k=1\n[S]\n", "S", "k", "<default>"},
-        {"line without =", "[S]\nk\nk v\n", "S", "k", "<default>"},
+        {"a line without = is the key's, empty", "[S]\nk\nk=1\n", "S", "k", ""},
+        {"a line of more than the key", "[S]\nk v\nk=1\n", "S", "k", "1"},
         {"commented key", "[S]\n;k=1\n# k=2\nk=3\n", "S", "k", "3"},
         {"header without ]", "[S\nk=1\n", "S", "k", "<default>"},
         {"missing section", "[T]\nk=1\n", "S", "k", "<default>"},
@@ -198,7 +205,10 @@ TEST_F(IniFileTest, WritesEditTheFileInPlace)
          "[Frostvel.Settings]\nGameSpeed=30\nSabotage=1\n"},
         {"empty file", "", {{"S", "k", "1"}}, "[S]\nk=1\n"},
         {"present key keeps its line and spelling", "[s]\n  gamespeed =  30  \n", {{"S", "GameSpeed", "45"}},
-         "[s]\n  gamespeed =  45\n"},
+         "[s]\ngamespeed=45\n"},
+        {"a rewritten value is plain", "[S]\nP2_DRAW= 0x20\n", {{"S", "P2_DRAW", "32"}}, "[S]\nP2_DRAW=32\n"},
+        {"a key's line without =", "[S]\na=1\n k \nk=2\n", {{"S", "K", "3"}}, "[S]\na=1\nk=3\nk=2\n"},
+        {"blanks and ^Z around the value", "[S]\nk =\x1A" "1\x1A\n", {{"S", "k", "2"}}, "[S]\nk=2\n"},
         {"keys in another order", "[S]\nb=1\na=2\n", {{"S", "a", "3"}, {"S", "b", "4"}, {"S", "c", "5"}},
          "[S]\nb=4\na=3\nc=5\n"},
         {"appended after the section's last non-blank line", "[S]\na=1\n\n\n[T]\nb=1\n", {{"S", "b", "2"}},
@@ -215,12 +225,11 @@ TEST_F(IniFileTest, WritesEditTheFileInPlace)
         {"the first of duplicate keys", "[S]\nk=1\nk=2\n", {{"S", "K", "3"}}, "[S]\nk=3\nk=2\n"},
         {"same key in other sections", "[T]\nk=1\n[S]\nk=2\n[U]\nk=3\n", {{"S", "k", "4"}},
          "[T]\nk=1\n[S]\nk=4\n[U]\nk=3\n"},
-        {"line without = is no key", "[S]\nk\n", {{"S", "k", "1"}}, "[S]\nk\nk=1\n"},
         {"quoted value replaced", "[S]\nk=\"a\"\n", {{"S", "k", "5"}}, "[S]\nk=5\n"},
         {"empty value", "[S]\nk=1\n", {{"S", "k", ""}}, "[S]\nk=\n"},
         {"unknown keys, comments, spacing survive",
          "; top\n\n  [ S ]  \n;c\n  a  =  1\nzz = ?\n\n[T]\n  t=1\n", {{"S", "a", "2"}, {"S", "b", "3"}},
-         "; top\n\n  [ S ]  \n;c\n  a  =  2\nzz = ?\nb=3\n\n[T]\n  t=1\n"},
+         "; top\n\n  [ S ]  \n;c\na=2\nzz = ?\nb=3\n\n[T]\n  t=1\n"},
         {"CRLF", "[S]\r\na=1\r\n", {{"S", "b", "2"}, {"T", "c", "3"}}, "[S]\r\na=1\r\nb=2\r\n[T]\r\nc=3\r\n"},
         {"CR", "[S]\ra=1", {{"S", "b", "2"}, {"T", "c", "3"}}, "[S]\ra=1\rb=2\r[T]\rc=3\r"},
         {"BOM kept", Bom + "[S]\r\na=1\r\n", {{"S", "a", "2"}, {"S", "b", "3"}}, Bom + "[S]\r\na=2\r\nb=3\r\n"},
@@ -370,4 +379,257 @@ TEST_F(IniFileTest, UpdateFileCreatesTheFolderAndReplacesTheFile)
     }
     EXPECT_EQ(ReadBytes(Nested).value_or(""), "[S]\nk=2\n");
     EXPECT_EQ(QDir(Dir.path() + "/a/b").entryList(QDir::Files | QDir::Hidden), QStringList{"Frostvel.INI"});
+}
+
+TEST_F(IniFileTest, AddedLinesEndLikeTheLineBeforeThemAndNoBreakChanges)
+{
+    struct TCase {
+        const char* What;
+        std::string Before;
+        std::string After;   // after writing k=1 into [S]
+    };
+    const TCase Cases[] = {
+        {"CR header, LF lines, LF blank line", "[S]\rj=30\n\n[T]\na=1\n", "[S]\rj=30\nk=1\n\n[T]\na=1\n"},
+        {"CRLF header, LF line, CRLF blank line", "[S]\r\nj=0\n\r\n[T]\r\n", "[S]\r\nj=0\nk=1\n\r\n[T]\r\n"},
+        {"LF header, CR blank line", "[S]\n\r[T]\r", "[S]\nk=1\n\r[T]\r"},
+        {"CR line, CRLF blank line", "[S]\nj=0\r\r\n[T]\n", "[S]\nj=0\rk=1\r\r\n[T]\n"},
+        {"last line without a break, CRLF before", "[S]\r\nj=0", "[S]\r\nj=0\r\nk=1\r\n"},
+        {"new section after a final CR", "[T]\nx=1\r", "[T]\nx=1\r[S]\rk=1\r"},
+        {"new section, no final break, CRLF before", "[T]\r\nx=1", "[T]\r\nx=1\r\n[S]\r\nk=1\r\n"},
+        {"new section after LF CR", "[T]\n\r", "[T]\n\r[S]\rk=1\r"},
+    };
+    for (const TCase& Case : Cases) {
+        WriteBytes(Path, Case.Before);
+        TIniFile Ini(Path);
+        Ini.WriteString("S", "k", "1");
+        Ini.UpdateFile();
+        EXPECT_EQ(Visible(ReadBytes(Path).value_or("<no file>")), Visible(Case.After)) << Case.What;
+    }
+
+    // The seventeen keys written into the section of a file of mixed breaks.
+    WriteBytes(Path, "[Frostvel.Settings]\rGameSpeed=30\n\n[Other]\nA=1\n");
+    {
+        TIniFile Ini(Path);
+        for (const char* Key : {"GameSpeed", "P1_UP", "P1_DOWN"})
+            Ini.WriteInteger("Frostvel.Settings", Key, 30);
+        Ini.UpdateFile();
+    }
+    EXPECT_EQ(Visible(ReadBytes(Path).value_or("")),
+              Visible("[Frostvel.Settings]\rGameSpeed=30\nP1_UP=30\nP1_DOWN=30\n\n[Other]\nA=1\n"));
+}
+
+namespace {
+
+// The text in UTF-16 of the given byte order, behind its byte-order mark.
+std::string Utf16(const std::string& Utf8, bool BigEndian)
+{
+    QStringEncoder Encoder(BigEndian ? QStringConverter::Utf16BE : QStringConverter::Utf16LE,
+                           QStringConverter::Flag::WriteBom);
+    return QByteArray(Encoder(QString::fromStdString(Utf8))).toStdString();
+}
+
+} // namespace
+
+TEST_F(IniFileTest, Utf16IsReadAsTextAndWrittenBackInItsOwnEncoding)
+{
+    const std::string Before = "; Grüße, ☃ and 𝄞\r\n[Frostvel.Settings]\r\nGameSpeed=45\r\nNäme=ö\r\n";
+    const std::string After = "; Grüße, ☃ and 𝄞\r\n[Frostvel.Settings]\r\nGameSpeed=20\r\nNäme=ö\r\nP1_UP=68\r\n";
+    for (const bool BigEndian : {false, true}) {
+        SCOPED_TRACE(BigEndian ? "big-endian" : "little-endian");
+        WriteBytes(Path, Utf16(Before, BigEndian));
+        TIniFile Ini(Path);
+        EXPECT_EQ(Ini.ReadInteger("Frostvel.Settings", "GameSpeed", 30), 45);
+        EXPECT_EQ(Ini.ReadString("Frostvel.Settings", "Näme", ""), "ö");
+        Ini.WriteInteger("Frostvel.Settings", "GameSpeed", 20);
+        Ini.WriteInteger("Frostvel.Settings", "P1_UP", 68);
+        Ini.UpdateFile();
+        EXPECT_EQ(ReadBytes(Path).value_or(""), Utf16(After, BigEndian));
+        // Bytes in memory read as the same bytes in the file do.
+        const TIniFile InMemory("/nowhere/Frostvel.INI", Utf16(After, BigEndian));
+        EXPECT_EQ(InMemory.ReadInteger("Frostvel.Settings", "GameSpeed", 30), 20);
+        EXPECT_EQ(InMemory.Contents(), Utf16(After, BigEndian));
+    }
+
+    // Text that cannot be read is neither read nor replaced.
+    const std::string Unreadable[] = {
+        std::string("\xFF\xFE[\0S\0]\0\n", 9),                      // an odd number of bytes
+        std::string("\xFF\xFE\x00\xD8[\0S\0]\0", 10),               // a lone high surrogate
+        std::string("\xFE\xFF\xDC\x00\0[\0S\0]", 10),               // a lone low surrogate
+        std::string("\xFF\xFE\0\0[\0\0\0S\0\0\0]\0\0\0\n\0\0\0", 20), // UTF-32
+        std::string("\0\0\xFE\xFF\0\0\0[\0\0\0S\0\0\0]\0\0\0\n", 20),
+    };
+    for (const std::string& Bytes : Unreadable) {
+        WriteBytes(Path, Bytes + std::string("k=1\n"));
+        TIniFile Ini(Path);
+        EXPECT_EQ(Ini.ReadString("S", "k", "d"), "d") << Visible(Bytes);
+        Ini.WriteString("S", "k", "2");
+        EXPECT_THROW(Ini.UpdateFile(), EIniFileException) << Visible(Bytes);
+        EXPECT_EQ(ReadBytes(Path).value_or(""), Bytes + "k=1\n") << Visible(Bytes);
+    }
+}
+
+TEST_F(IniFileTest, AFileAboveTheBoundIsNeitherReadNorReplaced)
+{
+    const std::string Section = "[S]\nk=5\n";
+    const std::string Filler(TIniFile::MaxFileSize - Section.size(), '\n');
+    WriteBytes(Path, Filler + Section);
+    EXPECT_EQ(TIniFile(Path).ReadInteger("S", "k", 7), 5) << "a file of exactly the bound is read";
+
+    WriteBytes(Path, ";" + Filler + Section);
+    {
+        TIniFile Ini(Path);
+        EXPECT_EQ(Ini.ReadInteger("S", "k", 7), 7);
+        Ini.WriteInteger("S", "k", 6);
+        EXPECT_THROW(Ini.UpdateFile(), EIniFileException);
+        EXPECT_THROW(TIniFile(Path, ";" + Filler + Section).Contents(), EIniFileException);
+    }
+    EXPECT_EQ(ReadBytes(Path).value_or(""), ";" + Filler + Section);
+
+    // A sparse file of 100 GB: read without taking it into memory.
+    const std::string Huge = PathOf("huge.INI");
+    WriteBytes(Huge, Section);
+    if (truncate(Huge.c_str(), std::int64_t{100} << 30) != 0)
+        GTEST_SKIP() << "no sparse file of 100 GB here";
+    TIniFile Ini(Huge);
+    EXPECT_EQ(Ini.ReadInteger("S", "k", 7), 7);
+    Ini.WriteInteger("S", "k", 6);
+    EXPECT_THROW(Ini.UpdateFile(), EIniFileException);
+    EXPECT_EQ(QFileInfo(QString::fromStdString(Huge)).size(), std::int64_t{100} << 30);
+}
+
+namespace {
+
+struct stat StatOf(const std::string& Path)
+{
+    struct stat Info {};
+    EXPECT_EQ(lstat(Path.c_str(), &Info), 0) << Path;
+    return Info;
+}
+
+} // namespace
+
+TEST_F(IniFileTest, AnUnchangedFileIsNotWrittenAndAChangedOneKeepsModeOwnerAndItsOldLinksWhole)
+{
+    const std::string Old = "[S]\r\nk=1\r\nj = 0x20\r\n";
+    const std::string Link = PathOf("other-name.INI");
+    WriteBytes(Path, Old);
+    ASSERT_EQ(chmod(Path.c_str(), 0640), 0);
+    ASSERT_EQ(link(Path.c_str(), Link.c_str()), 0);
+    const struct stat Before = StatOf(Path);
+    {
+        TIniFile Ini(Path);
+        Ini.WriteString("S", "k", "1");
+        EXPECT_FALSE(Ini.Changed());
+        Ini.UpdateFile();
+    }
+    const struct stat Unchanged = StatOf(Path);
+    EXPECT_EQ(Unchanged.st_ino, Before.st_ino);
+    EXPECT_EQ(Unchanged.st_nlink, 2u);
+    EXPECT_EQ(Unchanged.st_mtim.tv_nsec, Before.st_mtim.tv_nsec);
+    EXPECT_EQ(Unchanged.st_mtim.tv_sec, Before.st_mtim.tv_sec);
+
+    // A change replaces the file whole: this name gets the new text, the other keeps the old.
+    const bool Root = geteuid() == 0;
+    const mode_t Mode = Root ? 0444 : 0604;   // a read-only file is refused to anyone but root
+    ASSERT_EQ(chmod(Path.c_str(), Mode), 0);
+    if (Root)
+        ASSERT_EQ(chown(Path.c_str(), 65534, 65534), 0);
+    {
+        TIniFile Ini(Path);
+        Ini.WriteString("S", "k", "2");
+        Ini.UpdateFile();
+    }
+    EXPECT_EQ(ReadBytes(Path).value_or(""), "[S]\r\nk=2\r\nj = 0x20\r\n");
+    EXPECT_EQ(ReadBytes(Link).value_or(""), Old);
+    const struct stat After = StatOf(Path);
+    EXPECT_EQ(After.st_mode & 07777, Mode);
+    EXPECT_EQ(After.st_uid, Root ? 65534u : Before.st_uid);
+    EXPECT_EQ(After.st_gid, Root ? 65534u : Before.st_gid);
+    EXPECT_EQ(QDir(Dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 2) << "no temporary left";
+}
+
+TEST_F(IniFileTest, LinksAreFollowedAndKeptAndALinkToNothingIsLeftAlone)
+{
+    QTemporaryDir Elsewhere;
+    const std::string Target = (Elsewhere.path() + "/real.INI").toStdString();
+    WriteBytes(Target, "[S]\nk=1\n");
+    ASSERT_EQ(symlink(Target.c_str(), Path.c_str()), 0);
+    {
+        TIniFile Ini(Path);
+        EXPECT_EQ(Ini.ReadInteger("S", "k", 0), 1);
+        Ini.WriteInteger("S", "k", 2);
+        Ini.UpdateFile();
+    }
+    EXPECT_TRUE(S_ISLNK(StatOf(Path).st_mode));
+    EXPECT_EQ(ReadBytes(Target).value_or(""), "[S]\nk=2\n");
+
+    const std::string Missing = (Elsewhere.path() + "/gone/Frostvel.INI").toStdString();
+    const std::string Loop = PathOf("loop.INI");
+    ASSERT_EQ(symlink(Loop.c_str(), Loop.c_str()), 0);
+    ASSERT_EQ(unlink(Path.c_str()), 0);
+    ASSERT_EQ(symlink(Missing.c_str(), Path.c_str()), 0);
+    for (const std::string& Name : {Path, Loop}) {
+        TIniFile Ini(Name);
+        EXPECT_EQ(Ini.ReadInteger("S", "k", 7), 7);
+        Ini.WriteInteger("S", "k", 2);
+        EXPECT_THROW(Ini.UpdateFile(), EIniFileException) << Name;
+        EXPECT_TRUE(S_ISLNK(StatOf(Name).st_mode)) << Name;
+    }
+    EXPECT_FALSE(QFileInfo::exists(Elsewhere.path() + "/gone"));
+}
+
+TEST(SettingsFileName, OnlyAnAbsoluteFolderCounts)
+{
+    struct TCase {
+        const char* ConfigHome;   // nullptr: unset
+        const char* Home;
+        std::string Expected;
+    };
+    const TCase Cases[] = {
+        {"/cfg", "/home/p", "/cfg/Frostvel.INI"},
+        {"/cfg/", "/home/p", "/cfg/Frostvel.INI"},
+        {nullptr, "/home/p", "/home/p/.config/Frostvel.INI"},
+        {"", "/home/p", "/home/p/.config/Frostvel.INI"},
+        {"cfg", "/home/p", "/home/p/.config/Frostvel.INI"},
+        {"./cfg", "/home/p/", "/home/p/.config/Frostvel.INI"},
+        {nullptr, "/", "/.config/Frostvel.INI"},
+        {nullptr, nullptr, "Frostvel.INI"},
+        {"", "", "Frostvel.INI"},
+        {"cfg", "home", "Frostvel.INI"},
+    };
+    const QByteArray OldConfig = qgetenv("XDG_CONFIG_HOME");
+    const bool HadConfig = qEnvironmentVariableIsSet("XDG_CONFIG_HOME");
+    const QByteArray OldHome = qgetenv("HOME");
+    const auto Set = [](const char* Name, const char* Value) {
+        if (Value)
+            qputenv(Name, Value);
+        else
+            qunsetenv(Name);
+    };
+    for (const TCase& Case : Cases) {
+        Set("XDG_CONFIG_HOME", Case.ConfigHome);
+        Set("HOME", Case.Home);
+        EXPECT_EQ(SettingsFileName(), Case.Expected)
+            << (Case.ConfigHome ? Case.ConfigHome : "<unset>") << ", " << (Case.Home ? Case.Home : "<unset>");
+    }
+    Set("XDG_CONFIG_HOME", HadConfig ? OldConfig.constData() : nullptr);
+    qputenv("HOME", OldHome);
+}
+
+TEST_F(IniFileTest, ANameWithoutAFolderIsNeverTheWorkingFolders)
+{
+    WriteBytes(Path, "[S]\nk=5\n");
+    const QString OldFolder = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(Dir.path()));
+    TIniFile Ini("Frostvel.INI");
+    EXPECT_EQ(Ini.ReadInteger("S", "k", 7), 7);
+    Ini.WriteInteger("S", "k", 6);
+    try {
+        Ini.UpdateFile();
+        ADD_FAILURE() << "UpdateFile did not throw";
+    } catch (const EIniFileException& E) {
+        EXPECT_STREQ(E.what(), "Unable to write to Frostvel.INI");
+    }
+    QDir::setCurrent(OldFolder);
+    EXPECT_EQ(ReadBytes(Path).value_or(""), "[S]\nk=5\n");
 }
