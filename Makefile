@@ -21,7 +21,7 @@ SANITIZE     := -O1 -g -fno-omit-frame-pointer -fsanitize=address,undefined -fno
 SANITIZE_ENV := ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:detect_stack_use_after_return=1 \
                 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
-.PHONY: all deps configure build run test sanitize fuzz-build fuzz bench package install uninstall clean
+.PHONY: all deps configure build run test sanitize fuzz-build fuzz soak bench package install uninstall clean
 
 all: build
 
@@ -59,6 +59,12 @@ sanitize: deps
 	@cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS=$(SANITIZE)" $(CMAKE_FLAGS) >/dev/null
 	@$(SANITIZE_ENV) cmake --build $(ASAN_BUILD) -j $(JOBS) --target frostvel_unit_tests frostvel_gui_tests
 	@cd $(ASAN_BUILD) && $(SANITIZE_ENV) ctest --output-on-failure -j $(JOBS) -R '^(unit|gui)\.'
+
+# A million ticks of random play on the match unit, then the real game in an X window under key
+# storms and New Game spam for SOAK_SECONDS (ten minutes), with its memory at start and end.
+soak: build
+	@FROSTVEL_SOAK_TICKS=1000000 $(BUILD)/tests/frostvel_soak_tests
+	@tests/soak/window-soak.sh $(BUILD)/frostvel
 
 # The fuzz targets, built by clang with libFuzzer, ASan and UBSan; the list is in tests/fuzz.
 fuzz-build: deps

@@ -101,11 +101,11 @@ void Stop(QProcess& Process);
 // How to start the game where the plain way does not fit: as another user, without parts of the
 // environment, with its settings elsewhere, its standard error kept.
 struct TLaunch {
-    QString SettingsText;        // written to SettingsPath() first, unless null
-    QStringList Wrapper;         // a program and its arguments that start the game (setpriv, say)
-    QString Program;             // the game's binary; empty: the one built here
-    QString ConfigHome;          // XDG_CONFIG_HOME; empty: a temporary folder of the process's own
-    QStringList Unset;           // variables taken out of the game's environment
-    QString WorkingDirectory;
-    QString StandardErrorFile;   // where the game's standard error goes; empty: the test's own
+    QString SettingsText = {};        // written to SettingsPath() first, unless null
+    QStringList Wrapper = {};         // a program and its arguments that start the game (setpriv, say)
+    QString Program = {};             // the game's binary; empty: the one built here
+    QString ConfigHome = {};          // XDG_CONFIG_HOME; empty: a temporary folder of the process's own
+    QStringList Unset = {};           // variables taken out of the game's environment
+    QString WorkingDirectory = {};
+    QString StandardErrorFile = {};   // where the game's standard error goes; empty: the test's own
 };

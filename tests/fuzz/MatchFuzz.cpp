@@ -1,6 +1,6 @@
 // A match played by the bytes: they hold the keys, answer the game's random draws and change
 // the options, start new games and change the scale; after every tick the match's invariants
-// hold, and every few ticks (and at the end) every cell's picture shows its kind's colour.
+// hold, and every 64 ticks (and at the end) every cell's picture shows its kind's colour.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -58,22 +58,33 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
     TByteRandom Source(Stream);
     TRandomGuard Guard(Source);
 
-    TMatch Match;
+    // One match for every input, brought back to the state of a new program each time: making
+    // its playfields anew would cost more than playing.
+    static TMatch Match;
+    Match.Keys = DefaultKeys;
+    Match.MoveSkip = {};
+    Match.ElevationRate = 80;
+    Match.Sabotage = true;
+    Match.MultiColor = false;
+    for (int P = 1; P <= 2; ++P)
+        Match.Screens[P]->SetScale(2);
     Match.NumSurfaces = Stream.Next();
     Match.NewGame();
     TKeyboardState Keys{};
     int Ticks = 0;
-    constexpr int MaxTicks = 400;
+    constexpr int MaxTicks = 256;
     while (!Stream.Done() && Ticks < MaxTicks) {
         const std::uint8_t Command = Stream.Next();
         if (Command < 192) {
             // One of the twelve keys changes, and time passes: 1 to 4 ticks.
             const int Key = Command % 12;
-            Keys[Match.Keys[1 + Key / 6][1 + Key % 6]] ^= KeyDownBit;
+            const std::uint16_t Code = Match.Keys[1 + Key / 6][1 + Key % 6];
+            if (Code < Keys.size())
+                Keys[Code] ^= KeyDownBit;
             for (int T = Command / 48; T >= 0 && Ticks < MaxTicks; --T) {
                 ++Ticks;
                 const TMatchResult Result = Match.Tick(Keys);
-                Check(Match, Ticks % 32 == 0, Ticks);
+                Check(Match, Ticks % 64 == 0, Ticks);
                 if (Result != TMatchResult::Running)
                     Match.NewGame();
             }

@@ -532,8 +532,9 @@ TEST_F(IniFileTest, AnUnchangedFileIsNotWrittenAndAChangedOneKeepsModeOwnerAndIt
     const bool Root = geteuid() == 0;
     const mode_t Mode = Root ? 0444 : 0604;   // a read-only file is refused to anyone but root
     ASSERT_EQ(chmod(Path.c_str(), Mode), 0);
-    if (Root)
+    if (Root) {
         ASSERT_EQ(chown(Path.c_str(), 65534, 65534), 0);
+    }
     {
         TIniFile Ini(Path);
         Ini.WriteString("S", "k", "2");
