@@ -480,15 +480,9 @@ std::string TIniFile::ReadString(const std::string& Section, const std::string& 
 
 std::int32_t TIniFile::ReadInteger(const std::string& Section, const std::string& Ident, std::int32_t Default) const
 {
-    // A "0x" prefix reads as "$" would, which TryStrToInt takes alike.
     std::int32_t Result = Default;
     const std::optional<std::string_view> Text = Value(Section, Ident);
     return Text && TryStrToInt(*Text, Result) ? Result : Default;
-}
-
-bool TIniFile::ReadBool(const std::string& Section, const std::string& Ident, bool Default) const
-{
-    return ReadInteger(Section, Ident, Default ? 1 : 0) != 0;
 }
 
 void TIniFile::WriteString(const std::string& Section, const std::string& Ident, const std::string& Value)
@@ -546,11 +540,6 @@ void TIniFile::WriteString(const std::string& Section, const std::string& Ident,
 void TIniFile::WriteInteger(const std::string& Section, const std::string& Ident, std::int32_t Value)
 {
     WriteString(Section, Ident, std::to_string(Value));
-}
-
-void TIniFile::WriteBool(const std::string& Section, const std::string& Ident, bool Value)
-{
-    WriteString(Section, Ident, Value ? "1" : "0");
 }
 
 bool TIniFile::Encode(std::string& Bytes) const

@@ -36,8 +36,6 @@ public:
     TIniFile(const TIniFile&) = delete;
     TIniFile& operator=(const TIniFile&) = delete;
 
-    const std::string& FileName() const { return FFileName; }
-
     // Larger files are not read: a settings file this big is not one the game wrote.
     static constexpr std::size_t MaxFileSize = 1024 * 1024;
     // The maximum length of a value handed to the caller, as with a 2048-byte buffer.
@@ -49,7 +47,6 @@ public:
     // The game's integer rules: leading blanks, a sign, decimal digits or up to eight hex digits
     // after "$", "x", "X", "0x", "0X". Anything else gives Default.
     std::int32_t ReadInteger(const std::string& Section, const std::string& Ident, std::int32_t Default) const;
-    bool ReadBool(const std::string& Section, const std::string& Ident, bool Default) const;
 
     // The key's line becomes Key=Value, the key spelt as the file spells it; a missing key gets a
     // line of its own after the section's last non-blank line, ending like its neighbours.
@@ -58,7 +55,6 @@ public:
     // or begins with "[".
     void WriteString(const std::string& Section, const std::string& Ident, const std::string& Value);
     void WriteInteger(const std::string& Section, const std::string& Ident, std::int32_t Value);
-    void WriteBool(const std::string& Section, const std::string& Ident, bool Value);
 
     // Whether a write has changed the text since it was read.
     bool Changed() const { return FChanged; }

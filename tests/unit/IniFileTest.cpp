@@ -103,29 +103,25 @@ TEST(TryStrToInt, ReadingRules)
     }
 }
 
-TEST_F(IniFileTest, IntegerAndBooleanValuesAsStored)
+TEST_F(IniFileTest, IntegerValuesAsStored)
 {
     struct TCase {
         std::string Line;     // the key's line in section [S]; empty: no such line
         std::int32_t Integer; // ReadInteger with default 30
-        bool Bool;            // ReadBool with default true
     };
     const TCase Cases[] = {
-        {"k=45", 45, true}, {"k = -5 ", -5, true}, {"k=70000", 70000, true}, {"k=0", 0, false},
-        {"k=2", 2, true}, {"k=0x41", 65, true}, {"k=0X41", 65, true}, {"k=$41", 65, true},
-        {"k=\"0x41\"", 65, true}, {"k='12'", 12, true}, {"k=\" 12\"", 12, true}, {"k=\"12 \"", 30, true},
-        {"k=", 30, true}, {"k=word", 30, true}, {"k=0x", 30, true}, {"k=0x-5", 30, true},
-        {"k=12 ; comment", 30, true}, {"k", 30, true}, {"", 30, true}, {"k=45\x1A", 45, true},
-        {"k=\x1A 0 \x1A", 0, false},
+        {"k=45", 45}, {"k = -5 ", -5}, {"k=70000", 70000}, {"k=0", 0},
+        {"k=2", 2}, {"k=0x41", 65}, {"k=0X41", 65}, {"k=$41", 65},
+        {"k=\"0x41\"", 65}, {"k='12'", 12}, {"k=\" 12\"", 12}, {"k=\"12 \"", 30},
+        {"k=", 30}, {"k=word", 30}, {"k=0x", 30}, {"k=0x-5", 30},
+        {"k=12 ; comment", 30}, {"k", 30}, {"", 30}, {"k=45\x1A", 45},
+        {"k=\x1A 0 \x1A", 0},
     };
     for (const TCase& Case : Cases) {
         WriteBytes(Path, "[S]\n" + Case.Line + "\n");
         const TIniFile Ini(Path);
         EXPECT_EQ(Ini.ReadInteger("S", "k", 30), Case.Integer) << Case.Line;
-        EXPECT_EQ(Ini.ReadBool("S", "k", true), Case.Bool) << Case.Line;
     }
-    WriteBytes(Path, "[S]\nk=word\n");
-    EXPECT_FALSE(TIniFile(Path).ReadBool("S", "k", false));
 }
 
 TEST_F(IniFileTest, ReadsThePlatformsWay)
@@ -185,7 +181,6 @@ TEST_F(IniFileTest, MissingFileGivesDefaultsAndCreatesNothing)
     EXPECT_EQ(Ini.ReadString("S", "k", "d"), "d");
     EXPECT_EQ(Ini.ReadString("S", "k", std::string(3000, 'd')), std::string(2047, 'd'));
     EXPECT_EQ(Ini.ReadInteger("S", "k", -7), -7);
-    EXPECT_TRUE(Ini.ReadBool("S", "k", true));
     EXPECT_FALSE(QFileInfo::exists(Dir.path() + "/no"));
 }
 
@@ -260,15 +255,13 @@ TEST_F(IniFileTest, WritesEditTheFileInPlace)
     }
 }
 
-TEST_F(IniFileTest, IntegersAndBooleansAreWrittenAsDecimal)
+TEST_F(IniFileTest, IntegersAreWrittenAsDecimal)
 {
     TIniFile Ini(Path);
     Ini.WriteInteger("S", "a", -25536);
     Ini.WriteInteger("S", "b", Int32Min);
-    Ini.WriteBool("S", "c", true);
-    Ini.WriteBool("S", "d", false);
     Ini.UpdateFile();
-    EXPECT_EQ(ReadBytes(Path).value_or(""), "[S]\na=-25536\nb=-2147483648\nc=1\nd=0\n");
+    EXPECT_EQ(ReadBytes(Path).value_or(""), "[S]\na=-25536\nb=-2147483648\n");
 }
 
 TEST_F(IniFileTest, TextThatWouldBreakTheLineStructureIsRefused)
