@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <cstring>
 
 #include "platform/Random.h"
 
@@ -47,27 +46,17 @@ TSnowScreen::TSnowScreen()
     ExtraRows = StandardExtraRows;
     ScreenHeight = StandardHeight;
     ScreenWidth = StandardWidth;
-    // Bitmap exists with the object; its pixels are always 32-bit.
+    // One pixel per cell at every scale: the window enlarges the picture only when it shows
+    // it, so painting a cell costs the same at every window size.
+    Bitmap.SetSize(ScreenWidth, WorldRows());
     Scale = 2;
     SetScale(2);
 }
 
 void TSnowScreen::SetScale(std::uint8_t NewScale)
 {
-    const std::uint8_t OldScale = Scale;
+    // The cells keep their pixels; the scale only says how large the window shows them.
     Scale = NewScale;
-    const int Width = ScreenWidth * Scale;
-    const int Height = WorldRows() * Scale;
-    if (NewScale == OldScale) {
-        Bitmap.SetWidth(Width);
-        Bitmap.SetHeight(Height);
-        return;
-    }
-    TBitmap Stretched;
-    Stretched.SetWidth(Width);
-    Stretched.SetHeight(Height);
-    Stretched.StretchDraw(Bitmap);
-    Bitmap.Assign(Stretched);
 }
 
 void TSnowScreen::Reset()
@@ -93,20 +82,8 @@ void TSnowScreen::Reset()
 
 inline void TSnowScreen::PaintCell(int X, int Y, std::uint32_t Stored)
 {
-    // SetScale keeps the picture at exactly one block per cell, so every world cell's block
-    // lies inside it.
-    const int Size = Scale;
-    const int Width = Bitmap.Width();
-    std::uint32_t* Row = Bitmap.Bits() + (static_cast<std::ptrdiff_t>(Y) * Width + X) * Size;
-    if (Size == 2) {
-        // The starting scale: one 8-byte store per row of the block.
-        const std::uint64_t Pair = (static_cast<std::uint64_t>(Stored) << 32) | Stored;
-        std::memcpy(Row, &Pair, sizeof Pair);
-        std::memcpy(Row + Width, &Pair, sizeof Pair);
-        return;
-    }
-    for (int I = 0; I < Size; ++I, Row += Width)
-        std::fill_n(Row, Size, Stored);
+    // The picture has one pixel for every world cell.
+    Bitmap.Bits()[static_cast<std::ptrdiff_t>(Y) * GridWidth + X] = Stored;
 }
 
 void TSnowScreen::SetPixel(std::int16_t X, std::int16_t Y, TPixelType Kind, std::uint8_t ColorIndex)

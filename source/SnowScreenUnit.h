@@ -79,12 +79,12 @@ public:
     std::array<TFlake, MaxFlakes> Flakes{};
     std::int32_t FlakeCount = 0;
     TSettledGrid SettledColor;
-    std::uint8_t Scale = 0;
+    std::uint8_t Scale = 0;            // the window shows each cell as a Scale x Scale block
     TColor SpaceColor = 0;
     TColor SnowColor = 0;
     TColor IceColor = 0;
     TColor SurfaceColor = 0;
-    TBitmap Bitmap;
+    TBitmap Bitmap;                    // the whole world, one pixel per cell
     TPixelGrid Pixels;
     std::int32_t FallenCount = 0;
     bool Drawing = false;
@@ -103,7 +103,7 @@ private:
     bool IsFlakeCell(std::int32_t X, std::int32_t Y) const;
     // ReleaseAbove for a cell of the world (0 <= X < ScreenWidth, Y >= 0).
     void ReleaseAboveCell(int X, int Y);
-    // The one place that paints: the Scale x Scale block of cell (X, Y).
+    // The one place that paints: the pixel of cell (X, Y).
     void PaintCell(int X, int Y, std::uint32_t Stored);
     void RemoveFlake(std::int32_t Index);
 };

@@ -118,6 +118,56 @@ void TBitmap::StretchDraw(const TBitmap& Source)
     }
 }
 
+void TBitmap::EnlargeRect(int X, int Y, int Width, int Height, const TBitmap& Source, int SourceX, int SourceY,
+                          int Factor)
+{
+    if (Factor < 1 || Width <= 0 || Height <= 0 || &Source == this)
+        return;
+    // Clip the source block, moving the target corner a whole block per source pixel; then
+    // clip the target, which may cut blocks at its edges.
+    const long long F = Factor;
+    long long SX = SourceX;
+    long long SY = SourceY;
+    long long W = Width;
+    long long H = Height;
+    long long DX = X;
+    long long DY = Y;
+    const auto ClipSource = [F](long long& Pos, long long& Target, long long& Length, long long Limit) {
+        if (Pos < 0) {
+            Length += Pos;
+            Target -= Pos * F;
+            Pos = 0;
+        }
+        Length = std::min(Length, Limit - Pos);
+    };
+    ClipSource(SX, DX, W, Source.FWidth);
+    ClipSource(SY, DY, H, Source.FHeight);
+    if (W <= 0 || H <= 0)
+        return;
+    const long long Left = std::max(DX, 0LL);
+    const long long Right = std::min(DX + W * F, static_cast<long long>(FWidth));
+    const long long Top = std::max(DY, 0LL);
+    const long long Bottom = std::min(DY + H * F, static_cast<long long>(FHeight));
+    if (Left >= Right || Top >= Bottom)
+        return;
+    const auto Span = static_cast<std::size_t>(Right - Left) * sizeof(std::uint32_t);
+    for (long long Row = (Top - DY) / F; DY + Row * F < Bottom; ++Row) {
+        const long long First = std::max(DY + Row * F, Top);
+        const long long End = std::min(DY + (Row + 1) * F, Bottom);
+        const std::uint32_t* From = Source.FPixels.data() + Index(static_cast<int>(SX), static_cast<int>(SY + Row), Source.FWidth);
+        std::uint32_t* Line = FPixels.data() + Index(0, static_cast<int>(First), FWidth);
+        // The block row's first pixel row, then copies of it.
+        long long Column = (Left - DX) / F;
+        for (long long TX = Left; TX < Right; ++Column) {
+            const long long BlockEnd = std::min(DX + (Column + 1) * F, Right);
+            std::fill(Line + TX, Line + BlockEnd, From[Column]);
+            TX = BlockEnd;
+        }
+        for (long long Copy = First + 1; Copy < End; ++Copy)
+            std::memcpy(FPixels.data() + Index(static_cast<int>(Left), static_cast<int>(Copy), FWidth), Line + Left, Span);
+    }
+}
+
 void TBitmap::Draw(int X, int Y, const TBitmap& Source)
 {
     if (!Source.Transparent) {
