@@ -50,11 +50,18 @@ public:
 
     // The settled colour of every world cell, indexed [x][y] with x from -1 to ScreenWidth + 1
     // and y from -1 to the world's last row; 0 where no snow has settled.
+    // Stored row by row: releasing snow reads three neighbours in one row.
     class TSettledGrid {
     public:
-        std::uint8_t* operator[](int X) { return Cells[X + 1].data() + 1; }
-        const std::uint8_t* operator[](int X) const { return Cells[X + 1].data() + 1; }
-        std::array<std::array<std::uint8_t, GridHeight + 1>, GridWidth + 3> Cells{};
+        static constexpr int RowStride = GridWidth + 3;
+        template <typename T>
+        struct TColumn {
+            T* Top;   // the cell of row 0
+            T& operator[](int Y) const { return Top[Y * RowStride]; }
+        };
+        TColumn<std::uint8_t> operator[](int X) { return {Cells.data() + RowStride + X + 1}; }
+        TColumn<const std::uint8_t> operator[](int X) const { return {Cells.data() + RowStride + X + 1}; }
+        std::array<std::uint8_t, (GridHeight + 1) * RowStride> Cells{};
     };
 
     TSnowScreen();
@@ -101,9 +108,9 @@ public:
 
 private:
     bool IsFlakeCell(std::int32_t X, std::int32_t Y) const;
-    // ReleaseAbove for a cell of the world (0 <= X < ScreenWidth, Y >= 0).
-    void ReleaseAboveCell(int X, int Y);
-    // The one place that paints: the pixel of cell (X, Y).
+    // ReleaseAbove for a cell of the world (0 <= X < ScreenWidth, 0 <= Y < GridHeight), with
+    // the list's length in Count.
+    void ReleaseAboveCell(int X, int Y, std::int32_t& Count);
+    // Paints the pixel of cell (X, Y); the snowfall step paints its own cells the same way.
     void PaintCell(int X, int Y, std::uint32_t Stored);
-    void RemoveFlake(std::int32_t Index);
 };

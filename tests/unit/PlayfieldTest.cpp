@@ -103,9 +103,8 @@ TEST(Playfield, ResetGivesAnEmptyWorldAndCentresTheCursor)
         EXPECT_EQ(Screen->DY, 0);
         EXPECT_EQ(Screen->Pixels.Columns(), 160);
         EXPECT_EQ(CellsOfKind(*Screen, TPixelType::space).size(), 160u * 418u);
-        for (const auto& Column : Screen->SettledColor.Cells)
-            for (const std::uint8_t Color : Column)
-                ASSERT_EQ(Color, 0);
+        for (const std::uint8_t Color : Screen->SettledColor.Cells)
+            ASSERT_EQ(Color, 0);
         // The two rows below the world are ground in every column.
         for (int X = 0; X < 160; ++X) {
             ASSERT_EQ(Screen->Pixels[X][418], TPixelType::ground);
