@@ -5,6 +5,9 @@
 
 #include "GameWindows.h"
 #include "platform/KeyboardInput.h"
+#ifdef FROSTVEL_PROBE
+#include "platform/Probe.h"
+#endif
 #include "snowUnit.h"
 
 namespace {
@@ -29,6 +32,9 @@ int main(int argc, char** argv)
                    "or under a virtual one: xvfb-run -a frostvel\n", stderr);
         return 1;
     }
+#ifdef FROSTVEL_PROBE
+    Probe::Install();
+#endif
     QApplication App(argc, argv);
     QGuiApplication::setDesktopFileName(QStringLiteral("frostvel"));
     // The installed theme's icon where there is one, else the copy built into the program.

@@ -19,6 +19,9 @@
 #include "platform/KeyState.h"
 #include "platform/Random.h"
 #include "platform/Timer.h"
+#ifdef FROSTVEL_PROBE
+#include "platform/Probe.h"
+#endif
 
 TForm1* Form1 = nullptr;
 
@@ -128,6 +131,10 @@ void TGameView::paintEvent(QPaintEvent* Event)
     FFrameClock.start();
     QPainter Painter(this);
     FForm->FormPaint(Painter, Event->rect());
+#ifdef FROSTVEL_PROBE
+    Painter.end();
+    Probe::CountFrame();
+#endif
 }
 
 void TGameView::RequestFrame()
@@ -461,6 +468,9 @@ void TForm1::NewGame()
 
 void TForm1::Timer1Timer()
 {
+#ifdef FROSTVEL_PROBE
+    Probe::CountTick();
+#endif
     TKeyboardState State;
     GetKeyboardState(State);
     const TMatchResult Result = Match.Tick(State);

@@ -46,16 +46,17 @@ void TTimer::Fire()
     const qint64 Step = static_cast<qint64>(FTimer.interval()) * 1'000'000;
     // A tick counts as due from half an interval before its time: the event and the clock
     // need not agree to the microsecond, and the ticks still keep the clock's average.
-    const qint64 Now = FClock.nsecsElapsed() + Step / 2;
+    const qint64 Latest = FClock.nsecsElapsed() + Step / 2;
+    // After a stall only the last few ticks are made up.
+    const int Most = MaxCatchUp(static_cast<std::uint32_t>(FTimer.interval()));
+    if (FDue <= Latest && (Latest - FDue) / Step >= Most)
+        FDue = Latest - (Most - 1) * Step;
     const std::uint64_t Generation = FGeneration;
     // A tick may end the match (the timer stops) or change the interval: then the ticks still
     // due belong to a timer that no longer runs so.
-    for (int Ran = 0; Ran < MaxCatchUp && FDue <= Now && Generation == FGeneration; ++Ran) {
+    while (FDue <= Latest && Generation == FGeneration) {
         FDue += Step;
         if (OnTimer)
             OnTimer();
     }
-    // After a stall the timer goes on from now, as the underlying timer does.
-    if (Generation == FGeneration && FDue <= Now)
-        FDue = Now - Step / 2 + Step;
 }

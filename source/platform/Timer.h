@@ -9,6 +9,7 @@
 #include <QElapsedTimer>
 #include <QObject>
 #include <QTimer>
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 
@@ -17,8 +18,12 @@ class TTimer : public QObject {
 public:
     explicit TTimer(QObject* Parent = nullptr);
 
-    // The most ticks run in one timer event.
-    static constexpr int MaxCatchUp = 5;
+    // The most ticks run in one timer event: those of 50 ms of play, and at least five. A frame
+    // of a large window, or a busy machine, can hold the event loop for several milliseconds.
+    static int MaxCatchUp(std::uint32_t Milliseconds)
+    {
+        return Milliseconds >= 10 ? 5 : static_cast<int>(50 / std::max(Milliseconds, 1u));
+    }
 
     std::uint32_t Interval() const { return FInterval; }
     void SetInterval(std::uint32_t Milliseconds);

@@ -54,10 +54,10 @@ TEST(GameTimer, AStallIsMadeUpByAFewTicksAndTheRestIsDropped)
     Timer.SetEnabled(true);
     ASSERT_TRUE(QTest::qWaitFor([&] { return StallEnd > 0 && Clock.elapsed() > StallEnd + 200; }, 5000));
     Timer.SetEnabled(false);
-    EXPECT_EQ(InFirstBatch, TTimer::MaxCatchUp);
+    EXPECT_EQ(InFirstBatch, TTimer::MaxCatchUp(Interval));
     // Had the backlog been kept, ten more would follow at once.
     int Within = 0;
     for (const qint64 At : After)
         Within += At <= StallEnd + 200 ? 1 : 0;
-    EXPECT_LE(Within, TTimer::MaxCatchUp + 200 / Interval + 1);
+    EXPECT_LE(Within, TTimer::MaxCatchUp(Interval) + 200 / Interval + 1);
 }
