@@ -135,6 +135,10 @@ void TGameView::paintEvent(QPaintEvent* Event)
     Painter.end();
     Probe::CountFrame();
 #endif
+    if (!FShownOnce) {
+        FShownOnce = true;
+        emit FirstFrameShown();
+    }
 }
 
 void TGameView::RequestFrame()

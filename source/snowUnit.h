@@ -34,6 +34,10 @@ public:
     // Asks for a frame showing the playfields as they are when it is painted.
     void RequestFrame();
 
+signals:
+    // Once, when the first frame has been painted.
+    void FirstFrameShown();
+
 protected:
     void paintEvent(QPaintEvent* Event) override;
     void resizeEvent(QResizeEvent* Event) override;
@@ -44,6 +48,7 @@ private:
     void UpdatePicture();
     TForm1* FForm;
     bool FFramePending = false;     // an update is asked for and not painted yet
+    bool FShownOnce = false;
     QTimer FFramePacer;             // waits out the rest of a screen refresh; every paint stops it
     QElapsedTimer FFrameClock;      // since the last frame was shown
 };
