@@ -77,10 +77,20 @@ fuzz-build: deps
 fuzz: fuzz-build
 	@cd $(FUZZ_BUILD) && ctest --output-on-failure -j $(JOBS) -L fuzz
 
+# The benchmark programs, then the tick-rate probe (the real game under Xvfb beside a bare
+# window); the short tables of all of them come last. PIN="taskset -c 3" pins the programs.
+PIN ?=
+SUMMARY = $(abspath $(BENCH_BUILD))/summary.txt
+
 bench: deps
-	@cmake -S . -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=Release -DFROSTVEL_BENCH=ON -DFROSTVEL_TESTS=OFF >/dev/null
+	@cmake -S . -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=Release -DFROSTVEL_BENCH=ON -DFROSTVEL_PROBE=ON -DFROSTVEL_TESTS=OFF >/dev/null
 	@cmake --build $(BENCH_BUILD) -j $(JOBS)
-	@for b in $(BENCH_BUILD)/bench/bench_*; do QT_QPA_PLATFORM=offscreen $$b --benchmark_repetitions=5 --benchmark_report_aggregates_only=true; done
+	@rm -f $(SUMMARY)
+	@for b in $(BENCH_BUILD)/bench/bench_*; do \
+	  FROSTVEL_BENCH_SUMMARY=$(SUMMARY) QT_QPA_PLATFORM=offscreen $(PIN) $$b --benchmark_repetitions=5 --benchmark_report_aggregates_only=true || exit 1; \
+	done
+	@SUMMARY=$(SUMMARY) bench/tick-rate-probe.sh $(BENCH_BUILD) >/dev/null
+	@echo; echo "== Summary ($$(nproc) cores) =="; cat $(SUMMARY)
 
 # Seeded matches of the computer player against an idle player, random keys and itself.
 .PHONY: strength

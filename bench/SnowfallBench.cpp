@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "BenchTable.h"
 #include "SnowScreenUnit.h"
 #include "SnowyPlayfield.h"
 
@@ -57,56 +58,55 @@ void BM_MoveFlakesScattered(benchmark::State& State) { SnowfallStep(State, 1, TL
 // Both playfields of a tick, each with the full list.
 void BM_MoveFlakesBothPlayfields(benchmark::State& State) { SnowfallStep(State, 2, TLayout::Falling); }
 
-// The floor under a step: only the two block fills of each falling flake (its cell and the
-// cell two rows down), with the flakes of the falling layout in their list order.
-void BM_BlockFillsOnly(benchmark::State& State)
-{
-    const auto FlakeCount = static_cast<int>(State.range(0));
-    const auto Size = static_cast<int>(State.range(1));
-    auto Screen = MakeSnowyScreen(FlakeCount, static_cast<std::uint8_t>(Size), TLayout::Falling);
-    std::uint32_t* const Bits = Screen->Bitmap.Bits();
-    const int Width = Screen->Bitmap.Width();
-    const int LastRow = TSnowScreen::GridHeight - 1;
-    const auto Fill = [&](int X, int Y, std::uint32_t Stored) {
-        std::uint32_t* Row = Bits + (static_cast<std::ptrdiff_t>(Y) * Width + X) * Size;
-        for (int I = 0; I < Size; ++I, Row += Width)
-            std::fill_n(Row, Size, Stored);
-    };
-    double Nanoseconds = 0;
-    for (auto _ : State) {
-        const auto Start = std::chrono::steady_clock::now();
-        for (std::int32_t I = Screen->FlakeCount - 1; I >= 0; --I) {
-            const TFlake& Flake = Screen->Flakes[static_cast<std::size_t>(I)];
-            Fill(Flake.X, Flake.Y, 0xFF000000u);
-            Fill(Flake.X, std::min(Flake.Y + 2, LastRow), 0xFFFFFFFFu);
-        }
-        benchmark::ClobberMemory();
-        const std::chrono::duration<double> Elapsed = std::chrono::steady_clock::now() - Start;
-        State.SetIterationTime(Elapsed.count());
-        Nanoseconds += Elapsed.count() * 1e9;
-    }
-    State.counters["ns_per_flake"] = Nanoseconds / (static_cast<double>(State.iterations()) * FlakeCount);
-}
-
 } // namespace
 
-BENCHMARK(BM_BlockFillsOnly)
-    ->ArgNames({"flakes", "scale"})
-    ->ArgsProduct({{100, 40001}, {2, 9}})
-    ->UseManualTime()
-    ->Unit(benchmark::kMicrosecond);
+constexpr int FlakeCounts[] = {100, 1000, 10000, 40001};
+constexpr int Scales[] = {2, 4, 9};
+
+// The picture has one pixel per cell at every scale; the scales show that the step's cost
+// does not grow with the window.
 BENCHMARK(BM_MoveFlakesFalling)
     ->ArgNames({"flakes", "scale"})
-    ->ArgsProduct({{100, 1000, 10000, 40001}, {2, 9}})
+    ->ArgsProduct({{100, 1000, 10000, 40001}, {2, 4, 9}})
     ->UseManualTime()
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_MoveFlakesScattered)
     ->ArgNames({"flakes", "scale"})
-    ->ArgsProduct({{100, 1000, 10000, 40001}, {2, 9}})
+    ->ArgsProduct({{100, 1000, 10000, 40001}, {2, 4, 9}})
     ->UseManualTime()
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_MoveFlakesBothPlayfields)
     ->ArgNames({"flakes", "scale"})
-    ->Args({40001, 2})
+    ->ArgsProduct({{40001}, {2, 4, 9}})
     ->UseManualTime()
     ->Unit(benchmark::kMicrosecond);
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    TTableReporter Reporter;
+    benchmark::RunSpecifiedBenchmarks(&Reporter);
+    benchmark::Shutdown();
+    std::vector<std::string> Lines{"Snowfall step (MoveFlakes), ns per flake: falling / scattered layout"};
+    std::string Head = "flakes ";
+    for (const int Scale : Scales)
+        Head += Format("  %-17s", Format("scale %d", Scale).c_str());
+    Lines.push_back(Head);
+    for (const int Flakes : FlakeCounts) {
+        std::string Line = Format("%-7d", Flakes);
+        for (const int Scale : Scales) {
+            const std::string Args = Format("/flakes:%d/scale:%d", Flakes, Scale);
+            Line += Format("  %s / %s  ", Figure(Reporter.Counter("BM_MoveFlakesFalling" + Args, "ns_per_flake"), "%.1f", 6).c_str(),
+                           Figure(Reporter.Counter("BM_MoveFlakesScattered" + Args, "ns_per_flake"), "%.1f", 6).c_str());
+        }
+        Lines.push_back(Line);
+    }
+    std::string Both = "Both playfields, 40,001 falling flakes each, us per step:";
+    for (const int Scale : Scales)
+        Both += Format(" %s (scale %d)",
+                       Figure(Reporter.Nanoseconds(Format("BM_MoveFlakesBothPlayfields/flakes:40001/scale:%d", Scale)), "%.0f", 1, 1e-3).c_str(),
+                       Scale);
+    Lines.push_back(Both);
+    PrintTable(Lines);
+    return 0;
+}

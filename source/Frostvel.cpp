@@ -1,11 +1,15 @@
 // Frostvel: two players, one keyboard, snow.
 #include <QApplication>
 #include <QIcon>
+#include <QTimer>
 #include <cstdio>
 
 #include "GameWindows.h"
 #include "platform/GameControllers.h"
 #include "platform/KeyboardInput.h"
+#ifdef FROSTVEL_PROBE
+#include "platform/Probe.h"
+#endif
 #include "snowUnit.h"
 
 namespace {
@@ -30,16 +34,30 @@ int main(int argc, char** argv)
                    "or under a virtual one: xvfb-run -a frostvel\n", stderr);
         return 1;
     }
+#ifdef FROSTVEL_PROBE
+    Probe::Install();
+#endif
     QApplication App(argc, argv);
     QGuiApplication::setDesktopFileName(QStringLiteral("frostvel"));
-    // The installed theme's icon where there is one, else the copy built into the program.
-    QIcon Builtin;
-    for (const int Size : {16, 32, 48, 64, 128, 256})
-        Builtin.addFile(QStringLiteral(":/icons/%1.png").arg(Size), QSize(Size, Size));
-    QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("frostvel"), Builtin));
     InstallKeyboardInput();
     InstallGameControllers();
     TGameWindows Windows;
+    // The window gets its icon once the first frame is shown: decoding the pictures and looking
+    // through the icon themes would hold the first frame back. The copy built into the program
+    // first, then the installed theme's icon where there is one.
+    QObject::connect(
+        Form1->View, &TGameView::FirstFrameShown, Form1,
+        [] {
+            QIcon Builtin;
+            for (const int Size : {16, 32, 48, 64, 128, 256})
+                Builtin.addFile(QStringLiteral(":/icons/%1.png").arg(Size), QSize(Size, Size));
+            QApplication::setWindowIcon(Builtin);
+            QTimer::singleShot(0, [Builtin] {
+                if (QIcon::hasThemeIcon(QStringLiteral("frostvel")))
+                    QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("frostvel"), Builtin));
+            });
+        },
+        Qt::QueuedConnection);
     Form1->show();
     return QApplication::exec();
 }

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <cstring>
 
 #include "platform/Random.h"
 
@@ -74,27 +73,17 @@ TSnowScreen::TSnowScreen()
     ExtraRows = StandardExtraRows;
     ScreenHeight = StandardHeight;
     ScreenWidth = StandardWidth;
-    // Bitmap exists with the object; its pixels are always 32-bit.
+    // One pixel per cell at every scale: the window enlarges the picture only when it shows
+    // it, so painting a cell costs the same at every window size.
+    Bitmap.SetSize(ScreenWidth, WorldRows());
     Scale = 2;
     SetScale(2);
 }
 
 void TSnowScreen::SetScale(std::uint8_t NewScale)
 {
-    const std::uint8_t OldScale = Scale;
+    // The cells keep their pixels; the scale only says how large the window shows them.
     Scale = NewScale;
-    const int Width = ScreenWidth * Scale;
-    const int Height = WorldRows() * Scale;
-    if (NewScale == OldScale) {
-        Bitmap.SetWidth(Width);
-        Bitmap.SetHeight(Height);
-        return;
-    }
-    TBitmap Stretched;
-    Stretched.SetWidth(Width);
-    Stretched.SetHeight(Height);
-    Stretched.StretchDraw(Bitmap);
-    Bitmap.Assign(Stretched);
 }
 
 void TSnowScreen::Reset()
@@ -108,8 +97,7 @@ void TSnowScreen::Reset()
     Drawing = false;
     Erasing = false;
     FallenCount = 0;
-    for (auto& Column : SettledColor.Cells)
-        Column.fill(0);
+    SettledColor.Cells.fill(0);
     Pixels.Cells.assign(static_cast<std::size_t>(GridWidth) * TPixelGrid::ColumnStride, TPixelType::space);
     // Whatever lies below the world's last row is ground: the two extra rows of every column.
     for (int X = 0; X < GridWidth; ++X) {
@@ -120,20 +108,8 @@ void TSnowScreen::Reset()
 
 inline void TSnowScreen::PaintCell(int X, int Y, std::uint32_t Stored)
 {
-    // SetScale keeps the picture at exactly one block per cell, so every world cell's block
-    // lies inside it.
-    const int Size = Scale;
-    const int Width = Bitmap.Width();
-    std::uint32_t* Row = Bitmap.Bits() + (static_cast<std::ptrdiff_t>(Y) * Width + X) * Size;
-    if (Size == 2) {
-        // The starting scale: one 8-byte store per row of the block.
-        const std::uint64_t Pair = (static_cast<std::uint64_t>(Stored) << 32) | Stored;
-        std::memcpy(Row, &Pair, sizeof Pair);
-        std::memcpy(Row + Width, &Pair, sizeof Pair);
-        return;
-    }
-    for (int I = 0; I < Size; ++I, Row += Width)
-        std::fill_n(Row, Size, Stored);
+    // The picture has one pixel for every world cell.
+    Bitmap.Bits()[static_cast<std::ptrdiff_t>(Y) * GridWidth + X] = Stored;
 }
 
 void TSnowScreen::SetPixel(std::int16_t X, std::int16_t Y, TPixelType Kind, std::uint8_t ColorIndex)
@@ -203,13 +179,7 @@ void TSnowScreen::AddFlake(TPoint Point, std::uint8_t ColorIndex)
     Flakes[static_cast<std::size_t>(FlakeCount - 1)] = TFlake{X, Y, ColorIndex};
 }
 
-void TSnowScreen::RemoveFlake(std::int32_t Index)
-{
-    Flakes[static_cast<std::size_t>(Index)] = Flakes[static_cast<std::size_t>(FlakeCount - 1)];
-    --FlakeCount;
-}
-
-inline void TSnowScreen::ReleaseAboveCell(int X, int Y)
+inline void TSnowScreen::ReleaseAboveCell(int X, int Y, std::int32_t& Count)
 {
     if (Y > ScreenHeight)
         return;
@@ -224,11 +194,11 @@ inline void TSnowScreen::ReleaseAboveCell(int X, int Y)
         if (Color == 0 || !IsFlakeCell(Column, Row))
             continue;
         // With the list full the snow stays settled, to be released by a later vacancy.
-        if (FlakeCount >= MaxFlakes)
+        if (Count >= MaxFlakes)
             return;
-        Flakes[static_cast<std::size_t>(FlakeCount)] =
+        Flakes[static_cast<std::size_t>(Count)] =
             TFlake{static_cast<std::int16_t>(Column), static_cast<std::int16_t>(Row), Color};
-        ++FlakeCount;
+        ++Count;
         SettledColor[Column][Row] = 0;
     }
 }
@@ -236,25 +206,40 @@ inline void TSnowScreen::ReleaseAboveCell(int X, int Y)
 void TSnowScreen::MoveFlakes()
 {
     using enum TPixelType;
+    if (Pixels.Columns() != GridWidth)
+        return;
+    // The step keeps what it reads of the object in locals: a byte stored into the grids may
+    // alias any field, and the compiler would reload every field after every store.
     const int FallOutRow = ViewRows() + Elevation;
+    const int LastInner = ScreenWidth - 2;
+    TPixelType* const Cells = Pixels.Cells.data();
+    std::uint32_t* const Picture = Bitmap.Bits();
+    TFlake* const List = Flakes.data();
     const std::uint32_t StoredSpace = TBitmap::ToStored(SpaceColor);
+    const std::uint32_t StoredSnow = TBitmap::ToStored(SnowColor);
+    const std::uint32_t StoredIce = TBitmap::ToStored(IceColor);
+    std::int32_t Count = FlakeCount;
+    std::int32_t Fallen = FallenCount;
+    const auto Cell = [Cells](int X, int Y) -> TPixelType& { return Cells[X * TPixelGrid::ColumnStride + Y]; };
+    const auto Paint = [Picture](int X, int Y, std::uint32_t Stored) { Picture[Y * GridWidth + X] = Stored; };
+    const auto Remove = [List, &Count](std::int32_t Index) { List[Index] = List[--Count]; };
 
     // Flakes appended during the step lie above the walk and wait for the next step.
-    for (std::int32_t I = FlakeCount - 1; I >= 0; --I) {
-        const TFlake Flake = Flakes[static_cast<std::size_t>(I)];
+    for (std::int32_t I = Count - 1; I >= 0; --I) {
+        const TFlake Flake = List[I];
         const int X = Flake.X;
         const int Y = Flake.Y;
-        const TPixelType* Column = Pixels[X];
-        const TPixelType* Left = Pixels[X - 1];
-        const TPixelType* Right = Pixels[X + 1];
+        const TPixelType* Column = &Cell(X, 0);
         int NewX = X;
         int NewY = Y;
         if (Column[Y + 1] == space) {
-            NewY = Column[Y + 2] == space ? Y + 2 : Y + 1;
+            NewY = Y + 1 + (Column[Y + 2] == space ? 1 : 0);
         } else {
             // No flake ever slides into a wall column, whatever it holds, so the side
             // neighbours of every flake exist.
-            const bool RightOpen = Right[Y + 1] == space && Right[Y] != surface && X + 1 < ScreenWidth - 1;
+            const TPixelType* Left = Column - TPixelGrid::ColumnStride;
+            const TPixelType* Right = Column + TPixelGrid::ColumnStride;
+            const bool RightOpen = Right[Y + 1] == space && Right[Y] != surface && X + 1 <= LastInner;
             const bool LeftOpen = Left[Y + 1] == space && Left[Y] != surface && X - 1 > 0;
             if (RightOpen && LeftOpen) {
                 if (Right[Y] != space)
@@ -274,34 +259,39 @@ void TSnowScreen::MoveFlakes()
         }
         if (NewY != Y) {
             // What SetPixel does for the two cells, minus the tests that a flake always passes.
-            PaintCell(X, Y, StoredSpace);
-            Pixels[X][Y] = space;
-            PaintCell(NewX, NewY, TBitmap::ToStored(Flake.Color == 255 ? SnowColor : ColorTable[Flake.Color]));
-            Pixels[NewX][NewY] = snow;
-            ReleaseAboveCell(X, Y);
-            TFlake& Moved = Flakes[static_cast<std::size_t>(I)];
-            Moved.X = static_cast<std::int16_t>(NewX);
-            Moved.Y = static_cast<std::int16_t>(NewY);
+            Paint(X, Y, StoredSpace);
+            Cell(X, Y) = space;
+            Paint(NewX, NewY, Flake.Color == 255 ? StoredSnow : TBitmap::ToStored(ColorTable[Flake.Color]));
+            Cell(NewX, NewY) = snow;
+            ReleaseAboveCell(X, Y, Count);
+            List[I].X = static_cast<std::int16_t>(NewX);
+            List[I].Y = static_cast<std::int16_t>(NewY);
         } else {
+            const TPixelType* Left = Column - TPixelGrid::ColumnStride;
+            const TPixelType* Right = Column + TPixelGrid::ColumnStride;
             const auto Solid = [](TPixelType Kind) { return Kind == ground || Kind == ice; };
             const auto Holds = [](TPixelType Kind) { return Kind == surface || Kind == snow; };
             if (Solid(Column[Y + 1]) && !Holds(Left[Y + 1]) && !Holds(Right[Y + 1]) && Left[Y] != surface &&
                 Right[Y] != surface) {
-                SetPixel(Flake.X, Flake.Y, ice, 0);
-                ReleaseAboveCell(X, Y);
+                Paint(X, Y, StoredIce);
+                Cell(X, Y) = ice;
+                ReleaseAboveCell(X, Y, Count);
             } else {
                 // SettledColor has rows for the whole world, also below row 400.
                 SettledColor[X][Y] = Flake.Color;
             }
-            RemoveFlake(I);
+            Remove(I);
         }
-        if (I < FlakeCount && Flakes[static_cast<std::size_t>(I)].Y > FallOutRow) {
-            const TFlake Fallen = Flakes[static_cast<std::size_t>(I)];
-            SetPixel(Fallen.X, Fallen.Y, space, 0);
-            RemoveFlake(I);
-            ++FallenCount;
+        if (I < Count && List[I].Y > FallOutRow) {
+            const TFlake Out = List[I];
+            Paint(Out.X, Out.Y, StoredSpace);
+            Cell(Out.X, Out.Y) = space;
+            Remove(I);
+            ++Fallen;
         }
     }
+    FlakeCount = Count;
+    FallenCount = Fallen;
 }
 
 void TSnowScreen::ReleaseAbove(std::int32_t X, std::int32_t Y)
@@ -309,7 +299,7 @@ void TSnowScreen::ReleaseAbove(std::int32_t X, std::int32_t Y)
     // Outside the world nothing is settled above a cell, and no number is drawn for it.
     if (X < 0 || X >= ScreenWidth || Y < 0)
         return;
-    ReleaseAboveCell(X, Y);
+    ReleaseAboveCell(X, Y, FlakeCount);
 }
 
 bool TSnowScreen::TopReached() const

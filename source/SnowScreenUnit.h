@@ -50,11 +50,18 @@ public:
 
     // The settled colour of every world cell, indexed [x][y] with x from -1 to ScreenWidth + 1
     // and y from -1 to the world's last row; 0 where no snow has settled.
+    // Stored row by row: releasing snow reads three neighbours in one row.
     class TSettledGrid {
     public:
-        std::uint8_t* operator[](int X) { return Cells[X + 1].data() + 1; }
-        const std::uint8_t* operator[](int X) const { return Cells[X + 1].data() + 1; }
-        std::array<std::array<std::uint8_t, GridHeight + 1>, GridWidth + 3> Cells{};
+        static constexpr int RowStride = GridWidth + 3;
+        template <typename T>
+        struct TColumn {
+            T* Top;   // the cell of row 0
+            T& operator[](int Y) const { return Top[Y * RowStride]; }
+        };
+        TColumn<std::uint8_t> operator[](int X) { return {Cells.data() + RowStride + X + 1}; }
+        TColumn<const std::uint8_t> operator[](int X) const { return {Cells.data() + RowStride + X + 1}; }
+        std::array<std::uint8_t, (GridHeight + 1) * RowStride> Cells{};
     };
 
     TSnowScreen();
@@ -79,12 +86,12 @@ public:
     std::array<TFlake, MaxFlakes> Flakes{};
     std::int32_t FlakeCount = 0;
     TSettledGrid SettledColor;
-    std::uint8_t Scale = 0;
+    std::uint8_t Scale = 0;            // the window shows each cell as a Scale x Scale block
     TColor SpaceColor = 0;
     TColor SnowColor = 0;
     TColor IceColor = 0;
     TColor SurfaceColor = 0;
-    TBitmap Bitmap;
+    TBitmap Bitmap;                    // the whole world, one pixel per cell
     TPixelGrid Pixels;
     std::int32_t FallenCount = 0;
     bool Drawing = false;
@@ -101,9 +108,9 @@ public:
 
 private:
     bool IsFlakeCell(std::int32_t X, std::int32_t Y) const;
-    // ReleaseAbove for a cell of the world (0 <= X < ScreenWidth, Y >= 0).
-    void ReleaseAboveCell(int X, int Y);
-    // The one place that paints: the Scale x Scale block of cell (X, Y).
+    // ReleaseAbove for a cell of the world (0 <= X < ScreenWidth, 0 <= Y < GridHeight), with
+    // the list's length in Count.
+    void ReleaseAboveCell(int X, int Y, std::int32_t& Count);
+    // Paints the pixel of cell (X, Y); the snowfall step paints its own cells the same way.
     void PaintCell(int X, int Y, std::uint32_t Stored);
-    void RemoveFlake(std::int32_t Index);
 };

@@ -20,6 +20,9 @@
 #include "platform/KeyState.h"
 #include "platform/Random.h"
 #include "platform/Timer.h"
+#ifdef FROSTVEL_PROBE
+#include "platform/Probe.h"
+#endif
 
 TForm1* Form1 = nullptr;
 
@@ -27,6 +30,10 @@ namespace {
 
 constexpr TColor Black = RGBColor(0, 0, 0);
 constexpr TColor Lime = RGBColor(0, 255, 0);
+
+// The size of one band of the window picture: small enough to stay in the processor's cache
+// between composing it and showing it.
+constexpr int BandBytes = 256 * 1024;
 
 // A lime cross with arms of three pixels and an empty centre, on black (see-through).
 void BuildCursorImage(TBitmap& Image)
@@ -127,31 +134,53 @@ TGameView::TGameView(TForm1* Form) : QWidget(Form), FForm(Form)
     setAttribute(Qt::WA_OpaquePaintEvent);
     setFocusPolicy(Qt::StrongFocus);
     setMinimumSize(0, 0);
+    FFramePacer.setSingleShot(true);
+    FFramePacer.setTimerType(Qt::PreciseTimer);
+    connect(&FFramePacer, &QTimer::timeout, this, [this] { UpdatePicture(); });
 }
 
-void TGameView::paintEvent(QPaintEvent*)
+void TGameView::paintEvent(QPaintEvent* Event)
 {
-    QPainter Painter(this);
-    FFrameRequested = false;
+    // Whatever asked for this paint, it shows the latest picture: no frame is left waiting.
+    FFramePacer.stop();
+    FFramePending = false;
     FFrameClock.start();
-    FForm->FormPaint(Painter);
+    QPainter Painter(this);
+    FForm->FormPaint(Painter, Event->rect());
+#ifdef FROSTVEL_PROBE
+    Painter.end();
+    Probe::CountFrame();
+#endif
+    if (!FShownOnce) {
+        FShownOnce = true;
+        emit FirstFrameShown();
+    }
 }
 
 void TGameView::RequestFrame()
 {
     // A tick may come every millisecond; the window shows at most one frame per screen refresh,
     // composed from the playfields as they are then.
-    if (FFrameRequested)
+    if (FFramePending || FFramePacer.isActive())
         return;
-    FFrameRequested = true;
     const QScreen* Shown = screen();
     const qreal Refresh = Shown && Shown->refreshRate() >= 30 ? Shown->refreshRate() : 60.0;
-    const qint64 FrameTime = static_cast<qint64>(1000.0 / Refresh);
-    const qint64 Since = FFrameClock.isValid() ? FFrameClock.elapsed() : FrameTime;
+    const auto FrameTime = static_cast<qint64>(1e9 / Refresh);
+    const qint64 Since = FFrameClock.isValid() ? FFrameClock.nsecsElapsed() : FrameTime;
     if (Since >= FrameTime)
-        update();
+        UpdatePicture();
     else
-        QTimer::singleShot(static_cast<int>(FrameTime - Since), this, [this] { update(); });
+        FFramePacer.start(static_cast<int>((FrameTime - Since + 999'999) / 1'000'000));
+}
+
+void TGameView::UpdatePicture()
+{
+    // Only the picture changes from frame to frame; the margins stay as the last full paint left them.
+    const QRect Picture = FForm->PictureRect();
+    if (Picture.isEmpty())
+        return;
+    FFramePending = true;
+    update(Picture);
 }
 
 void TGameView::resizeEvent(QResizeEvent*)
@@ -252,11 +281,9 @@ void TForm1::FormCreate()
     Screens[1]->SetScale(Scale);
     Screens[2]->SetScale(Scale);
 
-    BackBuffer.SetWidth(PictureWidth());
-    BackBuffer.SetHeight(PictureHeight());
+    SizeBackBuffer();
 
     BuildCursorBitmap();
-    CursorBitmap.Transparent = true;
 
     Resizing = true;
     SetClientSize(PictureWidth(), PictureHeight());
@@ -274,12 +301,32 @@ void TForm1::FormCreate()
     NewGame();
 }
 
+void TForm1::SizeBackBuffer()
+{
+    const int Width = PictureWidth();
+    FBandRows = std::clamp(BandBytes / (Width * Scale * 4), 1, Screens[1]->ViewRows());
+    BackBuffer.SetSize(Width, FBandRows * Scale);
+    FBand = QImage(reinterpret_cast<const uchar*>(BackBuffer.Bits()), BackBuffer.Width(), BackBuffer.Height(),
+                   BackBuffer.Width() * 4, QImage::Format_RGB32);
+}
+
 void TForm1::BuildCursorBitmap()
 {
-    CursorBitmap.SetWidth(CursorImage.Width() * Scale);
-    CursorBitmap.SetHeight(CursorImage.Height() * Scale);
+    CursorBitmap.SetSize(CursorImage.Width() * Scale, CursorImage.Height() * Scale);
     CursorBitmap.Fill(Black);
+    CursorBitmap.Transparent = true;
     CursorBitmap.StretchDraw(CursorImage);
+    // The same picture for the painter, its see-through pixels transparent.
+    if (FCursor.width() != CursorBitmap.Width() || FCursor.height() != CursorBitmap.Height())
+        FCursor = QImage(CursorBitmap.Width(), CursorBitmap.Height(), QImage::Format_ARGB32_Premultiplied);
+    const TColor SeeThrough = CursorBitmap.TransparentColor();
+    for (int Y = 0; Y < CursorBitmap.Height(); ++Y) {
+        auto* Line = reinterpret_cast<QRgb*>(FCursor.scanLine(Y));
+        for (int X = 0; X < CursorBitmap.Width(); ++X) {
+            const TColor Color = CursorBitmap.Pixel(X, Y);
+            Line[X] = Color == SeeThrough ? 0u : TBitmap::ToStored(Color);
+        }
+    }
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -310,46 +357,98 @@ void TForm1::SetClientSize(int Width, int Height)
 // ---------------------------------------------------------------------------------------------
 // The picture.
 
-void TForm1::FormPaint(QPainter& Painter)
+QRect TForm1::PictureRect() const
 {
-    DrawScreen(Painter);
+    const int W = PictureWidth();
+    const int H = PictureHeight();
+    const int CW = DeviceClientWidth();
+    const int CH = DeviceClientHeight();
+    if (CW < W || CH < H)
+        return {};
+    const qreal Ratio = View->devicePixelRatioF();
+    return QRectF((CW - W) / 2 / Ratio, (CH - H) / 2 / Ratio, W / Ratio, H / Ratio).toAlignedRect();
 }
 
-void TForm1::DrawScreen(QPainter& Painter)
+void TForm1::FormPaint(QPainter& Painter, const QRect& Dirty)
+{
+    DrawScreen(Painter, Dirty);
+}
+
+void TForm1::DrawScreen(QPainter& Painter, const QRect& Dirty)
 {
     const int W = PictureWidth();
     const int H = PictureHeight();
     const int CW = DeviceClientWidth();
     const int CH = DeviceClientHeight();
 
-    for (int I = 1; I <= 2; ++I) {
-        const TSnowScreen& S = *Screens[I];
-        BackBuffer.CopyRect(S.XOffset * Scale, 0, S.ScreenWidth * Scale, H, S.Bitmap, 0, S.Elevation * Scale);
-    }
-    for (int I = 1; I <= 2; ++I) {
-        const TSnowScreen& S = *Screens[I];
-        BackBuffer.Draw((S.CursorX - 3) * Scale, (S.CursorY - 3) * Scale, CursorBitmap);
-    }
-
     // Work in device pixels, so that every cell is a square of whole pixels at any screen density.
     const qreal Ratio = View->devicePixelRatioF();
     Painter.setWorldTransform(QTransform::fromScale(1.0 / Ratio, 1.0 / Ratio));
-    if (CW >= W && CH >= H) {
-        const int Left = (CW - W) / 2;
-        const int Top = (CH - H) / 2;
-        const QImage Picture(reinterpret_cast<const uchar*>(BackBuffer.Bits()), BackBuffer.Width(),
-                             BackBuffer.Height(), BackBuffer.Width() * 4, QImage::Format_RGBX8888);
-        Painter.drawImage(QPoint(Left, Top), Picture);
-        const int Right = Left + BackBuffer.Width();
-        const int Bottom = Top + BackBuffer.Height();
-        Painter.fillRect(QRect(0, 0, CW, Top), FBrush);
-        Painter.fillRect(QRect(0, Bottom, CW, CH - Bottom), FBrush);
-        Painter.fillRect(QRect(0, Top, Left, Bottom - Top), FBrush);
-        Painter.fillRect(QRect(Right, Top, CW - Right, Bottom - Top), FBrush);
+    const QRect DeviceDirty =
+        QRectF(Dirty.x() * Ratio, Dirty.y() * Ratio, Dirty.width() * Ratio, Dirty.height() * Ratio).toAlignedRect();
+    // BackBuffer lags behind Scale only while the window is too small to show the picture.
+    if (CW >= W && CH >= H && BackBuffer.Width() == W) {
+        const QPoint Origin((CW - W) / 2, (CH - H) / 2);
+        // Both views, band by band, then both cursors over them, player 2's last.
+        const int Rows = Screens[1]->ViewRows();
+        for (int Row = 0; Row < Rows; Row += FBandRows) {
+            const int BandRows = std::min(FBandRows, Rows - Row);
+            const QRect Band(Origin.x(), Origin.y() + Row * Scale, W, BandRows * Scale);
+            if (!Band.intersects(DeviceDirty))
+                continue;
+            ComposeBand(Row, BandRows);
+            Painter.drawImage(Band.topLeft(), FBand, QRect(0, 0, W, BandRows * Scale));
+        }
+        for (int I = 1; I <= 2; ++I)
+            DrawCursor(Painter, *Screens[I], Origin);
+        // The margins keep their colour between frames; only a resize or an expose reaches them.
+        const QRect Picture(Origin, QSize(W, H));
+        if (!Picture.contains(DeviceDirty)) {
+            const int Right = Picture.right() + 1;
+            const int Bottom = Picture.bottom() + 1;
+            Painter.fillRect(QRect(0, 0, CW, Picture.top()), FBrush);
+            Painter.fillRect(QRect(0, Bottom, CW, CH - Bottom), FBrush);
+            Painter.fillRect(QRect(0, Picture.top(), Picture.left(), H), FBrush);
+            Painter.fillRect(QRect(Right, Picture.top(), CW - Right, H), FBrush);
+        }
     } else {
         Painter.fillRect(QRect(0, 0, CW, CH), FBrush);
     }
     Painter.resetTransform();
+}
+
+void TForm1::ComposeBand(int FirstRow, int Rows)
+{
+    // View rows FirstRow.. of both playfields, each cell a Scale x Scale block; a row beyond
+    // the world (only a view lowered past its limit reaches one) shows as space.
+    for (int I = 1; I <= 2; ++I) {
+        const TSnowScreen& S = *Screens[I];
+        const int WorldRow = S.Elevation + FirstRow;
+        const int InWorld = std::clamp(S.WorldRows() - WorldRow, 0, Rows);
+        BackBuffer.EnlargeRect(S.XOffset * Scale, 0, S.ScreenWidth, InWorld, S.Bitmap, 0, WorldRow, Scale);
+        if (InWorld < Rows)
+            BackBuffer.FillRect(S.XOffset * Scale, InWorld * Scale, (S.XOffset + S.ScreenWidth) * Scale,
+                                Rows * Scale, S.SpaceColor);
+    }
+}
+
+void TForm1::DrawCursor(QPainter& Painter, const TSnowScreen& Screen, QPoint Origin)
+{
+    // The cross is cut off at the picture's edges. Wide arithmetic: a cursor far outside the
+    // views (a test, a stray value) must not wrap round onto the picture.
+    const long long Left = (static_cast<long long>(Screen.CursorX) - 3) * Scale;
+    const long long Top = (static_cast<long long>(Screen.CursorY) - 3) * Scale;
+    const long long ShownLeft = std::max(Left, 0LL);
+    const long long ShownTop = std::max(Top, 0LL);
+    const long long ShownRight = std::min(Left + FCursor.width(), static_cast<long long>(PictureWidth()));
+    const long long ShownBottom = std::min(Top + FCursor.height(), static_cast<long long>(PictureHeight()));
+    if (ShownLeft >= ShownRight || ShownTop >= ShownBottom)
+        return;
+    const QRect Target(Origin.x() + static_cast<int>(ShownLeft), Origin.y() + static_cast<int>(ShownTop),
+                       static_cast<int>(ShownRight - ShownLeft), static_cast<int>(ShownBottom - ShownTop));
+    const QRect Source(static_cast<int>(ShownLeft - Left), static_cast<int>(ShownTop - Top), Target.width(),
+                       Target.height());
+    Painter.drawImage(Target, FCursor, Source);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -372,8 +471,7 @@ void TForm1::FormResize()
         Scale = 1;
         return;
     }
-    BackBuffer.SetWidth(PictureWidth());
-    BackBuffer.SetHeight(PictureHeight());
+    SizeBackBuffer();
     Screens[1]->SetScale(Scale);
     Screens[2]->SetScale(Scale);
     BuildCursorBitmap();
@@ -396,6 +494,9 @@ void TForm1::NewGame()
 
 void TForm1::Timer1Timer()
 {
+#ifdef FROSTVEL_PROBE
+    Probe::CountTick();
+#endif
     TKeyboardState State;
     GetKeyboardState(State);
     const TMatchResult Result = Match.Tick(State);

@@ -4,7 +4,10 @@
 
 #include <QColor>
 #include <QElapsedTimer>
+#include <QImage>
 #include <QMainWindow>
+#include <QRect>
+#include <QTimer>
 #include <QWidget>
 #include <array>
 #include <cstdint>
@@ -31,6 +34,10 @@ public:
     // Asks for a frame showing the playfields as they are when it is painted.
     void RequestFrame();
 
+signals:
+    // Once, when the first frame has been painted.
+    void FirstFrameShown();
+
 protected:
     void paintEvent(QPaintEvent* Event) override;
     void resizeEvent(QResizeEvent* Event) override;
@@ -38,8 +45,11 @@ protected:
     void keyPressEvent(QKeyEvent* Event) override;
 
 private:
+    void UpdatePicture();
     TForm1* FForm;
-    bool FFrameRequested = false;
+    bool FFramePending = false;     // an update is asked for and not painted yet
+    bool FShownOnce = false;
+    QTimer FFramePacer;             // waits out the rest of a screen refresh; every paint stops it
     QElapsedTimer FFrameClock;      // since the last frame was shown
 };
 
@@ -52,10 +62,12 @@ public:
 
     // Handlers and operations.
     void FormCreate();
-    void FormPaint(QPainter& Painter);
+    // Dirty is the part of the client area (window coordinates) that the paint must cover.
+    void FormPaint(QPainter& Painter, const QRect& Dirty);
     void FormResize();
-    // Composes both views and both cursors and shows them, centred, through Painter.
-    void DrawScreen(QPainter& Painter);
+    // Composes both views and both cursors and shows them, centred, through Painter; the
+    // margins around the picture only where Dirty reaches them.
+    void DrawScreen(QPainter& Painter, const QRect& Dirty);
     void NewGame();
     void Timer1Timer();
     void ReadIniFile();
@@ -80,6 +92,9 @@ public:
     int PictureHeight() const { return Screens[1]->ViewRows() * Scale; }
     // Sets the client area (window coordinates) by resizing the window around it.
     void SetClientSize(int Width, int Height);
+    // The part of the client area (window coordinates) that the picture covers, where a
+    // frame repaints; empty while the window is too small to show it.
+    QRect PictureRect() const;
 
     // Controls.
     TTimer* Timer1 = nullptr;
@@ -109,21 +124,31 @@ public:
     float& Hue = Match.Hue;
 
     // Fields of the window.
-    TBitmap BackBuffer;
+    // The window picture is composed a band of cell rows at a time, small enough to stay in
+    // the processor's cache, and each band is shown as soon as it is complete.
+    TBitmap BackBuffer;             // PictureWidth() wide, BandRows() cell rows high
     std::uint8_t Scale = 0;
     TBitmap CursorBitmap;
     bool Resizing = false;
+
+    int BandRows() const { return FBandRows; }
 
 protected:
     void showEvent(QShowEvent* Event) override;
 
 private:
+    void SizeBackBuffer();
     void BuildCursorBitmap();
+    void ComposeBand(int FirstRow, int Rows);
+    void DrawCursor(QPainter& Painter, const TSnowScreen& Screen, QPoint Origin);
     void ShowResult(TMatchResult Result);
     void ComputerPlayerClick(int Player, const QAction* Item);
     QColor FBrush;                  // the button face, for the margins around the picture
     bool FShown = false;
     QSize FClientRequest;           // the client size FormCreate asked for
+    int FBandRows = 1;
+    QImage FBand;                   // BackBuffer's pixels as Qt shows them (no copy)
+    QImage FCursor;                 // CursorBitmap with its see-through pixels transparent
 };
 
 extern TForm1* Form1;

@@ -1,8 +1,10 @@
 #include "Bitmap.h"
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -26,6 +28,35 @@ TSpan ClipSpan(long long Start, long long Length, long long Limit)
 std::size_t Index(int X, int Y, int Width)
 {
     return static_cast<std::size_t>(Y) * static_cast<std::size_t>(Width) + static_cast<std::size_t>(X);
+}
+
+// Count pixels of From, each as Factor pixels in a row. The window's scales get a loop of their
+// own, which the compiler unrolls: a frame enlarges millions of pixels.
+template <int Factor>
+void FillBlocksOf(std::uint32_t* To, const std::uint32_t* From, std::size_t Count)
+{
+    for (std::size_t I = 0; I < Count; ++I, To += Factor)
+        for (int K = 0; K < Factor; ++K)
+            To[K] = From[I];
+}
+
+template <std::size_t... Factors>
+constexpr auto MakeBlockFillers(std::index_sequence<Factors...>)
+{
+    return std::array<void (*)(std::uint32_t*, const std::uint32_t*, std::size_t), sizeof...(Factors)>{
+        FillBlocksOf<static_cast<int>(Factors) + 1>...};
+}
+
+constexpr auto BlockFillers = MakeBlockFillers(std::make_index_sequence<16>());
+
+void FillBlocks(std::uint32_t* To, const std::uint32_t* From, std::size_t Count, int Factor)
+{
+    if (Factor <= static_cast<int>(BlockFillers.size())) {
+        BlockFillers[static_cast<std::size_t>(Factor - 1)](To, From, Count);
+        return;
+    }
+    for (std::size_t I = 0; I < Count; ++I, To += Factor)
+        std::fill_n(To, Factor, From[I]);
 }
 
 } // namespace
@@ -115,6 +146,64 @@ void TBitmap::StretchDraw(const TBitmap& Source)
         std::uint32_t* To = FPixels.data() + Index(0, Y, FWidth);
         for (int X = 0; X < FWidth; ++X)
             To[X] = From[Columns[static_cast<std::size_t>(X)]];
+    }
+}
+
+void TBitmap::EnlargeRect(int X, int Y, int Width, int Height, const TBitmap& Source, int SourceX, int SourceY,
+                          int Factor)
+{
+    if (Factor < 1 || Width <= 0 || Height <= 0 || &Source == this)
+        return;
+    // Clip the source block, moving the target corner a whole block per source pixel; then
+    // clip the target, which may cut blocks at its edges.
+    const long long F = Factor;
+    long long SX = SourceX;
+    long long SY = SourceY;
+    long long W = Width;
+    long long H = Height;
+    long long DX = X;
+    long long DY = Y;
+    const auto ClipSource = [F](long long& Pos, long long& Target, long long& Length, long long Limit) {
+        if (Pos < 0) {
+            Length += Pos;
+            Target -= Pos * F;
+            Pos = 0;
+        }
+        Length = std::min(Length, Limit - Pos);
+    };
+    ClipSource(SX, DX, W, Source.FWidth);
+    ClipSource(SY, DY, H, Source.FHeight);
+    if (W <= 0 || H <= 0)
+        return;
+    const long long Left = std::max(DX, 0LL);
+    const long long Right = std::min(DX + W * F, static_cast<long long>(FWidth));
+    const long long Top = std::max(DY, 0LL);
+    const long long Bottom = std::min(DY + H * F, static_cast<long long>(FHeight));
+    if (Left >= Right || Top >= Bottom)
+        return;
+    const auto Span = static_cast<std::size_t>(Right - Left) * sizeof(std::uint32_t);
+    for (long long Row = (Top - DY) / F; DY + Row * F < Bottom; ++Row) {
+        const long long First = std::max(DY + Row * F, Top);
+        const long long End = std::min(DY + (Row + 1) * F, Bottom);
+        const std::uint32_t* From = Source.FPixels.data() + Index(static_cast<int>(SX), static_cast<int>(SY + Row), Source.FWidth);
+        std::uint32_t* Line = FPixels.data() + Index(0, static_cast<int>(First), FWidth);
+        // The block row's first pixel row: a block cut at the left edge, the whole blocks, a
+        // block cut at the right edge; then copies of it.
+        long long Column = (Left - DX) / F;
+        long long TX = Left;
+        const long long FirstWhole = std::min(DX + (Left - DX + F - 1) / F * F, Right);
+        if (TX < FirstWhole) {
+            std::fill(Line + TX, Line + FirstWhole, From[Column++]);
+            TX = FirstWhole;
+        }
+        const long long Whole = (Right - TX) / F;
+        FillBlocks(Line + TX, From + Column, static_cast<std::size_t>(Whole), Factor);
+        TX += Whole * F;
+        Column += Whole;
+        if (TX < Right)
+            std::fill(Line + TX, Line + Right, From[Column]);
+        for (long long Copy = First + 1; Copy < End; ++Copy)
+            std::memcpy(FPixels.data() + Index(static_cast<int>(Left), static_cast<int>(Copy), FWidth), Line + Left, Span);
     }
 }
 

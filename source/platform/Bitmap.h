@@ -1,10 +1,9 @@
 #pragma once
 // An off-screen picture of 32-bit pixels. Colours go in and come out as colour values
-// (red in the low byte, then green, then blue); in memory each pixel is the bytes R, G, B, 255,
-// so a window can show the pixels as they are (QImage::Format_RGBX8888) without conversion.
+// (red in the low byte, then green, then blue); each pixel is stored as the word 0xFFRRGGBB,
+// the screen's own format (QImage::Format_RGB32), so that showing the picture is a plain copy.
 // Every operation clips to the pictures involved: nothing is read or written outside them.
 
-#include <bit>
 #include <cstdint>
 #include <vector>
 
@@ -26,6 +25,7 @@ public:
     int Width() const { return FWidth; }
     int Height() const { return FHeight; }
     // Resizing keeps the pixels of the overlapping top-left area; new pixels are black.
+    // SetSize changes both in one step, without an intermediate picture.
     void SetWidth(int Width);
     void SetHeight(int Height);
     void SetSize(int Width, int Height);
@@ -37,6 +37,10 @@ public:
     void CopyRect(int X, int Y, int Width, int Height, const TBitmap& Source, int SourceX, int SourceY);
     // The whole of Source onto the whole of this picture, nearest pixel.
     void StretchDraw(const TBitmap& Source);
+    // The Width x Height block of Source at (SourceX, SourceY) to (X, Y), every pixel as a
+    // Factor x Factor block: an exact enlargement by a whole number.
+    void EnlargeRect(int X, int Y, int Width, int Height, const TBitmap& Source, int SourceX, int SourceY,
+                     int Factor);
     // Source at (X, Y); with Source.Transparent, pixels of Source's bottom-left colour are skipped.
     void Draw(int X, int Y, const TBitmap& Source);
     // Takes over Source's size and picture.
@@ -51,22 +55,14 @@ public:
     const std::uint32_t* Bits() const { return FPixels.data(); }
     std::uint32_t* Bits() { return FPixels.data(); }
 
-    // A colour value as the 32-bit word whose bytes in memory are R, G, B, 255, and back.
+    // A colour value as the stored word 0xFFRRGGBB, and back.
     static constexpr std::uint32_t ToStored(TColor Color)
     {
-        if constexpr (std::endian::native == std::endian::little) {
-            return (Color & 0x00FFFFFFu) | 0xFF000000u;
-        } else {
-            return ((Color & 0xFFu) << 24) | ((Color & 0xFF00u) << 8) | ((Color >> 8) & 0xFF00u) | 0xFFu;
-        }
+        return 0xFF000000u | ((Color & 0xFFu) << 16) | (Color & 0xFF00u) | ((Color >> 16) & 0xFFu);
     }
     static constexpr TColor FromStored(std::uint32_t Stored)
     {
-        if constexpr (std::endian::native == std::endian::little) {
-            return Stored & 0x00FFFFFFu;
-        } else {
-            return (Stored >> 24) | ((Stored >> 8) & 0xFF00u) | ((Stored << 8) & 0xFF0000u);
-        }
+        return ((Stored & 0xFFu) << 16) | (Stored & 0xFF00u) | ((Stored >> 16) & 0xFFu);
     }
 
 private:

@@ -1,6 +1,7 @@
 #include "Forms.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QFontInfo>
 #include <QMessageBox>
 #include <QPushButton>
@@ -84,10 +85,34 @@ QMargins FrameMargins(const QWidget* Window)
             Frame.bottom() - Client.bottom()};
 }
 
+namespace {
+
+// Gives a button the OK glyph when it is first shown. The glyph comes from the icon theme, and
+// the first look into a theme reads its whole index: not something for start-up, where the
+// dialogs are built hidden.
+class TOkGlyph : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* Watched, QEvent* Event) override
+    {
+        if (Event->type() == QEvent::Show) {
+            auto* Button = static_cast<QPushButton*>(Watched);
+            Button->setIcon(Button->style()->standardIcon(QStyle::SP_DialogOkButton));
+            Button->removeEventFilter(this);
+            deleteLater();
+        }
+        return false;
+    }
+};
+
+} // namespace
+
 QPushButton* MakeOkButton(QWidget* Parent)
 {
     auto* Button = new QPushButton(QStringLiteral("OK"), Parent);
-    Button->setIcon(Button->style()->standardIcon(QStyle::SP_DialogOkButton));
+    Button->installEventFilter(new TOkGlyph(Button));
     Button->setDefault(true);
     return Button;
 }

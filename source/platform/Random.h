@@ -11,12 +11,58 @@ public:
     virtual std::int32_t Next(std::int32_t n) = 0;
 };
 
+// The built-in generator, inline: the snowfall asks for a number for nearly every flake it
+// moves. Only Random below uses it.
+namespace RandomDetail {
+
+// xoshiro256**: fast, with a period and quality far beyond what the game asks of it.
+struct TGenerator {
+    std::uint64_t State[4];
+
+    static std::uint64_t Rotl(std::uint64_t Value, int Count) { return (Value << Count) | (Value >> (64 - Count)); }
+
+    std::uint64_t Next()
+    {
+        const std::uint64_t Result = Rotl(State[1] * 5, 7) * 9;
+        const std::uint64_t T = State[1] << 17;
+        State[2] ^= State[0];
+        State[3] ^= State[1];
+        State[1] ^= State[2];
+        State[0] ^= State[3];
+        State[2] ^= T;
+        State[3] = Rotl(State[3], 45);
+        return Result;
+    }
+};
+
+extern TGenerator Generator;
+extern TRandomSource* InstalledSource;
+std::int32_t FromSource(std::int32_t n);
+std::uint64_t Rejecting(std::uint64_t Product, std::uint32_t Range);
+
+} // namespace RandomDetail
+
 // Seeds the built-in generator from the clock.
 void Randomize();
 // Seeds the built-in generator with a fixed value (benchmarks, reproducible runs).
 void RandSeed(std::uint64_t Seed);
+
 // Uniform in 0..n-1; 0 when n < 1.
-std::int32_t Random(std::int32_t n);
+inline std::int32_t Random(std::int32_t n)
+{
+    if (n < 1)
+        return 0;
+    if (RandomDetail::InstalledSource != nullptr)
+        return RandomDetail::FromSource(n);
+    // Lemire's multiply-and-shift with rejection of the few low products that would favour
+    // some results: exactly uniform, and a division only on the rare rejection path.
+    const auto Range = static_cast<std::uint32_t>(n);
+    std::uint64_t Product = (RandomDetail::Generator.Next() >> 32) * Range;
+    if (static_cast<std::uint32_t>(Product) < Range)
+        Product = RandomDetail::Rejecting(Product, Range);
+    return static_cast<std::int32_t>(Product >> 32);
+}
+
 // Installs a source that answers every Random call until it is removed (nullptr).
 // The caller keeps ownership. Answers outside 0..n-1 are brought into that range.
 void SetRandomSource(TRandomSource* Source);

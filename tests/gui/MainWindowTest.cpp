@@ -85,10 +85,15 @@ TEST_F(MainWindow, AboutBoxShowsTheGameAndItsVersion)
     for (const QLabel* Line : {Form2->Label1, Form2->Label2, Form2->Label3, Form2->Label4, Form2->Label5})
         EXPECT_GE(Line->width(), Line->sizeHint().width()) << Line->text().toStdString() << " is cut off";
 
-    // The box is modal; OK ends it.
-    QTimer::singleShot(0, Form2->BitBtn1, &QPushButton::click);
+    // The box is modal; OK ends it. The button has its glyph by the time the box is shown.
+    bool Glyph = false;
+    QTimer::singleShot(0, Form2->BitBtn1, [&Glyph] {
+        Glyph = !Form2->BitBtn1->icon().isNull();
+        Form2->BitBtn1->click();
+    });
     Form1->About1Click();
     EXPECT_FALSE(Form2->isVisible());
+    EXPECT_TRUE(Glyph);
 }
 
 TEST_F(MainWindow, NewGameHidesTheResultAndRestartsTheTimer)

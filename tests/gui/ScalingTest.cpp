@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QTest>
 #include <cmath>
+#include <cstdlib>
 
 #include "GuiSupport.h"
 #include "platform/Timer.h"
@@ -81,8 +82,8 @@ TEST_F(Scaling, PictureIsCentredAtTheLargestScaleThatFits)
         ASSERT_GE(Scale, 1);
         EXPECT_EQ(Form1->Scale, Scale);
         EXPECT_EQ(Form1->BackBuffer.Width(), 320 * Scale);
-        EXPECT_EQ(Form1->BackBuffer.Height(), 218 * Scale);
-        EXPECT_EQ(Screen(1).Bitmap.Width(), 160 * Scale);
+        EXPECT_EQ(Screen(1).Scale, Scale);
+        EXPECT_EQ(Screen(2).Scale, Scale);
         EXPECT_EQ(Form1->CursorBitmap.Width(), 7 * Scale);
         const QImage Shot = GrabView();
         ASSERT_EQ(Shot.size(), Client);
@@ -100,7 +101,8 @@ TEST_F(Scaling, TooSmallAWindowShowsNothingUntilItGrowsAgain)
             continue;   // a ratio that cannot make this size exactly
         EXPECT_EQ(Form1->Scale, 1);
         EXPECT_EQ(Form1->BackBuffer.Width(), 320 * Before) << "nothing else changes";
-        EXPECT_EQ(Screen(1).Bitmap.Width(), 160 * Before);
+        EXPECT_EQ(Screen(1).Scale, Before);
+        EXPECT_EQ(Form1->CursorBitmap.Width(), 7 * Before);
         const QImage Shot = GrabView();
         const QRgb Face = QApplication::palette().color(QPalette::Button).rgb();
         for (int Y = 0; Y < Shot.height(); Y += 7)
@@ -112,8 +114,80 @@ TEST_F(Scaling, TooSmallAWindowShowsNothingUntilItGrowsAgain)
     const QSize Client = SetDeviceClientSize(640, 436);
     const int Scale = TForm1::ScaleForClient(Client.width(), Client.height());
     EXPECT_EQ(Form1->Scale, Scale);
-    EXPECT_EQ(Screen(2).Bitmap.Width(), 160 * Scale);
+    EXPECT_EQ(Screen(2).Scale, Scale);
     ExpectPictureAt(GrabView(), (Client.width() - 320 * Scale) / 2, (Client.height() - 218 * Scale) / 2, Scale);
+}
+
+TEST_F(Scaling, EveryDevicePixelShowsItsCellTheCursorsOrTheMargin)
+{
+    // Both worlds full of every kind and many colours, the views lowered by different amounts,
+    // the cursors at the picture's corners and over each other.
+    for (int P = 1; P <= 2; ++P)
+        for (int X = 0; X < 160; ++X)
+            for (int Y = 0; Y < 418; ++Y) {
+                const int Pick = (X * 7 + Y * 13 + P * 5) % 11;
+                const auto CX = static_cast<std::int16_t>(X);
+                const auto CY = static_cast<std::int16_t>(Y);
+                if (Pick == 0)
+                    Screen(P).SetPixel(CX, CY, TPixelType::ice, 0);
+                else if (Pick == 1)
+                    Screen(P).SetPixel(CX, CY, TPixelType::surface, 0);
+                else if (Pick <= 4)
+                    Screen(P).SetPixel(CX, CY, TPixelType::snow, static_cast<std::uint8_t>(1 + (X + Y) % 255));
+                else
+                    Screen(P).SetPixel(CX, CY, TPixelType::space, 0);
+            }
+    Screen(1).Elevation = 5;
+    Screen(2).Elevation = 200;
+    const struct {
+        int X1, Y1, X2, Y2;
+    } Cursors[] = {{0, 0, 319, 217}, {158, 100, 161, 101}, {100, 50, 102, 50}};
+    const struct {
+        int Width, Height;
+    } Sizes[] = {{640, 436}, {639, 436}, {1000, 700}, {2000, 700}, {2900, 1970}};
+    for (const auto& Size : Sizes) {
+        const QSize Client = SetDeviceClientSize(Size.Width, Size.Height);
+        const int S = Form1->Scale;
+        const int Left = (Client.width() - 320 * S) / 2;
+        const int Top = (Client.height() - 218 * S) / 2;
+        const QRgb Face = QApplication::palette().color(QPalette::Button).rgb() & 0xFFFFFF;
+        for (const auto& Cursor : Cursors) {
+            SCOPED_TRACE(testing::Message() << Client.width() << " x " << Client.height() << " at scale " << S
+                                            << ", cursors at " << Cursor.X1 << "," << Cursor.Y1);
+            Screen(1).CursorX = Cursor.X1;
+            Screen(1).CursorY = Cursor.Y1;
+            Screen(2).CursorX = Cursor.X2;
+            Screen(2).CursorY = Cursor.Y2;
+            const auto OnCross = [](int CX, int CY, const TSnowScreen& P) {
+                const int DX = std::abs(CX - P.CursorX);
+                const int DY = std::abs(CY - P.CursorY);
+                return (DX == 0 && DY >= 1 && DY <= 3) || (DY == 0 && DX >= 1 && DX <= 3);
+            };
+            const QImage Shot = GrabView();
+            ASSERT_EQ(Shot.size(), Client);
+            int Wrong = 0;
+            for (int Y = 0; Y < Shot.height(); ++Y) {
+                const auto* Line = reinterpret_cast<const QRgb*>(Shot.constScanLine(Y));
+                for (int X = 0; X < Shot.width(); ++X) {
+                    QRgb Expected = Face;
+                    const bool Inside = X >= Left && X < Left + 320 * S && Y >= Top && Y < Top + 218 * S;
+                    if (Inside) {
+                        const int CX = (X - Left) / S;
+                        const int CY = (Y - Top) / S;
+                        const TSnowScreen& View = Screen(CX < 160 ? 1 : 2);
+                        const TColor Cell = OnCross(CX, CY, Screen(1)) || OnCross(CX, CY, Screen(2))
+                                                ? RGBColor(0, 255, 0)
+                                                : View.Bitmap.Pixel(CX % 160, CY + View.Elevation);
+                        Expected = TBitmap::ToStored(Cell) & 0xFFFFFF;
+                    }
+                    if ((Line[X] & 0xFFFFFF) != Expected && Wrong++ == 0)
+                        ADD_FAILURE() << "device pixel " << X << "," << Y << " shows " << std::hex
+                                      << (Line[X] & 0xFFFFFF) << " instead of " << Expected;
+                }
+            }
+            EXPECT_EQ(Wrong, 0);
+        }
+    }
 }
 
 TEST_F(Scaling, SnowAndLinesSurviveAChangeOfScale)

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <climits>
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -38,15 +37,15 @@ std::vector<std::string> Show(const TBitmap& Bitmap)
 
 } // namespace
 
-TEST(Bitmap, PixelsAreStoredAsRedGreenBlueOpaqueAndReadBackAsColourValues)
+TEST(Bitmap, PixelsAreStoredInTheScreensFormatAndReadBackAsColourValues)
 {
     TBitmap Bitmap;
     Bitmap.SetSize(2, 1);
     Bitmap.FillRect(0, 0, 1, 1, RGBColor(0x11, 0x22, 0x33));
     Bitmap.FillRect(1, 0, 2, 1, 0xAB000000u | RGBColor(1, 2, 3));   // the top byte is not a colour
-    unsigned char Bytes[8];
-    std::memcpy(Bytes, Bitmap.Bits(), sizeof Bytes);
-    EXPECT_EQ(std::vector<int>(Bytes, Bytes + 8), (std::vector<int>{0x11, 0x22, 0x33, 255, 1, 2, 3, 255}));
+    // 0xFFRRGGBB, as QImage::Format_RGB32 holds a pixel.
+    EXPECT_EQ(Bitmap.Bits()[0], 0xFF112233u);
+    EXPECT_EQ(Bitmap.Bits()[1], 0xFF010203u);
     EXPECT_EQ(Bitmap.Pixel(0, 0), RGBColor(0x11, 0x22, 0x33));
     EXPECT_EQ(Bitmap.Pixel(1, 0), RGBColor(1, 2, 3));
     EXPECT_EQ(TBitmap::FromStored(TBitmap::ToStored(0xFF990E)), 0xFF990Eu);
@@ -177,6 +176,36 @@ TEST(Bitmap, StretchDrawNearestPixelAndEmptyPictures)
     TBitmap Empty;
     Empty.StretchDraw(Kept);
     EXPECT_EQ(Empty.Width(), 0);
+}
+
+TEST(Bitmap, EnlargeRectMakesEveryPixelABlockAndClipsToBothPictures)
+{
+    const TBitmap Source = Make({"abc", "def"});
+    const struct {
+        int X, Y, Width, Height, SourceX, SourceY, Factor;
+        std::vector<std::string> After;
+    } Cases[] = {
+        {0, 0, 3, 2, 0, 0, 2, {"aabbcc.", "aabbcc.", "ddeeff.", "ddeeff.", "......."}},
+        {1, 1, 2, 1, 1, 1, 3, {".......", ".eeefff", ".eeefff", ".eeefff", "......."}},
+        {0, 0, 3, 2, 0, 0, 1, {"abc....", "def....", ".......", ".......", "......."}},
+        // A target corner off the picture cuts blocks; a source corner off the picture moves
+        // the target by whole blocks.
+        {-1, -1, 3, 2, 0, 0, 2, {"abbcc..", "deeff..", "deeff..", ".......", "......."}},
+        {0, 0, 3, 3, -1, -1, 2, {".......", ".......", "..aabb.", "..aabb.", "..ddee."}},
+        {4, 3, 9, 9, 0, 0, 2, {".......", ".......", ".......", "....aab", "....aab"}},
+        {0, 0, 3, 2, 3, 0, 2, {".......", ".......", ".......", ".......", "......."}},
+        {0, 0, 3, 2, 0, 0, 0, {".......", ".......", ".......", ".......", "......."}},
+        {0, 0, -3, 2, 0, 0, 2, {".......", ".......", ".......", ".......", "......."}},
+        {INT_MAX, INT_MIN, 3, 2, 0, 0, 255, {".......", ".......", ".......", ".......", "......."}},
+        {0, 0, INT_MAX, INT_MAX, INT_MIN, INT_MIN, INT_MAX, {".......", ".......", ".......", ".......", "......."}},
+    };
+    for (const auto& Case : Cases) {
+        SCOPED_TRACE(testing::Message() << Case.X << "," << Case.Y << " " << Case.Width << "x" << Case.Height
+                                        << " from " << Case.SourceX << "," << Case.SourceY << " by " << Case.Factor);
+        TBitmap Target = Make({".......", ".......", ".......", ".......", "......."});
+        Target.EnlargeRect(Case.X, Case.Y, Case.Width, Case.Height, Source, Case.SourceX, Case.SourceY, Case.Factor);
+        EXPECT_EQ(Show(Target), Case.After);
+    }
 }
 
 TEST(Bitmap, DrawSkipsTheBottomLeftColourOfATransparentSource)

@@ -34,8 +34,9 @@ TEST(Playfield, NewPlayfieldHasItsSizesColoursAndScaleTwo)
     EXPECT_EQ(Screen->SurfaceColor, RGBColor(255, 0, 0));
     EXPECT_EQ(Screen->IceColor, RGBColor(14, 153, 255));
     EXPECT_EQ(Screen->Scale, 2);
-    EXPECT_EQ(Screen->Bitmap.Width(), 320);
-    EXPECT_EQ(Screen->Bitmap.Height(), 836);
+    // One pixel per cell: the window enlarges the picture to the scale.
+    EXPECT_EQ(Screen->Bitmap.Width(), 160);
+    EXPECT_EQ(Screen->Bitmap.Height(), 418);
     EXPECT_EQ(Screen->FlakeCount, 0);
     EXPECT_EQ(Screen->Pixels.Columns(), 0);
     EXPECT_FALSE(Screen->TopReached());
@@ -50,10 +51,10 @@ TEST(Playfield, CellOperationsBeforeResetTouchNothing)
     Screen->ReleaseAbove(5, 6);
     Screen->MoveFlakes();
     EXPECT_EQ(Screen->FlakeCount, 0);
-    EXPECT_EQ(Screen->Bitmap.Pixel(10, 10), 0u);
+    EXPECT_EQ(Screen->Bitmap.Pixel(5, 5), 0u);
 }
 
-TEST(Playfield, SetScaleResizesThePictureAndKeepsEveryCellABlock)
+TEST(Playfield, SetScaleKeepsEveryCellAndItsPicture)
 {
     auto Screen = Picture::MakeScreen();
     Screen->SetPixel(0, 0, TPixelType::ground, 0);
@@ -61,17 +62,15 @@ TEST(Playfield, SetScaleResizesThePictureAndKeepsEveryCellABlock)
     Screen->SetPixel(159, 417, TPixelType::ground, 0);
     Screen->SetPixel(80, 200, TPixelType::ice, 0);
 
-    Screen->SetScale(2);
-    EXPECT_EQ(Screen->Bitmap.Width(), 320);
-    EXPECT_EQ(Screen->Bitmap.Height(), 836);
-    EXPECT_TRUE(Picture::MispaintedCells(*Screen, 0, 0, 160, 418).empty());
-
-    for (const int NewScale : {3, 1, 9, 2}) {
+    for (const int NewScale : {2, 3, 1, 9, 255, 2}) {
         SCOPED_TRACE(NewScale);
         Screen->SetScale(static_cast<std::uint8_t>(NewScale));
         EXPECT_EQ(Screen->Scale, NewScale);
-        EXPECT_EQ(Screen->Bitmap.Width(), 160 * NewScale);
-        EXPECT_EQ(Screen->Bitmap.Height(), 418 * NewScale);
+        EXPECT_EQ(Screen->Bitmap.Width(), 160);
+        EXPECT_EQ(Screen->Bitmap.Height(), 418);
+        EXPECT_EQ(Picture::MispaintedCells(*Screen, 0, 0, 160, 418), std::vector<std::string>{});
+        // Cells painted at the new scale are exact too.
+        Screen->SetPixel(static_cast<std::int16_t>(NewScale % 160), 417, TPixelType::surface, 0);
         EXPECT_EQ(Picture::MispaintedCells(*Screen, 0, 0, 160, 418), std::vector<std::string>{});
     }
     EXPECT_EQ(Screen->Pixels[1][0], TPixelType::ice);
@@ -104,9 +103,8 @@ TEST(Playfield, ResetGivesAnEmptyWorldAndCentresTheCursor)
         EXPECT_EQ(Screen->DY, 0);
         EXPECT_EQ(Screen->Pixels.Columns(), 160);
         EXPECT_EQ(CellsOfKind(*Screen, TPixelType::space).size(), 160u * 418u);
-        for (const auto& Column : Screen->SettledColor.Cells)
-            for (const std::uint8_t Color : Column)
-                ASSERT_EQ(Color, 0);
+        for (const std::uint8_t Color : Screen->SettledColor.Cells)
+            ASSERT_EQ(Color, 0);
         // The two rows below the world are ground in every column.
         for (int X = 0; X < 160; ++X) {
             ASSERT_EQ(Screen->Pixels[X][418], TPixelType::ground);
@@ -115,7 +113,7 @@ TEST(Playfield, ResetGivesAnEmptyWorldAndCentresTheCursor)
     }
 }
 
-TEST(Playfield, SetPixelPaintsExactlyTheCellsBlockInTheKindsColour)
+TEST(Playfield, SetPixelPaintsExactlyTheCellsPixelInTheKindsColour)
 {
     ColorTable[1] = RGBColor(1, 2, 3);
     ColorTable[254] = RGBColor(254, 253, 252);
@@ -140,11 +138,9 @@ TEST(Playfield, SetPixelPaintsExactlyTheCellsBlockInTheKindsColour)
         Screen->Bitmap.Fill(Around);
         Screen->SetPixel(5, 7, Case.Kind, Case.ColorIndex);
         EXPECT_EQ(Screen->Pixels[5][7], Case.Kind);
-        for (int Y = 12; Y <= 17; ++Y)
-            for (int X = 8; X <= 13; ++X) {
-                const bool Inside = X >= 10 && X <= 11 && Y >= 14 && Y <= 15;
-                ASSERT_EQ(Screen->Bitmap.Pixel(X, Y), Inside ? Case.Color : Around) << X << "," << Y;
-            }
+        for (int Y = 5; Y <= 9; ++Y)
+            for (int X = 3; X <= 7; ++X)
+                ASSERT_EQ(Screen->Bitmap.Pixel(X, Y), X == 5 && Y == 7 ? Case.Color : Around) << X << "," << Y;
         EXPECT_EQ(CellsOfKind(*Screen, TPixelType::space).size(), Case.Kind == TPixelType::space ? 160u * 418 : 160u * 418 - 1);
         EXPECT_EQ(Screen->SettledColor[5][7], 0);
         EXPECT_EQ(Screen->FlakeCount, 0);

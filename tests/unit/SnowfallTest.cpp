@@ -233,7 +233,7 @@ TEST(Snowfall, TheColourTravelsWithTheFlake)
     TScriptedRandom Script{};
     TRandomGuard Guard(Script);
     Screen->MoveFlakes();
-    EXPECT_EQ(Screen->Bitmap.Pixel(31 * 2, 204 * 2), RGBColor(7, 70, 170));
+    EXPECT_EQ(Screen->Bitmap.Pixel(31, 204), RGBColor(7, 70, 170));
     Screen->MoveFlakes();
     EXPECT_EQ(Screen->SettledColor[31][204], 7);
     EXPECT_EQ(Screen->FlakeCount, 0);

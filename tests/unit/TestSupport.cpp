@@ -135,7 +135,6 @@ std::vector<std::string> MispaintedCells(const TSnowScreen& Screen, int Left, in
     const auto Flakes = FlakeColors(Screen);
     const auto IndexColor = [&](std::uint8_t Index) { return Index == 255 ? Screen.SnowColor : ColorTable[Index]; };
     std::vector<std::string> Wrong;
-    const int Size = Screen.Scale;
     for (int Y = Top; Y < Top + Height; ++Y) {
         for (int X = Left; X < Left + Width; ++X) {
             if (!InWorld(X, Y))
@@ -152,11 +151,7 @@ std::vector<std::string> MispaintedCells(const TSnowScreen& Screen, int Left, in
                 break;
             }
             }
-            bool Same = true;
-            for (int PY = Y * Size; PY < (Y + 1) * Size; ++PY)
-                for (int PX = X * Size; PX < (X + 1) * Size; ++PX)
-                    Same = Same && Screen.Bitmap.Pixel(PX, PY) == Expected;
-            if (!Same)
+            if (Screen.Bitmap.Pixel(X, Y) != Expected)
                 Wrong.push_back("(" + std::to_string(X) + "," + std::to_string(Y) + ")");
         }
     }

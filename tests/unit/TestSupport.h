@@ -77,8 +77,8 @@ std::vector<std::string> Read(const TSnowScreen& Screen, int Left, int Top, int 
 std::vector<std::string> ReadLike(const TSnowScreen& Screen, int Left, int Top,
                                   const std::vector<std::string>& Rows);
 
-// Cells in the block whose painted block in Bitmap differs from the colour of their kind (and
-// for snow, of its flake or settled colour), as "(x,y)" texts; empty when the picture agrees.
+// Cells in the block whose pixel in Bitmap differs from the colour of their kind (and for
+// snow, of its flake or settled colour), as "(x,y)" texts; empty when the picture agrees.
 std::vector<std::string> MispaintedCells(const TSnowScreen& Screen, int Left, int Top, int Width, int Height);
 
 // The whole rows as one text with line breaks, for readable failure messages.
