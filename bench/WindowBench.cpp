@@ -124,6 +124,18 @@ void BM_Frame(benchmark::State& State)
 }
 BENCHMARK(BM_Frame)->Args({640, 436})->Args({1920, 1080})->Args({3840, 2160})->Unit(benchmark::kMicrosecond);
 
+// A whole repaint of the window through Qt (paint event, margins, offscreen flush) at the
+// client size of the picture at a scale: comparable with older builds' figures.
+void BM_ViewRepaint(benchmark::State& State)
+{
+    const auto Scale = static_cast<int>(State.range(0));
+    SetClient(320 * Scale, 218 * Scale);
+    FillBoth(1000);
+    for (auto _ : State)
+        Form1->View->repaint();
+}
+BENCHMARK(BM_ViewRepaint)->Arg(2)->Arg(4)->Arg(9)->Unit(benchmark::kMicrosecond);
+
 // The picture the window shows at this client size.
 QSize PictureFor(int Width, int Height)
 {
@@ -254,6 +266,10 @@ int main(int argc, char** argv)
                         Figure(Frame, "%.0f", 9, 1e-3) + Figure(Bare, "%.0f", 14, 1e-3) + Figure(Copy, "%.0f", 11, 1e-3) +
                         Figure(Ratio(Frame, Bare), "%.2f", 17) + Figure(Ratio(Frame, Copy), "%.2f", 14));
     }
+    Lines.push_back(Format("A whole repaint through Qt at the picture's size, us: %s (640x436)  %s (1280x872)  %s (2880x1962)",
+                           Figure(Reporter.Nanoseconds("BM_ViewRepaint/2"), "%.0f", 1, 1e-3).c_str(),
+                           Figure(Reporter.Nanoseconds("BM_ViewRepaint/4"), "%.0f", 1, 1e-3).c_str(),
+                           Figure(Reporter.Nanoseconds("BM_ViewRepaint/9"), "%.0f", 1, 1e-3).c_str()));
     Lines.push_back("");
     Lines.push_back(Format("Allocations per call: tick %s, snowfall step %s, composed frame %s; "
                            "Qt's update request and paint event after a tick %s",

@@ -9,7 +9,8 @@
 # BUILD_DIR is a build with FROSTVEL_PROBE=ON and FROSTVEL_BENCH=ON (make bench makes one);
 # OTHER_FROSTVEL, a second probe build of the game (say, of an older commit), is measured too.
 # Environment: SPEEDS ("1 5 30"), SCREENS ("1920x1080 3840x2160"), SECONDS_EACH (3),
-# REPEATS (3), LAUNCHES (15), SUMMARY (a file the table is appended to).
+# REPEATS (3), LAUNCHES (15), CPUS (run the programs on these cores, say "2,3"), SUMMARY (a file
+# the table is appended to).
 set -euo pipefail
 
 build=$(cd "$1" && pwd)
@@ -19,6 +20,7 @@ screens=${SCREENS:-1920x1080 3840x2160}
 seconds=${SECONDS_EACH:-3}
 repeats=${REPEATS:-3}
 launches=${LAUNCHES:-15}
+pin=(); [ -n "${CPUS:-}" ] && pin=(taskset -c "$CPUS")
 game=$build/frostvel
 bare=$build/bench/bare_window
 for tool in Xvfb xdotool xwininfo; do
@@ -76,9 +78,9 @@ run_one() {
   printf '[Frostvel.Settings]\nGameSpeed=%s\n' "$speed" >"$config/Frostvel.INI"
   if [ "$kind" = bare ]; then
     title=Bare
-    FROSTVEL_TICK_LOG=$log "$program" tick "$speed" >/dev/null 2>&1 &
+    FROSTVEL_TICK_LOG=$log "${pin[@]}" "$program" tick "$speed" >/dev/null 2>&1 &
   else
-    XDG_CONFIG_HOME=$config FROSTVEL_TICK_LOG=$log "$program" >/dev/null 2>&1 &
+    XDG_CONFIG_HOME=$config FROSTVEL_TICK_LOG=$log "${pin[@]}" "$program" >/dev/null 2>&1 &
   fi
   app_pid=$!
   local id; id=$(window_of "$title") || { echo "0 0 0 0"; kill $app_pid; wait $app_pid 2>/dev/null || true; app_pid=; return; }
@@ -98,11 +100,12 @@ run_one() {
 startup() {
   local program=$1 kind=$2 config=$work/config log=$work/first
   rm -rf "$config" "$log"; mkdir -p "$config"
+  sleep 0.2   # the previous program's exit settles
   local t0; t0=$(date +%s%N)
   if [ "$kind" = bare ]; then
-    FROSTVEL_FIRST_FRAME_LOG=$log "$program" startup >/dev/null 2>&1 &
+    FROSTVEL_FIRST_FRAME_LOG=$log "${pin[@]}" "$program" startup >/dev/null 2>&1 &
   else
-    XDG_CONFIG_HOME=$config FROSTVEL_FIRST_FRAME_LOG=$log "$program" >/dev/null 2>&1 &
+    XDG_CONFIG_HOME=$config FROSTVEL_FIRST_FRAME_LOG=$log "${pin[@]}" "$program" >/dev/null 2>&1 &
   fi
   app_pid=$!
   for _ in $(seq 1000); do [ -s "$log" ] && break; sleep 0.005; done

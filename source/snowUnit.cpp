@@ -392,12 +392,12 @@ void TForm1::DrawScreen(QPainter& Painter, const QRect& Dirty)
         // Both views, band by band, then both cursors over them, player 2's last.
         const int Rows = Screens[1]->ViewRows();
         for (int Row = 0; Row < Rows; Row += FBandRows) {
-            const int BandRows = std::min(FBandRows, Rows - Row);
-            const QRect Band(Origin.x(), Origin.y() + Row * Scale, W, BandRows * Scale);
+            const int Count = std::min(FBandRows, Rows - Row);
+            const QRect Band(Origin.x(), Origin.y() + Row * Scale, W, Count * Scale);
             if (!Band.intersects(DeviceDirty))
                 continue;
-            ComposeBand(Row, BandRows);
-            Painter.drawImage(Band.topLeft(), FBand, QRect(0, 0, W, BandRows * Scale));
+            ComposeBand(Row, Count);
+            Painter.drawImage(Band.topLeft(), FBand, QRect(0, 0, W, Count * Scale));
         }
         for (int I = 1; I <= 2; ++I)
             DrawCursor(Painter, *Screens[I], Origin);

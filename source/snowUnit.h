@@ -92,7 +92,7 @@ public:
     int PictureHeight() const { return Screens[1]->ViewRows() * Scale; }
     // Sets the client area (window coordinates) by resizing the window around it.
     void SetClientSize(int Width, int Height);
-    // The part of the client area (window coordinates) that the picture covers, where a
+    // The part of the client area (the view's coordinates) that the picture covers, where a
     // frame repaints; empty while the window is too small to show it.
     QRect PictureRect() const;
 
@@ -126,12 +126,10 @@ public:
     // Fields of the window.
     // The window picture is composed a band of cell rows at a time, small enough to stay in
     // the processor's cache, and each band is shown as soon as it is complete.
-    TBitmap BackBuffer;             // PictureWidth() wide, BandRows() cell rows high
+    TBitmap BackBuffer;             // PictureWidth() wide, a band of cell rows high
     std::uint8_t Scale = 0;
     TBitmap CursorBitmap;
     bool Resizing = false;
-
-    int BandRows() const { return FBandRows; }
 
 protected:
     void showEvent(QShowEvent* Event) override;
@@ -146,7 +144,7 @@ private:
     QColor FBrush;                  // the button face, for the margins around the picture
     bool FShown = false;
     QSize FClientRequest;           // the client size FormCreate asked for
-    int FBandRows = 1;
+    int FBandRows = 1;              // the cell rows of a band
     QImage FBand;                   // BackBuffer's pixels as Qt shows them (no copy)
     QImage FCursor;                 // CursorBitmap with its see-through pixels transparent
 };

@@ -30,6 +30,18 @@ std::size_t Index(int X, int Y, int Width)
     return static_cast<std::size_t>(Y) * static_cast<std::size_t>(Width) + static_cast<std::size_t>(X);
 }
 
+// Clips the span [Pos, Pos + Length) to [0, Limit), moving the corner of the other picture
+// along by Factor pixels for every pixel cut off at the start.
+void ClipAxis(long long& Pos, long long& Other, long long& Length, long long Limit, long long Factor = 1)
+{
+    if (Pos < 0) {
+        Length += Pos;
+        Other -= Pos * Factor;
+        Pos = 0;
+    }
+    Length = std::min(Length, Limit - Pos);
+}
+
 // Count pixels of From, each as Factor pixels in a row. The window's scales get a loop of their
 // own, which the compiler unrolls: a frame enlarges millions of pixels.
 template <int Factor>
@@ -104,14 +116,6 @@ void TBitmap::CopyRect(int X, int Y, int Width, int Height, const TBitmap& Sourc
     long long SY = SourceY;
     long long W = Width;
     long long H = Height;
-    const auto ClipAxis = [](long long& Pos, long long& Other, long long& Length, long long Limit) {
-        if (Pos < 0) {
-            Length += Pos;
-            Other -= Pos;
-            Pos = 0;
-        }
-        Length = std::min(Length, Limit - Pos);
-    };
     ClipAxis(SX, DX, W, Source.FWidth);
     ClipAxis(SY, DY, H, Source.FHeight);
     ClipAxis(DX, SX, W, FWidth);
@@ -163,16 +167,8 @@ void TBitmap::EnlargeRect(int X, int Y, int Width, int Height, const TBitmap& So
     long long H = Height;
     long long DX = X;
     long long DY = Y;
-    const auto ClipSource = [F](long long& Pos, long long& Target, long long& Length, long long Limit) {
-        if (Pos < 0) {
-            Length += Pos;
-            Target -= Pos * F;
-            Pos = 0;
-        }
-        Length = std::min(Length, Limit - Pos);
-    };
-    ClipSource(SX, DX, W, Source.FWidth);
-    ClipSource(SY, DY, H, Source.FHeight);
+    ClipAxis(SX, DX, W, Source.FWidth, F);
+    ClipAxis(SY, DY, H, Source.FHeight, F);
     if (W <= 0 || H <= 0)
         return;
     const long long Left = std::max(DX, 0LL);

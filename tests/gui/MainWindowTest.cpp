@@ -99,7 +99,9 @@ TEST_F(MainWindow, AboutBoxShowsTheGameAndItsVersion)
 TEST_F(MainWindow, NewGameHidesTheResultAndRestartsTheTimer)
 {
     Start("NumSurfaces=0\n");
+    // Two blocked cells: the tick's new flake may land on one of them, and it replaces what it lands on.
     Screen(2).SetPixel(20, 0, TPixelType::ground, 0);
+    Screen(2).SetPixel(21, 0, TPixelType::ground, 0);
     Form1->Timer1Timer();
     ASSERT_TRUE(Form1->Label1->isVisible());
     ASSERT_FALSE(Form1->Timer1->Enabled());
@@ -108,6 +110,7 @@ TEST_F(MainWindow, NewGameHidesTheResultAndRestartsTheTimer)
     EXPECT_FALSE(Form1->Label1->isVisible());
     EXPECT_TRUE(Form1->Timer1->Enabled());
     EXPECT_EQ(Screen(2).Pixels[20][0], TPixelType::space);
+    EXPECT_EQ(Screen(2).Pixels[21][0], TPixelType::space);
     EXPECT_EQ(Screen(1).FlakeCount, 0);
     EXPECT_EQ(Form1->Hue, 128.0f);
 }

@@ -207,7 +207,9 @@ TEST_F(Scaling, SnowAndLinesSurviveAChangeOfScale)
 
 TEST_F(Scaling, TheResultStaysCentredAfterAResize)
 {
+    // Two blocked cells: the tick's new flake may land on one of them, and it replaces what it lands on.
     Screen(1).SetPixel(20, 0, TPixelType::ground, 0);
+    Screen(1).SetPixel(21, 0, TPixelType::ground, 0);
     Form1->Timer1Timer();
     ASSERT_TRUE(Form1->Label1->isVisible());
     for (const QSize Size : {QSize(1000, 700), QSize(700, 500)}) {
