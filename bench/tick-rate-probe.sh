@@ -39,15 +39,15 @@ cleanup() {
 trap cleanup EXIT
 hz=$(getconf CLK_TCK)
 
-start_display() {   # start_display WxH
-  local n
-  for n in $(seq 180 260); do
-    [ -e /tmp/.X$n-lock ] || [ -e /tmp/.X11-unix/X$n ] && continue
-    Xvfb :$n -screen 0 "$1x24" -nolisten tcp >/dev/null 2>&1 &
-    xvfb_pid=$!
-    export DISPLAY=:$n
-    for _ in $(seq 100); do xdpyinfo >/dev/null 2>&1 && return 0; kill -0 $xvfb_pid 2>/dev/null || break; sleep 0.05; done
-    kill $xvfb_pid 2>/dev/null || true; wait $xvfb_pid 2>/dev/null || true; xvfb_pid=
+start_display() {   # start_display WxH: a display of our own; Xvfb picks a free number itself
+  local number=$work/display
+  : >"$number"
+  Xvfb -displayfd 3 -screen 0 "$1x24" -nolisten tcp 3>"$number" >/dev/null 2>&1 &
+  xvfb_pid=$!
+  for _ in $(seq 200); do
+    [ -s "$number" ] && { export DISPLAY=":$(cat "$number")"; return 0; }
+    kill -0 $xvfb_pid 2>/dev/null || break
+    sleep 0.025
   done
   echo "tick-rate-probe: no Xvfb display could be started" >&2; exit 1
 }
@@ -147,7 +147,7 @@ for screen in $screens; do
         where=$([ $size = fill ] && echo "$screen filled" || echo "640x436 on $screen")
         # shellcheck disable=SC2086
         printf '%-22s %-5s %-9s %-22s %-20s %-18s\n' "$where" "$speed" "$(label_of $kind)" \
-          "$(stats ${tk[$kind]})" "$(stats ${fr[$kind]})" "$(statsf ${cp[$kind]})" >>"$out"
+          "$(statsf ${tk[$kind]})" "$(statsf ${fr[$kind]})" "$(statsf ${cp[$kind]})" >>"$out"
       done
     done
   done
