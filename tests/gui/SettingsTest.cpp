@@ -1,6 +1,7 @@
 // The main window's settings: the defaults, what a stored file gives each field, and what a
 // write leaves in the file.
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QTest>
@@ -139,11 +140,16 @@ TEST_F(Settings, AnIntervalTheTimerCannotTakeNeverMakesItSpinOrStop)
         Ticks = 0;
         Timer.SetInterval(Interval);
         EXPECT_EQ(Timer.Interval(), Interval) << "the value is kept as stored";
+        QElapsedTimer Clock;
+        Clock.start();
         Timer.SetEnabled(true);
         QTest::qWait(100);
         Timer.SetEnabled(false);
+        // At most one tick a millisecond of the wait as it really lasted (a busy machine may
+        // stretch it), plus the half interval a due tick may come early.
+        const qint64 Waited = Clock.elapsed();
         if (Interval == 0)
-            EXPECT_TRUE(Ticks >= 1 && Ticks <= 110) << Ticks << " ticks in 100 ms";
+            EXPECT_TRUE(Ticks >= 1 && Ticks <= Waited + 2) << Ticks << " ticks in " << Waited << " ms";
         else
             EXPECT_EQ(Ticks, 0);
     }
