@@ -2,7 +2,7 @@
 // size, centred, as the game would at the window's size, on a Qt::PreciseTimer.
 //   bare_window startup        shows a 640 x 436 picture once (start-up to the first frame)
 //   bare_window tick INTERVAL  on every timeout counts a tick and repaints the picture
-// It reports through the probe's counters (source/platform/Probe.h).
+// It reports through the probe's counters (source/desktop/Probe.h).
 #include <QApplication>
 #include <QMainWindow>
 #include <QPaintEvent>
@@ -12,7 +12,7 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "platform/Probe.h"
+#include "desktop/Probe.h"
 
 namespace {
 

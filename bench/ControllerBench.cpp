@@ -8,8 +8,8 @@
 
 #include <vector>
 
-#include "platform/GameControllers.h"
-#include "platform/KeyState.h"
+#include "desktop/GameControllers.h"
+#include "core/KeyState.h"
 
 namespace {
 

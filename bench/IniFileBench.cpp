@@ -10,7 +10,7 @@
 
 #include <QTemporaryDir>
 
-#include "platform/IniFile.h"
+#include "core/IniFile.h"
 
 namespace {
 

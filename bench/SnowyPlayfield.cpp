@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/Random.h"
+#include "core/Random.h"
 
 void FillWithSnow(TSnowScreen& Screen, int FlakeCount, TLayout Layout)
 {

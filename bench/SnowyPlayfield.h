@@ -11,7 +11,7 @@
 
 #include <vector>
 
-#include "SnowScreenUnit.h"
+#include "core/SnowScreenUnit.h"
 
 enum class TLayout { Falling, Scattered };
 

@@ -19,9 +19,9 @@
 #include <random>
 #include <vector>
 
-#include "MatchUnit.h"
-#include "platform/KeyState.h"
-#include "platform/Random.h"
+#include "core/MatchUnit.h"
+#include "core/KeyState.h"
+#include "core/Random.h"
 
 namespace {
 

@@ -20,11 +20,11 @@
 #include <vector>
 
 #include "BenchTable.h"
-#include "GameWindows.h"
+#include "desktop/GameWindows.h"
 #include "SnowyPlayfield.h"
-#include "platform/KeyState.h"
-#include "platform/Timer.h"
-#include "snowUnit.h"
+#include "core/KeyState.h"
+#include "desktop/Timer.h"
+#include "desktop/snowUnit.h"
 
 namespace {
 

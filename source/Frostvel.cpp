@@ -4,13 +4,13 @@
 #include <QTimer>
 #include <cstdio>
 
-#include "GameWindows.h"
-#include "platform/GameControllers.h"
-#include "platform/KeyboardInput.h"
+#include "desktop/GameWindows.h"
+#include "desktop/GameControllers.h"
+#include "desktop/KeyboardInput.h"
 #ifdef FROSTVEL_PROBE
-#include "platform/Probe.h"
+#include "desktop/Probe.h"
 #endif
-#include "snowUnit.h"
+#include "desktop/snowUnit.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "FuzzSupport.h"
-#include "platform/IniFile.h"
+#include "core/IniFile.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "FuzzSupport.h"
-#include "platform/IniFile.h"
+#include "core/IniFile.h"
 
 namespace {
 

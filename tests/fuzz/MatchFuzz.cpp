@@ -7,8 +7,8 @@
 #include <cstdlib>
 
 #include "MatchInvariants.h"
-#include "MatchUnit.h"
-#include "ColorConv.h"
+#include "core/MatchUnit.h"
+#include "core/ColorConv.h"
 #include "TestSupport.h"
 
 namespace {

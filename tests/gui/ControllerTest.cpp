@@ -17,12 +17,12 @@
 #include <utility>
 #include <vector>
 
-#include "ControlsUnit.h"
+#include "desktop/ControlsUnit.h"
 #include "GuiSupport.h"
-#include "OptionsUnit.h"
-#include "platform/GameControllers.h"
-#include "platform/Random.h"
-#include "platform/Timer.h"
+#include "desktop/OptionsUnit.h"
+#include "desktop/GameControllers.h"
+#include "core/Random.h"
+#include "desktop/Timer.h"
 
 namespace {
 

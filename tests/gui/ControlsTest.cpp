@@ -9,11 +9,11 @@
 #include <ostream>
 #include <string>
 
-#include "ControlsUnit.h"
+#include "desktop/ControlsUnit.h"
 #include "GuiSupport.h"
-#include "platform/KeyboardInput.h"
-#include "platform/Timer.h"
-#include "snowUnit.h"
+#include "desktop/KeyboardInput.h"
+#include "desktop/Timer.h"
+#include "desktop/snowUnit.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-#include "platform/GameControllers.h"
-#include "platform/KeyboardInput.h"
+#include "desktop/GameControllers.h"
+#include "desktop/KeyboardInput.h"
 
 int main(int argc, char** argv)
 {

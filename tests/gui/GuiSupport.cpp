@@ -5,8 +5,8 @@
 #include <QWindow>
 #include <QTest>
 
-#include "platform/KeyState.h"
-#include "platform/Timer.h"
+#include "core/KeyState.h"
+#include "desktop/Timer.h"
 
 void TGameTest::TearDown()
 {

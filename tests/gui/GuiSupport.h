@@ -13,9 +13,9 @@
 #include <vector>
 #include <gtest/gtest.h>
 
-#include "GameWindows.h"
+#include "desktop/GameWindows.h"
 #include "TestSupport.h"
-#include "snowUnit.h"
+#include "desktop/snowUnit.h"
 
 class TGameTest : public ::testing::Test {
 protected:

@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/KeyState.h"
-#include "platform/KeyboardInput.h"
+#include "core/KeyState.h"
+#include "desktop/KeyboardInput.h"
 
 namespace {
 

@@ -7,10 +7,10 @@
 #include <QTest>
 #include <QTimer>
 
-#include "AboutUnit.h"
+#include "desktop/AboutUnit.h"
 #include "GuiSupport.h"
 #include "TestSupport.h"
-#include "platform/Timer.h"
+#include "desktop/Timer.h"
 
 namespace {
 

@@ -24,13 +24,13 @@
 #include <string>
 #include <vector>
 
-#include "ControlsUnit.h"
+#include "desktop/ControlsUnit.h"
 #include "GuiSupport.h"
-#include "OptionsUnit.h"
-#include "platform/IniFile.h"
-#include "platform/SpinEdit.h"
-#include "platform/Timer.h"
-#include "snowUnit.h"
+#include "desktop/OptionsUnit.h"
+#include "core/IniFile.h"
+#include "desktop/SpinEdit.h"
+#include "desktop/Timer.h"
+#include "desktop/snowUnit.h"
 
 namespace {
 

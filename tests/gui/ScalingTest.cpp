@@ -8,7 +8,7 @@
 #include <cstdlib>
 
 #include "GuiSupport.h"
-#include "platform/Timer.h"
+#include "desktop/Timer.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 #include <QTest>
 
 #include "GuiSupport.h"
-#include "OptionsUnit.h"
-#include "platform/IniFile.h"
-#include "platform/Timer.h"
+#include "desktop/OptionsUnit.h"
+#include "core/IniFile.h"
+#include "desktop/Timer.h"
 
 namespace {
 

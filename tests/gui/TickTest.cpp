@@ -4,7 +4,7 @@
 #include <QLabel>
 
 #include "GuiSupport.h"
-#include "platform/Timer.h"
+#include "desktop/Timer.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 #include <vector>
 
-#include "platform/Timer.h"
+#include "desktop/Timer.h"
 
 TEST(GameTimer, ATickThatStopsTheTimerIsTheLastEvenWithTicksDue)
 {

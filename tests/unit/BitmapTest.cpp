@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/Bitmap.h"
+#include "core/Bitmap.h"
 
 namespace {
 

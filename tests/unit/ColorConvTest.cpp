@@ -5,8 +5,8 @@
 #include <set>
 #include <utility>
 
-#include "ColorConv.h"
-#include "SnowScreenUnit.h"
+#include "core/ColorConv.h"
+#include "core/SnowScreenUnit.h"
 
 namespace {
 

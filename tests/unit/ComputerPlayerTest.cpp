@@ -11,10 +11,10 @@
 #include <utility>
 #include <vector>
 
-#include "ComputerPlayer.h"
-#include "MatchUnit.h"
+#include "core/ComputerPlayer.h"
+#include "core/MatchUnit.h"
 #include "TestSupport.h"
-#include "platform/Random.h"
+#include "core/Random.h"
 
 namespace {
 

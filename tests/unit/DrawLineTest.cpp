@@ -12,7 +12,7 @@
 #include <sstream>
 #include <string>
 
-#include "SnowScreenUnit.h"
+#include "core/SnowScreenUnit.h"
 #include "TestSupport.h"
 
 namespace {

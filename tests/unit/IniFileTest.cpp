@@ -23,7 +23,7 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
-#include "platform/IniFile.h"
+#include "core/IniFile.h"
 
 namespace {
 

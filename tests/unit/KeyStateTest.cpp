@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/KeyState.h"
-#include "platform/VirtualKeys.h"
+#include "core/KeyState.h"
+#include "core/VirtualKeys.h"
 
 namespace {
 

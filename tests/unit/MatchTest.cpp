@@ -6,8 +6,8 @@
 #include <set>
 #include <vector>
 
-#include "ColorConv.h"
-#include "MatchUnit.h"
+#include "core/ColorConv.h"
+#include "core/MatchUnit.h"
 #include "TestSupport.h"
 
 namespace {

@@ -1,8 +1,8 @@
 // The standard layout of the pads in the key poll: which action each pad input holds.
 #include <gtest/gtest.h>
 
-#include "MatchUnit.h"
-#include "platform/PadCodes.h"
+#include "core/MatchUnit.h"
+#include "core/PadCodes.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <set>
 #include <utility>
 
-#include "SnowScreenUnit.h"
+#include "core/SnowScreenUnit.h"
 #include "TestSupport.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "TestSupport.h"
-#include "platform/Random.h"
+#include "core/Random.h"
 
 TEST(Random, BuiltInGeneratorIsInRangeReproducibleAndEven)
 {

@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "SnowScreenUnit.h"
+#include "core/SnowScreenUnit.h"
 #include "TestSupport.h"
-#include "platform/Random.h"
+#include "core/Random.h"
 
 namespace {
 

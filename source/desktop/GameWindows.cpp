@@ -1,9 +1,9 @@
-#include "GameWindows.h"
+#include "desktop/GameWindows.h"
 
-#include "AboutUnit.h"
-#include "ControlsUnit.h"
-#include "OptionsUnit.h"
-#include "snowUnit.h"
+#include "desktop/AboutUnit.h"
+#include "desktop/ControlsUnit.h"
+#include "desktop/OptionsUnit.h"
+#include "desktop/snowUnit.h"
 
 TGameWindows::TGameWindows()
 {

@@ -12,7 +12,7 @@
 #include <array>
 #include <cstdint>
 
-#include "MatchUnit.h"
+#include "core/MatchUnit.h"
 
 class TComputerPlayer {
 public:

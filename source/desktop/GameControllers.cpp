@@ -1,4 +1,4 @@
-#include "GameControllers.h"
+#include "desktop/GameControllers.h"
 
 #include <SDL.h>
 
@@ -14,9 +14,9 @@
 #include <optional>
 #include <vector>
 
-#include "KeyState.h"
-#include "KeyboardInput.h"
-#include "PadCodes.h"
+#include "core/KeyState.h"
+#include "desktop/KeyboardInput.h"
+#include "core/PadCodes.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <memory>
 
-#include "SnowScreenUnit.h"
-#include "platform/KeyState.h"
+#include "core/SnowScreenUnit.h"
+#include "core/KeyState.h"
 
 // The six actions of a player, in the order of Keys.
 enum TAction : std::uint8_t { ActionUp = 1, ActionDown, ActionLeft, ActionRight, ActionDraw, ActionErase };

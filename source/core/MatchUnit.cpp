@@ -1,11 +1,11 @@
-#include "MatchUnit.h"
+#include "core/MatchUnit.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "ComputerPlayer.h"
-#include "platform/PadCodes.h"
-#include "platform/Random.h"
+#include "core/ComputerPlayer.h"
+#include "core/PadCodes.h"
+#include "core/Random.h"
 
 TMatch::TMatch()
 {

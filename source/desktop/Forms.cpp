@@ -1,4 +1,4 @@
-#include "Forms.h"
+#include "desktop/Forms.h"
 
 #include <QApplication>
 #include <QEvent>

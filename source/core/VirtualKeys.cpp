@@ -1,4 +1,4 @@
-#include "VirtualKeys.h"
+#include "core/VirtualKeys.h"
 
 #include <QtCore/qnamespace.h>
 

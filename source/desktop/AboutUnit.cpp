@@ -1,9 +1,9 @@
-#include "AboutUnit.h"
+#include "desktop/AboutUnit.h"
 
 #include <QLabel>
 #include <QPushButton>
 
-#include "platform/Forms.h"
+#include "desktop/Forms.h"
 
 TForm2* Form2 = nullptr;
 

@@ -13,9 +13,9 @@
 #include <cstdint>
 #include <memory>
 
-#include "MatchUnit.h"
-#include "SnowScreenUnit.h"
-#include "platform/Bitmap.h"
+#include "core/MatchUnit.h"
+#include "core/SnowScreenUnit.h"
+#include "core/Bitmap.h"
 
 class QAction;
 class QLabel;

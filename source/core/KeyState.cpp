@@ -1,6 +1,6 @@
-#include "KeyState.h"
+#include "core/KeyState.h"
 
-#include "VirtualKeys.h"
+#include "core/VirtualKeys.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
-#include "GameDialog.h"
+#include "desktop/GameDialog.h"
 
 #include <QHideEvent>
 #include <QKeyEvent>
 #include <QShowEvent>
 
-#include "Forms.h"
+#include "desktop/Forms.h"
 
 TGameDialog::TGameDialog(QWidget* Parent, int ClientWidth, int ClientHeight)
     : QDialog(Parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint |

@@ -1,4 +1,4 @@
-#include "Timer.h"
+#include "desktop/Timer.h"
 
 #include <algorithm>
 #include <limits>

@@ -1,4 +1,4 @@
-#include "ControlsUnit.h"
+#include "desktop/ControlsUnit.h"
 
 #include <QHeaderView>
 #include <QPushButton>
@@ -7,11 +7,11 @@
 #include <array>
 #include <utility>
 
-#include "platform/Forms.h"
-#include "platform/KeyboardInput.h"
-#include "platform/PadCodes.h"
-#include "platform/Timer.h"
-#include "snowUnit.h"
+#include "desktop/Forms.h"
+#include "desktop/KeyboardInput.h"
+#include "core/PadCodes.h"
+#include "desktop/Timer.h"
+#include "desktop/snowUnit.h"
 
 TControlsForm* ControlsForm = nullptr;
 

@@ -4,7 +4,7 @@
 #include <array>
 #include <cstdint>
 
-#include "platform/Bitmap.h"
+#include "core/Bitmap.h"
 
 struct THSL {
     std::int32_t H;   // 0..255; 0 red, 85 green, 170 blue

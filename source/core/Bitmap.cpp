@@ -1,4 +1,4 @@
-#include "Bitmap.h"
+#include "core/Bitmap.h"
 
 #include <algorithm>
 #include <array>

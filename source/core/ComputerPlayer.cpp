@@ -1,4 +1,4 @@
-#include "ComputerPlayer.h"
+#include "core/ComputerPlayer.h"
 
 #include <algorithm>
 #include <bit>

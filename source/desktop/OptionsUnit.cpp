@@ -1,4 +1,4 @@
-#include "OptionsUnit.h"
+#include "desktop/OptionsUnit.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -7,11 +7,11 @@
 
 #include <algorithm>
 
-#include "ControlsUnit.h"
-#include "platform/Forms.h"
-#include "platform/SpinEdit.h"
-#include "platform/Timer.h"
-#include "snowUnit.h"
+#include "desktop/ControlsUnit.h"
+#include "desktop/Forms.h"
+#include "desktop/SpinEdit.h"
+#include "desktop/Timer.h"
+#include "desktop/snowUnit.h"
 
 TOptionsForm* OptionsForm = nullptr;
 

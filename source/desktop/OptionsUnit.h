@@ -2,7 +2,7 @@
 // The Options dialog: game speed, elevation rate, number of random surfaces, sabotage and
 // multi-colour, written straight into the main window's fields. Hiding it saves the settings.
 
-#include "platform/GameDialog.h"
+#include "desktop/GameDialog.h"
 
 class QCheckBox;
 class QLabel;

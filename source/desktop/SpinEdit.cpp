@@ -1,4 +1,4 @@
-#include "SpinEdit.h"
+#include "desktop/SpinEdit.h"
 
 #include <QFocusEvent>
 #include <QFontMetricsF>

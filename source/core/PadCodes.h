@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <span>
 
-#include "KeyState.h"
+#include "core/KeyState.h"
 
 // The inputs the game reads of a pad. The d-pad and the left stick share the four directions;
 // the face buttons go by their place: A bottom, B right, X left, Y top.

@@ -1,4 +1,4 @@
-#include "Probe.h"
+#include "desktop/Probe.h"
 
 #include <atomic>
 #include <csignal>

@@ -2,7 +2,7 @@
 // The Customize Controls dialog and the key capture: double-clicking a key's cell makes it
 // blink, and the next key press or release of the program becomes that key.
 
-#include "platform/GameDialog.h"
+#include "desktop/GameDialog.h"
 #include <QString>
 #include <cstdint>
 

@@ -1,4 +1,4 @@
-#include "snowUnit.h"
+#include "desktop/snowUnit.h"
 
 #include <QAction>
 #include <QImage>
@@ -12,16 +12,16 @@
 #include <algorithm>
 #include <cmath>
 
-#include "AboutUnit.h"
-#include "ColorConv.h"
-#include "OptionsUnit.h"
-#include "platform/Forms.h"
-#include "platform/IniFile.h"
-#include "platform/KeyState.h"
-#include "platform/Random.h"
-#include "platform/Timer.h"
+#include "desktop/AboutUnit.h"
+#include "core/ColorConv.h"
+#include "desktop/OptionsUnit.h"
+#include "desktop/Forms.h"
+#include "core/IniFile.h"
+#include "core/KeyState.h"
+#include "core/Random.h"
+#include "desktop/Timer.h"
 #ifdef FROSTVEL_PROBE
-#include "platform/Probe.h"
+#include "desktop/Probe.h"
 #endif
 
 TForm1* Form1 = nullptr;

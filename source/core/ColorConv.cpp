@@ -1,4 +1,4 @@
-#include "ColorConv.h"
+#include "core/ColorConv.h"
 
 
 namespace {

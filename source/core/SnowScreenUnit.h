@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/Bitmap.h"
+#include "core/Bitmap.h"
 
 enum class TPixelType : std::uint8_t { surface, ground, snow, space, ice };
 

@@ -1,4 +1,4 @@
-#include "PadCodes.h"
+#include "core/PadCodes.h"
 
 #include <algorithm>
 

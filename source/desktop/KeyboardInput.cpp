@@ -1,7 +1,7 @@
-#include "KeyboardInput.h"
+#include "desktop/KeyboardInput.h"
 
-#include "KeyState.h"
-#include "VirtualKeys.h"
+#include "core/KeyState.h"
+#include "core/VirtualKeys.h"
 
 #include <QCoreApplication>
 #include <QEvent>

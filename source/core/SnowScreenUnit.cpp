@@ -1,10 +1,10 @@
-#include "SnowScreenUnit.h"
+#include "core/SnowScreenUnit.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
-#include "platform/Random.h"
+#include "core/Random.h"
 
 std::array<TColor, 255> ColorTable{};
 
