@@ -12,7 +12,7 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "desktop/Probe.h"
+#include "Probe.h"
 
 namespace {
 

@@ -7,9 +7,6 @@
 #include "desktop/GameWindows.h"
 #include "desktop/GameControllers.h"
 #include "desktop/KeyboardInput.h"
-#ifdef FROSTVEL_PROBE
-#include "desktop/Probe.h"
-#endif
 #include "desktop/snowUnit.h"
 
 namespace {
@@ -34,20 +31,17 @@ int main(int argc, char** argv)
                    "or under a virtual one: xvfb-run -a frostvel\n", stderr);
         return 1;
     }
-#ifdef FROSTVEL_PROBE
-    Probe::Install();
-#endif
     QApplication App(argc, argv);
     QGuiApplication::setDesktopFileName(QStringLiteral("frostvel"));
     InstallKeyboardInput();
-    InstallGameControllers();
     TGameWindows Windows;
-    // The window gets its icon once the first frame is shown: decoding the pictures and looking
-    // through the icon themes would hold the first frame back. The copy built into the program
-    // first, then the installed theme's icon where there is one.
+    // The controllers and the window's icon come once the first frame is shown: starting SDL,
+    // decoding the pictures and looking through the icon themes would hold the first frame
+    // back. The icon built into the program first, then the installed theme's where there is one.
     QObject::connect(
         Form1->View, &TGameView::FirstFrameShown, Form1,
         [] {
+            InstallGameControllers();
             QIcon Builtin;
             for (const int Size : {16, 32, 48, 64, 128, 256})
                 Builtin.addFile(QStringLiteral(":/icons/%1.png").arg(Size), QSize(Size, Size));

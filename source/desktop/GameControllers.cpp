@@ -17,6 +17,10 @@
 #include "core/KeyState.h"
 #include "desktop/KeyboardInput.h"
 #include "core/PadCodes.h"
+#include "desktop/DeviceWatch.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -24,9 +28,13 @@ namespace {
 // third of the stick's travel.
 constexpr int StickDeadZone = 32767 / 3;
 // With a controller connected SDL is read often, and also right before every read of the key
-// table; with none, only often enough to notice one being plugged in.
+// table; with none, only when the system says that a device came or went.
 constexpr int ConnectedInterval = 4;   // milliseconds
-constexpr int IdleInterval = 250;
+// Without a udev daemon SDL scans the device folder itself, at most this often unless it could
+// watch the folder; a look once that much later finds what the first look was too early for.
+constexpr int FolderScanInterval = 3100;
+// Where no change of devices can be watched at all.
+constexpr int PollInterval = 3000;
 
 using TInputs = std::uint8_t;   // one bit per TPadInput
 
@@ -109,7 +117,7 @@ void ReleasePad(int Pad)
 
 class TGameControllers final : public QObject {
 public:
-    explicit TGameControllers(QObject* Parent);
+    TGameControllers(QObject* Parent, bool UseUdev);
     ~TGameControllers() override;
     TGameControllers(const TGameControllers&) = delete;
     TGameControllers& operator=(const TGameControllers&) = delete;
@@ -125,16 +133,26 @@ private:
     TController* Find(SDL_JoystickID Id);
     int FreePad() const;
 
-    QTimer Timer;
+    QTimer Timer;                           // runs only while a controller is connected
+    QTimer LookAgain;
+    TDeviceWatch Watch;
     std::vector<TController> Controllers;   // in the order they were connected
 };
 
-TGameControllers::TGameControllers(QObject* Parent) : QObject(Parent)
+TGameControllers::TGameControllers(QObject* Parent, bool UseUdev)
+    : QObject(Parent), Watch(UseUdev, QStringLiteral("/dev/input"), PollInterval, this)
 {
     Timer.setTimerType(Qt::PreciseTimer);
-    Timer.setInterval(IdleInterval);
+    Timer.setInterval(ConnectedInterval);
     connect(&Timer, &QTimer::timeout, this, [this] { Pump(); });
-    Timer.start();
+    LookAgain.setSingleShot(true);
+    LookAgain.setInterval(FolderScanInterval);
+    connect(&LookAgain, &QTimer::timeout, this, [this] { Pump(); });
+    connect(&Watch, &TDeviceWatch::Changed, this, [this] {
+        Pump();
+        if (Watch.Method() == TDeviceWatch::TMethod::Folder)
+            LookAgain.start();
+    });
     // The controllers plugged in at start are there before the first tick.
     Pump();
 }
@@ -163,9 +181,10 @@ void TGameControllers::Pump()
     // Losing the focus releases every key of the table; a button still held is held again.
     for (const TController& Controller : Controllers)
         WriteHeld(Controller);
-    const int Interval = Controllers.empty() ? IdleInterval : ConnectedInterval;
-    if (Timer.interval() != Interval)
-        Timer.setInterval(Interval);
+    if (Controllers.empty())
+        Timer.stop();
+    else if (!Timer.isActive())
+        Timer.start();
 }
 
 void TGameControllers::Handle(const SDL_Event& Event)
@@ -283,6 +302,27 @@ int TGameControllers::FreePad() const
 
 QPointer<TGameControllers> Instance;
 
+bool UdevRunning()
+{
+    // What libudev itself asks: the daemon's control socket.
+    return access("/run/udev/control", F_OK) == 0;
+}
+
+// SDL reads a file of controller mappings named in the environment while it starts, and blocks
+// on one that never ends (a FIFO, a device): only a plain file is read.
+void SkipUnreadableMappings()
+{
+    const QByteArray Path = qgetenv(SDL_HINT_GAMECONTROLLERCONFIG_FILE);
+    if (Path.isEmpty())
+        return;
+    struct stat Info {};
+    if (stat(Path.constData(), &Info) == 0 && !S_ISREG(Info.st_mode)) {
+        std::fprintf(stderr, "frostvel: %s is not a plain file; its controller mappings are not read\n",
+                     Path.constData());
+        SDL_SetHintWithPriority(SDL_HINT_GAMECONTROLLERCONFIG_FILE, "", SDL_HINT_OVERRIDE);
+    }
+}
+
 void PumpBeforeRead()
 {
     // Costs nothing while no controller is connected; the timer looks for new ones.
@@ -305,13 +345,21 @@ void InstallGameControllers()
     SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
     // A is the bottom button on every controller, whatever its maker prints on it.
     SDL_SetHint(SDL_HINT_GAMECONTROLLER_USE_BUTTON_LABELS, "0");
+    SkipUnreadableMappings();
+    // Without a udev daemon nothing announces devices: SDL scans the device folder itself.
+    const bool UseUdev = UdevRunning();
+    if (!UseUdev) {
+        for (const char* Variable : {"SDL_JOYSTICK_DISABLE_UDEV", "SDL_HIDAPI_JOYSTICK_DISABLE_UDEV"})
+            if (!qEnvironmentVariableIsSet(Variable))
+                qputenv(Variable, "1");
+    }
     if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0) {
         std::fprintf(stderr, "frostvel: game controllers are off, the keyboard still plays: %s\n",
                      SDL_GetError());
         SDL_Quit();
         return;
     }
-    Instance = new TGameControllers(App);
+    Instance = new TGameControllers(App, UseUdev);
     SetKeyStateRefresh(PumpBeforeRead);
 }
 

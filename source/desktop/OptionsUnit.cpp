@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSignalBlocker>
 
 #include <algorithm>
 
@@ -13,7 +14,7 @@
 #include "desktop/Timer.h"
 #include "desktop/snowUnit.h"
 
-TOptionsForm* OptionsForm = nullptr;
+TLazyWindow<TOptionsForm> OptionsForm;
 
 namespace {
 
@@ -93,7 +94,7 @@ TOptionsForm::TOptionsForm(QWidget* Parent)
     setTabOrder(SpinEdit2, ControlsButton);
 
     // The handlers hang on the signals that also fire on a change by the program, and only on
-    // an actual change, so FormCreate below brings stored values into range through them.
+    // an actual change.
     connect(ScrollBar1, &QScrollBar::valueChanged, this, [this] { ScrollBar1Change(); });
     SpinEdit1->OnChange = [this] { SpinEdit1Change(); };
     connect(CheckBox1, &QCheckBox::toggled, this, [this] { CheckBox1Click(); });
@@ -107,6 +108,10 @@ TOptionsForm::TOptionsForm(QWidget* Parent)
 
 void TOptionsForm::FormCreate()
 {
+    // The dialog is built when first opened, perhaps in the middle of a match: showing the
+    // stored flags must not act as a click (the multi-colour box restarts the hue).
+    const QSignalBlocker QuietSabotage(CheckBox1);
+    const QSignalBlocker QuietMultiColor(CheckBox2);
     // 60 - Interval wraps in 32 bits, so a huge stored interval lands at a large position
     // and is clamped to the fast end.
     ScrollBar1->setValue(static_cast<std::int32_t>(60u - Form1->Timer1->Interval()));

@@ -1,11 +1,13 @@
 #include "desktop/snowUnit.h"
 
 #include <QAction>
+#include <QBackingStore>
 #include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenuBar>
 #include <QPaintEvent>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QScreen>
 #include <QTimer>
@@ -19,10 +21,8 @@
 #include "core/IniFile.h"
 #include "core/KeyState.h"
 #include "core/Random.h"
+#include "core/StoredRanges.h"
 #include "desktop/Timer.h"
-#ifdef FROSTVEL_PROBE
-#include "desktop/Probe.h"
-#endif
 
 TForm1* Form1 = nullptr;
 
@@ -145,12 +145,20 @@ void TGameView::paintEvent(QPaintEvent* Event)
     FFramePacer.stop();
     FFramePending = false;
     FFrameClock.start();
-    QPainter Painter(this);
-    FForm->FormPaint(Painter, Event->rect());
-#ifdef FROSTVEL_PROBE
-    Painter.end();
-    Probe::CountFrame();
-#endif
+    // Every paint shows the match as it is now. Rows that changed since the last frame are asked
+    // for again where this paint does not put them on the screen: outside its region, or all
+    // of them when it paints somewhere else (a grab).
+    const QRegion Changed = ChangedRows(FForm->ComposeFrame());
+    bool OnScreen = false;
+    {
+        QPainter Painter(this);
+        QBackingStore* Store = window()->backingStore();
+        OnScreen = Store && Painter.paintEngine() && Painter.paintEngine()->paintDevice() == Store->paintDevice();
+        FForm->FormPaint(Painter, Event->rect());
+    }
+    if (!Changed.isEmpty())
+        update(OnScreen ? Changed - Event->region() : Changed);
+    emit FrameShown();
     if (!FShownOnce) {
         FShownOnce = true;
         emit FirstFrameShown();
@@ -175,12 +183,45 @@ void TGameView::RequestFrame()
 
 void TGameView::UpdatePicture()
 {
-    // Only the picture changes from frame to frame; the margins stay as the last full paint left them.
-    const QRect Picture = FForm->PictureRect();
-    if (Picture.isEmpty())
+    if (FForm->PictureRect().isEmpty())
+        return;
+    const QRegion Rows = ChangedRows(FForm->ComposeFrame());
+    if (Rows.isEmpty())
         return;
     FFramePending = true;
-    update(Picture);
+    update(Rows);
+}
+
+QRegion TGameView::ChangedRows(const std::vector<bool>& Changed) const
+{
+    if (FForm->PictureRect().isEmpty())
+        return {};
+    // The rows that changed, across the whole client area: the display server copies whole
+    // rows of a window much faster than the middle part of each. A gap of a few unchanged
+    // rows costs less to copy than a request of its own.
+    constexpr int JoinedGap = 2;
+    const int Scale = FForm->Scale;
+    const int Top = (FForm->DeviceClientHeight() - FForm->PictureHeight()) / 2;
+    const qreal Ratio = devicePixelRatioF();
+    QRegion Rows;
+    const int Count = static_cast<int>(Changed.size());
+    for (int Row = 0; Row < Count;) {
+        if (!Changed[static_cast<std::size_t>(Row)]) {
+            ++Row;
+            continue;
+        }
+        int End = Row + 1;
+        for (int Gap = 0; End + Gap < Count && Gap <= JoinedGap;)
+            if (Changed[static_cast<std::size_t>(End + Gap)]) {
+                End += Gap + 1;
+                Gap = 0;
+            } else {
+                ++Gap;
+            }
+        Rows += QRectF(0, (Top + Row * Scale) / Ratio, width(), (End - Row) * Scale / Ratio).toAlignedRect();
+        Row = End;
+    }
+    return Rows;
 }
 
 void TGameView::resizeEvent(QResizeEvent*)
@@ -292,6 +333,9 @@ void TForm1::FormCreate()
     Randomize();
 
     ReadIniFile();
+    // In range before the first tick, whether or not the Options dialog is ever opened.
+    Timer1->SetInterval(GameSpeedInRange(Timer1->Interval()));
+    ElevationRate = ElevationRateInRange(ElevationRate);
 
     MoveSkip[1] = false;
     MoveSkip[2] = false;
@@ -316,17 +360,6 @@ void TForm1::BuildCursorBitmap()
     CursorBitmap.Fill(Black);
     CursorBitmap.Transparent = true;
     CursorBitmap.StretchDraw(CursorImage);
-    // The same picture for the painter, its see-through pixels transparent.
-    if (FCursor.width() != CursorBitmap.Width() || FCursor.height() != CursorBitmap.Height())
-        FCursor = QImage(CursorBitmap.Width(), CursorBitmap.Height(), QImage::Format_ARGB32_Premultiplied);
-    const TColor SeeThrough = CursorBitmap.TransparentColor();
-    for (int Y = 0; Y < CursorBitmap.Height(); ++Y) {
-        auto* Line = reinterpret_cast<QRgb*>(FCursor.scanLine(Y));
-        for (int X = 0; X < CursorBitmap.Width(); ++X) {
-            const TColor Color = CursorBitmap.Pixel(X, Y);
-            Line[X] = Color == SeeThrough ? 0u : TBitmap::ToStored(Color);
-        }
-    }
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -374,6 +407,13 @@ void TForm1::FormPaint(QPainter& Painter, const QRect& Dirty)
     DrawScreen(Painter, Dirty);
 }
 
+const std::vector<bool>& TForm1::ComposeFrame()
+{
+    // The enlarged cursor is the 7 x 7 picture a cell a pixel: composed at one pixel per cell,
+    // the cross lands on the same pixels at every scale.
+    return FFrame.Compose(*Screens[1], *Screens[2], CursorImage);
+}
+
 void TForm1::DrawScreen(QPainter& Painter, const QRect& Dirty)
 {
     const int W = PictureWidth();
@@ -383,26 +423,26 @@ void TForm1::DrawScreen(QPainter& Painter, const QRect& Dirty)
 
     // Work in device pixels, so that every cell is a square of whole pixels at any screen density.
     const qreal Ratio = View->devicePixelRatioF();
+    const QTransform Device = Painter.deviceTransform();
     Painter.setWorldTransform(QTransform::fromScale(1.0 / Ratio, 1.0 / Ratio));
     const QRect DeviceDirty =
         QRectF(Dirty.x() * Ratio, Dirty.y() * Ratio, Dirty.width() * Ratio, Dirty.height() * Ratio).toAlignedRect();
     // BackBuffer lags behind Scale only while the window is too small to show the picture.
     if (CW >= W && CH >= H && BackBuffer.Width() == W) {
         const QPoint Origin((CW - W) / 2, (CH - H) / 2);
-        // Both views, band by band, then both cursors over them, player 2's last.
-        const int Rows = Screens[1]->ViewRows();
-        for (int Row = 0; Row < Rows; Row += FBandRows) {
-            const int Count = std::min(FBandRows, Rows - Row);
-            const QRect Band(Origin.x(), Origin.y() + Row * Scale, W, Count * Scale);
-            if (!Band.intersects(DeviceDirty))
-                continue;
-            ComposeBand(Row, Count);
-            Painter.drawImage(Band.topLeft(), FBand, QRect(0, 0, W, Count * Scale));
-        }
-        for (int I = 1; I <= 2; ++I)
-            DrawCursor(Painter, *Screens[I], Origin);
-        // The margins keep their colour between frames; only a resize or an expose reaches them.
         const QRect Picture(Origin, QSize(W, H));
+        if (!EnlargeIntoDevice(Painter, Device, Picture)) {
+            const int Rows = Screens[1]->ViewRows();
+            for (int Row = 0; Row < Rows; Row += FBandRows) {
+                const int Count = std::min(FBandRows, Rows - Row);
+                const QRect Band(Origin.x(), Origin.y() + Row * Scale, W, Count * Scale);
+                if (!Band.intersects(DeviceDirty))
+                    continue;
+                FFrame.Enlarge(Scale, 0, Row * Scale, W, (Row + Count) * Scale, BackBuffer.Bits(), W);
+                Painter.drawImage(Band.topLeft(), FBand, QRect(0, 0, W, Count * Scale));
+            }
+        }
+        // The margins keep their colour between frames; only a resize or an expose reaches them.
         if (!Picture.contains(DeviceDirty)) {
             const int Right = Picture.right() + 1;
             const int Bottom = Picture.bottom() + 1;
@@ -417,38 +457,38 @@ void TForm1::DrawScreen(QPainter& Painter, const QRect& Dirty)
     Painter.resetTransform();
 }
 
-void TForm1::ComposeBand(int FirstRow, int Rows)
+bool TForm1::EnlargeIntoDevice(QPainter& Painter, const QTransform& Device, const QRect& Picture)
 {
-    // View rows FirstRow.. of both playfields, each cell a Scale x Scale block; a row beyond
-    // the world (only a view lowered past its limit reaches one) shows as space.
-    for (int I = 1; I <= 2; ++I) {
-        const TSnowScreen& S = *Screens[I];
-        const int WorldRow = S.Elevation + FirstRow;
-        const int InWorld = std::clamp(S.WorldRows() - WorldRow, 0, Rows);
-        BackBuffer.EnlargeRect(S.XOffset * Scale, 0, S.ScreenWidth, InWorld, S.Bitmap, 0, WorldRow, Scale);
-        if (InWorld < Rows)
-            BackBuffer.FillRect(S.XOffset * Scale, InWorld * Scale, (S.XOffset + S.ScreenWidth) * Scale,
-                                Rows * Scale, S.SpaceColor);
-    }
-}
-
-void TForm1::DrawCursor(QPainter& Painter, const TSnowScreen& Screen, QPoint Origin)
-{
-    // The cross is cut off at the picture's edges. Wide arithmetic: a cursor far outside the
-    // views (a test, a stray value) must not wrap round onto the picture.
-    const long long Left = (static_cast<long long>(Screen.CursorX) - 3) * Scale;
-    const long long Top = (static_cast<long long>(Screen.CursorY) - 3) * Scale;
-    const long long ShownLeft = std::max(Left, 0LL);
-    const long long ShownTop = std::max(Top, 0LL);
-    const long long ShownRight = std::min(Left + FCursor.width(), static_cast<long long>(PictureWidth()));
-    const long long ShownBottom = std::min(Top + FCursor.height(), static_cast<long long>(PictureHeight()));
-    if (ShownLeft >= ShownRight || ShownTop >= ShownBottom)
-        return;
-    const QRect Target(Origin.x() + static_cast<int>(ShownLeft), Origin.y() + static_cast<int>(ShownTop),
-                       static_cast<int>(ShownRight - ShownLeft), static_cast<int>(ShownBottom - ShownTop));
-    const QRect Source(static_cast<int>(ShownLeft - Left), static_cast<int>(ShownTop - Top), Target.width(),
-                       Target.height());
-    Painter.drawImage(Target, FCursor, Source);
+    // Qt's raster backing store is a picture in memory: the enlarged cells go straight into it,
+    // with nothing composed elsewhere and copied again. Anything else (a scaled or rotated
+    // painter, a clip of the painter's own, a shared or unusual picture) goes through the painter.
+    QPaintEngine* Engine = Painter.paintEngine();
+    QPaintDevice* Target = Engine ? Engine->paintDevice() : nullptr;
+    if (!Target || Target->devType() != QInternal::Image || Painter.hasClipping())
+        return false;
+    auto* Image = static_cast<QImage*>(Target);
+    const QImage::Format Format = Image->format();
+    if ((Format != QImage::Format_RGB32 && Format != QImage::Format_ARGB32 &&
+         Format != QImage::Format_ARGB32_Premultiplied) ||
+        !Image->isDetached())
+        return false;
+    const qreal Ratio = View->devicePixelRatioF();
+    if (Device.type() > QTransform::TxScale || !qFuzzyCompare(Device.m11(), Ratio) ||
+        !qFuzzyCompare(Device.m22(), Ratio))
+        return false;
+    // The view's top-left corner in the picture, rounded as the painter rounds an image's place.
+    const QPoint Offset(qRound(Device.dx()), qRound(Device.dy()));
+    const QRect Placed = Picture.translated(Offset);
+    QRegion Shown = Engine->systemClip();
+    if (Shown.isEmpty())
+        Shown = QRect(Offset, QSize(DeviceClientWidth(), DeviceClientHeight()));
+    Shown &= Placed & Image->rect();
+    auto* Bits = reinterpret_cast<std::uint32_t*>(Image->bits());
+    const std::ptrdiff_t Stride = Image->bytesPerLine() / 4;
+    for (const QRect& Part : Shown)
+        FFrame.Enlarge(Scale, Part.left() - Placed.left(), Part.top() - Placed.top(), Part.right() + 1 - Placed.left(),
+                       Part.bottom() + 1 - Placed.top(), Bits + Part.top() * Stride + Part.left(), Stride);
+    return true;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -494,9 +534,6 @@ void TForm1::NewGame()
 
 void TForm1::Timer1Timer()
 {
-#ifdef FROSTVEL_PROBE
-    Probe::CountTick();
-#endif
     TKeyboardState State;
     GetKeyboardState(State);
     const TMatchResult Result = Match.Tick(State);

@@ -7,21 +7,25 @@
 #include <QImage>
 #include <QMainWindow>
 #include <QRect>
+#include <QRegion>
 #include <QTimer>
 #include <QWidget>
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "core/MatchUnit.h"
 #include "core/SnowScreenUnit.h"
 #include "core/Bitmap.h"
+#include "desktop/FramePicture.h"
 
 class QAction;
 class QLabel;
 class QMenu;
 class QMenuBar;
 class QPainter;
+class QTransform;
 class TTimer;
 class TForm1;
 
@@ -31,12 +35,15 @@ class TGameView : public QWidget {
     Q_OBJECT
 public:
     explicit TGameView(TForm1* Form);
-    // Asks for a frame showing the playfields as they are when it is painted.
+    // Asks for a frame showing the playfields as they are now: at most one per screen refresh,
+    // of the whole-width rows that changed since the last one.
     void RequestFrame();
 
 signals:
     // Once, when the first frame has been painted.
     void FirstFrameShown();
+    // After every paint.
+    void FrameShown();
 
 protected:
     void paintEvent(QPaintEvent* Event) override;
@@ -46,6 +53,8 @@ protected:
 
 private:
     void UpdatePicture();
+    // The whole-width rows of the client area that show the changed view rows.
+    QRegion ChangedRows(const std::vector<bool>& Changed) const;
     TForm1* FForm;
     bool FFramePending = false;     // an update is asked for and not painted yet
     bool FShownOnce = false;
@@ -65,9 +74,13 @@ public:
     // Dirty is the part of the client area (window coordinates) that the paint must cover.
     void FormPaint(QPainter& Painter, const QRect& Dirty);
     void FormResize();
-    // Composes both views and both cursors and shows them, centred, through Painter; the
-    // margins around the picture only where Dirty reaches them.
+    // Shows both views and both cursors, centred, through Painter, as the last ComposeFrame
+    // left them; the margins around the picture only where Dirty reaches them. The view
+    // composes the frame before every paint.
     void DrawScreen(QPainter& Painter, const QRect& Dirty);
+    // Composes the picture of the match as it stands; one flag per view row, whether it changed
+    // since the last composition.
+    const std::vector<bool>& ComposeFrame();
     void NewGame();
     void Timer1Timer();
     void ReadIniFile();
@@ -124,8 +137,9 @@ public:
     float& Hue = Match.Hue;
 
     // Fields of the window.
-    // The window picture is composed a band of cell rows at a time, small enough to stay in
-    // the processor's cache, and each band is shown as soon as it is complete.
+    // Where Qt hands over its backing store the picture is enlarged straight into it; elsewhere
+    // a band of cell rows at a time, small enough to stay in the processor's cache, is
+    // enlarged here and shown as soon as it is complete.
     TBitmap BackBuffer;             // PictureWidth() wide, a band of cell rows high
     std::uint8_t Scale = 0;
     TBitmap CursorBitmap;
@@ -137,8 +151,7 @@ protected:
 private:
     void SizeBackBuffer();
     void BuildCursorBitmap();
-    void ComposeBand(int FirstRow, int Rows);
-    void DrawCursor(QPainter& Painter, const TSnowScreen& Screen, QPoint Origin);
+    bool EnlargeIntoDevice(QPainter& Painter, const QTransform& Device, const QRect& Picture);
     void ShowResult(TMatchResult Result);
     void ComputerPlayerClick(int Player, const QAction* Item);
     QColor FBrush;                  // the button face, for the margins around the picture
@@ -146,7 +159,7 @@ private:
     QSize FClientRequest;           // the client size FormCreate asked for
     int FBandRows = 1;              // the cell rows of a band
     QImage FBand;                   // BackBuffer's pixels as Qt shows them (no copy)
-    QImage FCursor;                 // CursorBitmap with its see-through pixels transparent
+    TFramePicture FFrame;           // what the window shows, one pixel per cell
 };
 
 extern TForm1* Form1;

@@ -1,0 +1,99 @@
+#include "desktop/FramePicture.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "core/SnowScreenUnit.h"
+
+TFramePicture::TFramePicture()
+    : FWidth(2 * TSnowScreen::GridWidth), FHeight(TSnowScreen::ViewHeight),
+      FPixels(static_cast<std::size_t>(FWidth) * FHeight, TBitmap::ToStored(0)), FNext(FPixels.size()),
+      FChanged(static_cast<std::size_t>(FHeight), true)
+{
+}
+
+void TFramePicture::ComposeView(const TSnowScreen& Screen, std::uint32_t* Into) const
+{
+    // A row beyond the world (only a view lowered past its limit reaches one) shows as space.
+    const int Columns = std::clamp<int>(Screen.ScreenWidth, 0, std::min(Screen.Bitmap.Width(), FWidth));
+    const int Left = std::clamp<int>(Screen.XOffset, 0, FWidth - Columns);
+    const std::uint32_t Space = TBitmap::ToStored(Screen.SpaceColor);
+    for (int Y = 0; Y < FHeight; ++Y) {
+        std::uint32_t* Line = Into + static_cast<std::ptrdiff_t>(Y) * FWidth + Left;
+        const int WorldRow = Screen.Elevation + Y;
+        if (WorldRow < Screen.Bitmap.Height())
+            std::memcpy(Line, Screen.Bitmap.Bits() + static_cast<std::ptrdiff_t>(WorldRow) * Screen.Bitmap.Width(),
+                        static_cast<std::size_t>(Columns) * sizeof(std::uint32_t));
+        else
+            std::fill_n(Line, Columns, Space);
+    }
+}
+
+void TFramePicture::ComposeCursor(const TSnowScreen& Screen, const TBitmap& Cursor, std::uint32_t* Into) const
+{
+    // The cross is cut off at the picture's edges. Wide arithmetic: a cursor far outside the
+    // views (a test, a stray value) must not wrap round onto the picture.
+    // The cross's empty centre covers the cursor's cell.
+    const long long Left = static_cast<long long>(Screen.CursorX) - 3;
+    const long long Top = static_cast<long long>(Screen.CursorY) - 3;
+    const TColor SeeThrough = Cursor.TransparentColor();
+    for (int Y = 0; Y < Cursor.Height(); ++Y) {
+        const long long Row = Top + Y;
+        if (Row < 0 || Row >= FHeight)
+            continue;
+        for (int X = 0; X < Cursor.Width(); ++X) {
+            const long long Column = Left + X;
+            const TColor Color = Cursor.Pixel(X, Y);
+            if (Column >= 0 && Column < FWidth && (!Cursor.Transparent || Color != SeeThrough))
+                Into[Row * FWidth + Column] = TBitmap::ToStored(Color);
+        }
+    }
+}
+
+const std::vector<bool>& TFramePicture::Compose(const TSnowScreen& Left, const TSnowScreen& Right,
+                                                const TBitmap& Cursor)
+{
+    ComposeView(Left, FNext.data());
+    ComposeView(Right, FNext.data());
+    ComposeCursor(Left, Cursor, FNext.data());
+    ComposeCursor(Right, Cursor, FNext.data());
+    const auto RowBytes = static_cast<std::size_t>(FWidth) * sizeof(std::uint32_t);
+    for (int Y = 0; Y < FHeight; ++Y) {
+        const std::ptrdiff_t At = static_cast<std::ptrdiff_t>(Y) * FWidth;
+        FChanged[static_cast<std::size_t>(Y)] =
+            !FComposed || std::memcmp(FNext.data() + At, FPixels.data() + At, RowBytes) != 0;
+    }
+    FComposed = true;
+    FPixels.swap(FNext);
+    return FChanged;
+}
+
+void TFramePicture::Enlarge(int Scale, int Left, int Top, int Right, int Bottom, std::uint32_t* TargetTop,
+                            std::ptrdiff_t Stride) const
+{
+    if (Left >= Right || Top >= Bottom)
+        return;
+    const int Width = Right - Left;
+    const auto RowBytes = static_cast<std::size_t>(Width) * sizeof(std::uint32_t);
+    const std::uint32_t* Enlarged = nullptr;   // the last row written, for the rows of the same cells
+    int EnlargedCellRow = -1;
+    for (int Y = Top; Y < Bottom; ++Y) {
+        std::uint32_t* Line = TargetTop + static_cast<std::ptrdiff_t>(Y - Top) * Stride;
+        const int CellRow = Y / Scale;
+        if (CellRow == EnlargedCellRow) {
+            std::memcpy(Line, Enlarged, RowBytes);
+            continue;
+        }
+        const std::uint32_t* Cells = Row(CellRow);
+        int X = Left;
+        // A cell cut by the left edge, then whole cells, then one cut by the right edge.
+        while (X < Right) {
+            const int Cell = X / Scale;
+            const int End = std::min((Cell + 1) * Scale, Right);
+            std::fill(Line + (X - Left), Line + (End - Left), Cells[Cell]);
+            X = End;
+        }
+        Enlarged = Line;
+        EnlargedCellRow = CellRow;
+    }
+}
