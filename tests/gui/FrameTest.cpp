@@ -1,0 +1,125 @@
+// Frames: what the window's backing store holds after each frame, the picture the screen gets,
+// is the whole picture of the match, although a frame repaints only the rows that changed.
+// And once a match has ended, nothing in the game keeps a timer running.
+#include <QApplication>
+#include <QLabel>
+#include <QPaintEvent>
+#include <QScreen>
+#include <QTest>
+#include <QTimer>
+#include <QWindow>
+#include <cmath>
+#include <algorithm>
+#include <gtest/gtest.h>
+
+#include "GuiSupport.h"
+#include "desktop/Timer.h"
+
+namespace {
+
+class Frames : public TGameTest {
+protected:
+    void SetUp() override
+    {
+        Start("NumSurfaces=5\n");
+        QObject::connect(Form1->View, &TGameView::FrameShown, [this] { ++Shown; });
+    }
+
+    void SetDeviceClientSize(int Width, int Height)
+    {
+        const qreal Ratio = Form1->devicePixelRatioF();
+        Form1->SetClientSize(static_cast<int>(std::lround(Width / Ratio)), static_cast<int>(std::lround(Height / Ratio)));
+        QApplication::processEvents();
+    }
+
+    // One tick, then its frame on the screen.
+    void TickAndShow()
+    {
+        const int Before = Shown;
+        Tick();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return Shown > Before; }, 5000));
+    }
+
+    // The view's part of what the window system was given, in device pixels.
+    QImage OnScreen() const
+    {
+        const QPoint At = Form1->View->mapTo(Form1, QPoint(0, 0));
+        const QPixmap Window = Form1->screen()->grabWindow(Form1->winId(), At.x(), At.y(), Form1->View->width(),
+                                                           Form1->View->height());
+        return Window.toImage().convertToFormat(QImage::Format_RGB32);
+    }
+
+    int Shown = 0;
+};
+
+} // namespace
+
+TEST_F(Frames, TheScreenShowsTheWholePictureAfterEveryFrame)
+{
+    const struct {
+        int Width, Height;
+    } Sizes[] = {{640, 436}, {1001, 703}, {2900, 1970}};
+    for (const auto& Size : Sizes) {
+        SetDeviceClientSize(Size.Width, Size.Height);
+        SCOPED_TRACE(testing::Message() << Size.Width << " x " << Size.Height << " at scale " << int(Form1->Scale));
+        // Player 1 draws a line downwards, player 2 walks right; snow falls on both sides.
+        for (int Step = 0; Step < 24; ++Step) {
+            constexpr std::uint16_t Draw1 = 'A', Down1 = 'C', Right1 = 'V', Right2 = 39;
+            Hold({Draw1, Step % 8 < 4 ? Down1 : Right1, Right2});
+            TickAndShow();
+            if (Step % 6 != 5)
+                continue;
+            const QImage Screen = OnScreen();
+            const QImage Whole = GrabView();
+            ASSERT_EQ(Screen.size(), Whole.size());
+            EXPECT_TRUE(Screen == Whole) << "after tick " << Step;
+        }
+        ReleaseKeys();
+    }
+}
+
+TEST_F(Frames, AFrameRepaintsOnlyTheRowsThatChangedAcrossTheWholeWidth)
+{
+    SetDeviceClientSize(1000, 700);
+    Tick();   // the first tick's frame after the last full paint
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Shown > 0; }, 5000));
+    QRegion Painted;
+    struct TPaintSpy : QObject {
+        QRegion* Into;
+        bool eventFilter(QObject*, QEvent* Event) override
+        {
+            if (Event->type() == QEvent::Paint)
+                *Into += static_cast<QPaintEvent*>(Event)->region();
+            return false;
+        }
+    } Spy;
+    Spy.Into = &Painted;
+    Form1->View->installEventFilter(&Spy);
+    // Only player 2's cursor moves: rows 1 to 8 of the view, nothing else.
+    Screen(2).CursorY = 5;
+    const int Before = Shown;
+    Form1->View->RequestFrame();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Shown > Before; }, 5000));
+    Form1->View->removeEventFilter(&Spy);
+    const QRect Bounds = Painted.boundingRect();
+    EXPECT_EQ(Bounds.left(), 0);
+    EXPECT_EQ(Bounds.width(), Form1->View->width());
+    const QRect Picture = Form1->PictureRect();
+    EXPECT_GT(Bounds.top(), Picture.top());
+    EXPECT_LT(Bounds.bottom(), Picture.top() + Picture.height() / 2) << "the cursor's rows, not the picture";
+}
+
+TEST_F(Frames, AnEndedMatchKeepsNoTimerRunning)
+{
+    for (int X = 1; X <= 158; ++X)
+        Screen(1).SetPixel(static_cast<std::int16_t>(X), Screen(1).Elevation, TPixelType::ground, 0);
+    Form1->Timer1->SetEnabled(true);
+    ASSERT_TRUE(QTest::qWaitFor([] { return !Form1->Timer1->Enabled(); }, 5000));
+    ASSERT_TRUE(Form1->Label1->isVisible());
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        QApplication::processEvents();
+        QList<QTimer*> Timers = Form1->findChildren<QTimer*>();
+        Timers += QCoreApplication::instance()->findChildren<QTimer*>();
+        return std::none_of(Timers.begin(), Timers.end(), [](const QTimer* Timer) { return Timer->isActive(); });
+    }, 5000));
+}
