@@ -279,9 +279,9 @@ TForm1::TForm1(QWidget* Parent) : QMainWindow(Parent)
     File1 = MainMenu1->addMenu(QStringLiteral("&File"));
     NewGame1 = File1->addAction(QStringLiteral("New Game"), this, [this] { NewGame1Click(); });
     NewGame1->setShortcuts({QKeySequence(Qt::Key_F2), QKeySequence(Qt::CTRL | Qt::Key_N)});
+    Options1 = File1->addAction(QStringLiteral("Options"), this, [this] { Options1Click(); });
     Pause1 = File1->addAction(QStringLiteral("Pause"));
     Pause1->setShortcuts({QKeySequence(Qt::Key_Pause), QKeySequence(Qt::Key_Escape)});
-    Options1 = File1->addAction(QStringLiteral("Options"), this, [this] { Options1Click(); });
     ComputerPlayer1 = File1->addAction(QStringLiteral("Computer Plays Player 1"), this,
                                        [this] { ComputerPlayer1Click(); });
     ComputerPlayer1->setCheckable(true);

@@ -177,11 +177,10 @@ TEST_F(DialogPlacement, BothDialogsOpenCentredFrameIncludedAndInTheSamePlaceEver
     const QString Options = QStringLiteral("Options");
     const QString Controls = QStringLiteral("Customize Controls (double click)");
     const auto OpenOptions = [&] {
-        // "File" at the left of the menu bar, then its third command (after New Game and Pause).
+        // "File" at the left of the menu bar, then its second command.
         ClickAt(Frostvel, {Main.ScreenX + 15, Main.ScreenY - Main.MenuHeight / 2});
         ASSERT_TRUE(WaitFor([&] { return Viewable(WindowId(QStringLiteral("frostvel"))); }, 10000)) << "no File menu";
-        Frostvel.Xdotool({QStringLiteral("key"), QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Down"),
-                          QStringLiteral("Return")});
+        Frostvel.Xdotool({QStringLiteral("key"), QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Return")});
     };
 
     OpenOptions();

@@ -60,7 +60,7 @@ TEST_F(MainWindow, StartsWithARunningMatchAtScaleTwo)
     EXPECT_EQ(Menus[1]->text(), QStringLiteral("&View"));
     EXPECT_EQ(Menus[2]->text(), QStringLiteral("&Help"));
     EXPECT_EQ(Captions(Form1->File1),
-              (QStringList{QStringLiteral("New Game"), QStringLiteral("Pause"), QStringLiteral("Options"),
+              (QStringList{QStringLiteral("New Game"), QStringLiteral("Options"), QStringLiteral("Pause"),
                            QStringLiteral("Computer Plays Player 1"), QStringLiteral("Computer Plays Player 2"),
                            QStringLiteral("-"), QStringLiteral("Exit")}));
     EXPECT_EQ(Captions(Form1->View1), (QStringList{QStringLiteral("Show Score"), QStringLiteral("Full Screen")}));
