@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/Random.h"
+
 namespace {
 
 // The pen draws only below the top rows of the acting player's view.
@@ -85,11 +87,7 @@ int SnowTop(const TSnowScreen& S, int Column, int Y)
 
 std::uint64_t TComputerPlayer::TGenerator::Next()
 {
-    State += 0x9E3779B97F4A7C15ull;
-    std::uint64_t Z = State;
-    Z = (Z ^ (Z >> 30)) * 0xBF58476D1CE4E5B9ull;
-    Z = (Z ^ (Z >> 27)) * 0x94D049BB133111EBull;
-    return Z ^ (Z >> 31);
+    return SplitMix64(State);
 }
 
 std::uint32_t TComputerPlayer::TGenerator::Below(std::uint32_t N)
