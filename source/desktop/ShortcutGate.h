@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "core/MatchUnit.h"
+#include "core/PlayerKeys.h"
 
 class QKeyEvent;
 
