@@ -275,7 +275,8 @@ TForm1::TForm1(QWidget* Parent) : QMainWindow(Parent)
     Label1->setText(QStringLiteral("Label1"));
     PausedLabel = MakePictureLabel(View);
 
-    // Every command has a key, shown beside it; the players' keys come first (TGameView::event).
+    // The commands a player reaches for have keys, shown beside them; the players' keys come
+    // first (TGameView::event).
     MainMenu1 = menuBar();
     File1 = MainMenu1->addMenu(QStringLiteral("&File"));
     NewGame1 = File1->addAction(QStringLiteral("New Game"), this, [this] { NewGame1Click(); });
