@@ -23,11 +23,12 @@ constexpr int MaxCatchUp(std::int64_t IntervalMs)
     return IntervalMs >= 10 ? 5 : static_cast<int>(50 / std::max<std::int64_t>(IntervalMs, 1));
 }
 
-// The least time between the last tick of a wake and the next one: 2 ms, or half an interval
-// where the interval is shorter than 4 ms.
+// The least time between the last tick of a wake and the next one: 2 ms at intervals of 4 ms
+// and more. Faster speeds keep their phase whatever a late wake leaves: ticks under 2 ms apart
+// are their pace, and a tick given up to space them would be a tick of the rate lost.
 constexpr std::int64_t MinimumGap(std::int64_t Step)
 {
-    return std::min<std::int64_t>(2'000'000, Step / 2);
+    return Step >= 4'000'000 ? 2'000'000 : 0;
 }
 
 // Due is when the next tick falls due, Now the time of the wake, Step the interval (> 0), all

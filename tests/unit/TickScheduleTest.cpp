@@ -47,11 +47,15 @@ INSTANTIATE_TEST_SUITE_P(
         // A stall: the last five are made up, the rest dropped, the pace restarts from now.
         TPlanCase{"SixDue", 30, 100 * Ms, 250 * Ms, 5, 280 * Ms},
         TPlanCase{"LongStall", 30, 100 * Ms, 10'000 * Ms, 5, 10'030 * Ms},
-        // At 1 ms a tick: 50 ms of play made up; half an interval is the least gap.
+        // At 1 ms a tick: 50 ms of play made up, and the phase kept however late the wake.
         TPlanCase{"FastOnTime", 1, 100 * Ms, 100 * Ms + 300'000, 1, 101 * Ms},
-        TPlanCase{"FastLate", 1, 100 * Ms, 100 * Ms + 600'000, 1, 101 * Ms + 600'000},
+        TPlanCase{"FastLate", 1, 100 * Ms, 100 * Ms + 900'000, 1, 101 * Ms},
         TPlanCase{"FastStall", 1, 100 * Ms, 200 * Ms, 50, 201 * Ms},
-        TPlanCase{"FastFortyDue", 1, 100 * Ms, 139 * Ms + 200'000, 40, 140 * Ms},
+        TPlanCase{"FastFortyDue", 1, 100 * Ms, 139 * Ms + 900'000, 40, 140 * Ms},
+        // At 4 ms the 2 ms gap holds.
+        TPlanCase{"FourMsLate", 4, 100 * Ms, 102 * Ms + 500'000, 1, 106 * Ms + 500'000},
+        TPlanCase{"FourMsALittleLate", 4, 100 * Ms, 101 * Ms + 900'000, 1, 104 * Ms},
+        TPlanCase{"ThreeMsLate", 3, 100 * Ms, 102 * Ms + 900'000, 1, 103 * Ms},
         TPlanCase{"TenMs", 10, 0, 100 * Ms, 5, 110 * Ms},
         TPlanCase{"NineMs", 9, 0, 100 * Ms, 5, 109 * Ms}),
     [](const auto& Info) { return std::string(Info.param.Name); });
