@@ -68,6 +68,37 @@ const std::vector<bool>& TFramePicture::Compose(const TSnowScreen& Left, const T
     return FChanged;
 }
 
+namespace {
+
+// Count whole cells from Cells, each as Scale pixels, into Out; Scale a constant where it can be,
+// so that the compiler writes each cell's pixels without a loop of its own.
+template <int Scale>
+void EnlargeCells(const std::uint32_t* Cells, int Count, std::uint32_t* Out)
+{
+    for (int Cell = 0; Cell < Count; ++Cell, Out += Scale)
+        std::fill_n(Out, Scale, Cells[Cell]);
+}
+
+void EnlargeCells(const std::uint32_t* Cells, int Count, int Scale, std::uint32_t* Out)
+{
+    switch (Scale) {
+    case 1: std::copy_n(Cells, Count, Out); return;
+    case 2: EnlargeCells<2>(Cells, Count, Out); return;
+    case 3: EnlargeCells<3>(Cells, Count, Out); return;
+    case 4: EnlargeCells<4>(Cells, Count, Out); return;
+    case 5: EnlargeCells<5>(Cells, Count, Out); return;
+    case 6: EnlargeCells<6>(Cells, Count, Out); return;
+    case 7: EnlargeCells<7>(Cells, Count, Out); return;
+    case 8: EnlargeCells<8>(Cells, Count, Out); return;
+    case 9: EnlargeCells<9>(Cells, Count, Out); return;
+    default:
+        for (int Cell = 0; Cell < Count; ++Cell, Out += Scale)
+            std::fill_n(Out, Scale, Cells[Cell]);
+    }
+}
+
+} // namespace
+
 void TFramePicture::Enlarge(int Scale, int Left, int Top, int Right, int Bottom, std::uint32_t* TargetTop,
                             std::ptrdiff_t Stride) const
 {
@@ -75,6 +106,11 @@ void TFramePicture::Enlarge(int Scale, int Left, int Top, int Right, int Bottom,
         return;
     const int Width = Right - Left;
     const auto RowBytes = static_cast<std::size_t>(Width) * sizeof(std::uint32_t);
+    // A cell cut by the left edge, whole cells, then one cut by the right edge.
+    const int FirstWhole = (Left + Scale - 1) / Scale;
+    const int EndWhole = std::max(Right / Scale, FirstWhole);
+    const int LeadPixels = std::min(FirstWhole * Scale, Right) - Left;
+    const int TailPixels = std::max(Right - std::max(EndWhole * Scale, Left + LeadPixels), 0);
     const std::uint32_t* Enlarged = nullptr;   // the last row written, for the rows of the same cells
     int EnlargedCellRow = -1;
     for (int Y = Top; Y < Bottom; ++Y) {
@@ -85,14 +121,9 @@ void TFramePicture::Enlarge(int Scale, int Left, int Top, int Right, int Bottom,
             continue;
         }
         const std::uint32_t* Cells = Row(CellRow);
-        int X = Left;
-        // A cell cut by the left edge, then whole cells, then one cut by the right edge.
-        while (X < Right) {
-            const int Cell = X / Scale;
-            const int End = std::min((Cell + 1) * Scale, Right);
-            std::fill(Line + (X - Left), Line + (End - Left), Cells[Cell]);
-            X = End;
-        }
+        std::fill_n(Line, LeadPixels, Cells[Left / Scale]);
+        EnlargeCells(Cells + FirstWhole, EndWhole - FirstWhole, Scale, Line + LeadPixels);
+        std::fill_n(Line + (Width - TailPixels), TailPixels, Cells[(Right - 1) / Scale]);
         Enlarged = Line;
         EnlargedCellRow = CellRow;
     }

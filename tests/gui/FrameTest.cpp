@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "GuiSupport.h"
+#include "desktop/FramePicture.h"
 #include "desktop/Timer.h"
 
 namespace {
@@ -122,4 +123,57 @@ TEST_F(Frames, AnEndedMatchKeepsNoTimerRunning)
         Timers += QCoreApplication::instance()->findChildren<QTimer*>();
         return std::none_of(Timers.begin(), Timers.end(), [](const QTimer* Timer) { return Timer->isActive(); });
     }, 5000));
+}
+
+// Any rectangle of the enlarged picture, at any scale, cut anywhere through the cells: each
+// pixel is its cell's.
+TEST(FramePicture, EnlargesEveryRectangleCellByCell)
+{
+    TSnowScreen Left;
+    TSnowScreen Right;
+    Right.XOffset = TSnowScreen::StandardWidth;
+    for (TSnowScreen* Screen : {&Left, &Right}) {
+        Screen->Reset();
+        for (int X = 0; X < 160; ++X)
+            for (int Y = 0; Y < 418; Y += 1 + X % 3)
+                Screen->SetPixel(static_cast<std::int16_t>(X), static_cast<std::int16_t>(Y),
+                                 (X + Y) % 2 ? TPixelType::surface : TPixelType::snow,
+                                 static_cast<std::uint8_t>(1 + (X * 7 + Y) % 254));
+    }
+    Right.Elevation = 3;
+    Right.CursorX = 200;
+    Right.CursorY = 9;
+    TBitmap Cursor;
+    Cursor.SetSize(7, 7);
+    Cursor.FillRect(3, 0, 4, 7, RGBColor(0, 255, 0));
+    Cursor.Transparent = true;
+    TFramePicture Picture;
+    Picture.Compose(Left, Right, Cursor);
+    for (const int Scale : {1, 2, 3, 5, 9, 10, 13}) {
+        const int Width = Picture.Width() * Scale;
+        const int Height = Picture.Height() * Scale;
+        const struct {
+            int Left, Top, Right, Bottom;
+        } Rects[] = {{0, 0, Width, Height}, {1, 1, 2, 3}, {Scale - 1, 0, Scale + 1, 1}, {5, 7, Width - 3, 40},
+                     {Width - 1, Height - 1, Width, Height}, {Scale, Scale, 3 * Scale, 2 * Scale}, {2, 2, 2, 9}};
+        for (const auto& Rect : Rects) {
+            SCOPED_TRACE(testing::Message() << "scale " << Scale << ", " << Rect.Left << "," << Rect.Top << " to "
+                                            << Rect.Right << "," << Rect.Bottom);
+            const int W = Rect.Right - Rect.Left;
+            const int H = Rect.Bottom - Rect.Top;
+            // One pixel of margin all round must stay untouched.
+            std::vector<std::uint32_t> Target(static_cast<std::size_t>((W + 2) * (H + 2)), 0x12345678u);
+            Picture.Enlarge(Scale, Rect.Left, Rect.Top, Rect.Right, Rect.Bottom, Target.data() + (W + 2) + 1, W + 2);
+            int Wrong = 0;
+            for (int Y = -1; Y <= H; ++Y)
+                for (int X = -1; X <= W; ++X) {
+                    const std::uint32_t Got = Target[static_cast<std::size_t>((Y + 1) * (W + 2) + X + 1)];
+                    const bool Inside = X >= 0 && X < W && Y >= 0 && Y < H;
+                    const std::uint32_t Expected =
+                        Inside ? Picture.Row((Rect.Top + Y) / Scale)[(Rect.Left + X) / Scale] : 0x12345678u;
+                    Wrong += Got != Expected ? 1 : 0;
+                }
+            EXPECT_EQ(Wrong, 0);
+        }
+    }
 }
