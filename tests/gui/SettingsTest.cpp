@@ -1,5 +1,6 @@
 // The main window's settings: the defaults, what a stored file gives each field, and what a
 // write leaves in the file.
+#include <QAction>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -7,6 +8,7 @@
 #include <QTest>
 
 #include "GuiSupport.h"
+#include "StoredSettingsCases.h"
 #include "desktop/OptionsUnit.h"
 #include "core/IniFile.h"
 #include "desktop/Timer.h"
@@ -52,42 +54,27 @@ TEST_F(Settings, WithoutAFileTheDefaultsStandAndNothingIsCreated)
     EXPECT_EQ(ReadSettingsFile().toStdString(), DefaultFile);
 }
 
-TEST_F(Settings, StoredValuesAreCutToTheirFields)
+// Start-up as a whole, the Options and Controls dialogs created too: what each odd value
+// in the file comes to before the first tick.
+TEST_F(Settings, EveryOddStoredValueComesToWhatStartUpAlwaysMadeOfIt)
 {
-    StartGame();
-    struct TCase {
-        const char* Line;
-        std::uint32_t Interval;
-        std::int16_t ElevationRate;
-        std::uint8_t NumSurfaces;
-        bool Sabotage;
-        std::uint16_t P1Up;
-    };
-    const TCase Cases[] = {
-        {"GameSpeed=100", 100, 80, 7, true, 68},
-        {"GameSpeed=-5", 4294967291u, 80, 7, true, 68},
-        {"ElevationRate=70000", 30, 4464, 7, true, 68},
-        {"ElevationRate=40000", 30, -25536, 7, true, 68},
-        {"NumSurfaces=300", 30, 80, 44, true, 68},
-        {"NumSurfaces=-1", 30, 80, 255, true, 68},
-        {"Sabotage=0", 30, 80, 7, false, 68},
-        {"Sabotage=word", 30, 80, 7, true, 68},
-        {"P1_UP=0x41", 30, 80, 7, true, 65},
-        {"P1_UP=$41", 30, 80, 7, true, 65},
-        {"P1_UP=321", 30, 80, 7, true, 321},
-        {"p1_up = 66", 30, 80, 7, true, 66},
-        {"P1_UP=", 30, 80, 7, true, 68},
-    };
-    for (const TCase& Case : Cases) {
-        SCOPED_TRACE(Case.Line);
-        // Back to the defaults, then the one stored line over them.
-        Load(QString::fromLatin1(DefaultFile));
-        Load(QStringLiteral("[frostvel.settings]\n%1\n").arg(QLatin1String(Case.Line)));
-        EXPECT_EQ(Form1->Timer1->Interval(), Case.Interval);
+    for (const TStoredSettingsCase& Case : StoredSettingsCases) {
+        SCOPED_TRACE(Case.Lines);
+        Start(std::string(Case.Lines) + "\n");
+        EXPECT_EQ(Form1->Timer1->Interval(), Case.GameSpeed);
         EXPECT_EQ(Form1->ElevationRate, Case.ElevationRate);
         EXPECT_EQ(Form1->NumSurfaces, Case.NumSurfaces);
         EXPECT_EQ(Form1->Sabotage, Case.Sabotage);
+        EXPECT_EQ(Form1->MultiColor, Case.MultiColor);
+        EXPECT_EQ(Form1->Hue, 128.0f);
         EXPECT_EQ(Form1->Keys[1][1], Case.P1Up);
+        EXPECT_EQ(Form1->Keys[2][6], Case.P2Erase);
+        EXPECT_EQ(Form1->Computers.Plays(1), (Case.ComputerPlayer & 1) != 0);
+        EXPECT_EQ(Form1->Computers.Plays(2), (Case.ComputerPlayer & 2) != 0);
+        EXPECT_EQ(Form1->ComputerPlayer1->isChecked(), (Case.ComputerPlayer & 1) != 0);
+        EXPECT_EQ(Form1->ComputerPlayer2->isChecked(), (Case.ComputerPlayer & 2) != 0);
+        Windows.reset();
+        SeededGuard.reset();
     }
 }
 
