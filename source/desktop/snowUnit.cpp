@@ -13,13 +13,12 @@
 #include <cmath>
 
 #include "desktop/AboutUnit.h"
-#include "core/ColorConv.h"
 #include "desktop/OptionsUnit.h"
 #include "desktop/Forms.h"
 #include "core/IniFile.h"
 #include "core/KeyState.h"
 #include "desktop/Input.h"
-#include "core/Random.h"
+#include "desktop/Randomize.h"
 #include "desktop/Timer.h"
 #ifdef FROSTVEL_PROBE
 #include "desktop/Probe.h"
@@ -48,80 +47,6 @@ void BuildCursorImage(TBitmap& Image)
         Image.FillRect(I, 3, I + 1, 4, Lime);
     }
     Image.Transparent = true;
-}
-
-// The settings of the file, in the order they are read and written: the seventeen of the game's
-// first version, then which sides the computer plays.
-enum class TSettingKind : std::uint8_t {
-    GameSpeed, ElevationRate, NumSurfaces, Sabotage, MultiColor, Key, ComputerPlayer
-};
-
-struct TSetting {
-    const char* Ident;
-    TSettingKind Kind;
-    int Player = 0;
-    int Action = 0;
-};
-
-constexpr const char* SettingsSection = "Frostvel.Settings";
-
-constexpr TSetting Settings[] = {
-    {"GameSpeed", TSettingKind::GameSpeed},
-    {"ElevationRate", TSettingKind::ElevationRate},
-    {"NumSurfaces", TSettingKind::NumSurfaces},
-    {"Sabotage", TSettingKind::Sabotage},
-    {"MultiColor", TSettingKind::MultiColor},
-    {"P1_UP", TSettingKind::Key, 1, 1},
-    {"P1_DOWN", TSettingKind::Key, 1, 2},
-    {"P1_LEFT", TSettingKind::Key, 1, 3},
-    {"P1_RIGHT", TSettingKind::Key, 1, 4},
-    {"P1_DRAW", TSettingKind::Key, 1, 5},
-    {"P1_ERASE", TSettingKind::Key, 1, 6},
-    {"P2_UP", TSettingKind::Key, 2, 1},
-    {"P2_DOWN", TSettingKind::Key, 2, 2},
-    {"P2_LEFT", TSettingKind::Key, 2, 3},
-    {"P2_RIGHT", TSettingKind::Key, 2, 4},
-    {"P2_DRAW", TSettingKind::Key, 2, 5},
-    {"P2_ERASE", TSettingKind::Key, 2, 6},
-    {"ComputerPlayer", TSettingKind::ComputerPlayer},
-};
-
-// The field's value as the file stores it: booleans as 1 and 0, the interval as signed.
-std::int32_t SettingValue(const TForm1& Form, const TSetting& Setting)
-{
-    switch (Setting.Kind) {
-    case TSettingKind::GameSpeed: return static_cast<std::int32_t>(Form.Timer1->Interval());
-    case TSettingKind::ElevationRate: return Form.ElevationRate;
-    case TSettingKind::NumSurfaces: return Form.NumSurfaces;
-    case TSettingKind::Sabotage: return Form.Sabotage ? 1 : 0;
-    case TSettingKind::MultiColor: return Form.MultiColor ? 1 : 0;
-    case TSettingKind::Key: return Form.Keys[Setting.Player][Setting.Action];
-    case TSettingKind::ComputerPlayer:
-        return (Form.Computers.Plays(1) ? 1 : 0) + (Form.Computers.Plays(2) ? 2 : 0);
-    }
-    return 0;
-}
-
-// Stores a value read from the file, cut to the field's width.
-void StoreSetting(TForm1& Form, const TSetting& Setting, std::int32_t Value)
-{
-    switch (Setting.Kind) {
-    case TSettingKind::GameSpeed: Form.Timer1->SetInterval(static_cast<std::uint32_t>(Value)); break;
-    case TSettingKind::ElevationRate: Form.ElevationRate = static_cast<std::int16_t>(Value); break;
-    case TSettingKind::NumSurfaces: Form.NumSurfaces = static_cast<std::uint8_t>(Value); break;
-    case TSettingKind::Sabotage: Form.Sabotage = Value != 0; break;
-    case TSettingKind::MultiColor: Form.MultiColor = Value != 0; break;
-    case TSettingKind::Key: Form.Keys[Setting.Player][Setting.Action] = static_cast<std::uint16_t>(Value); break;
-    case TSettingKind::ComputerPlayer: {
-        // 0 none, 1 or 2 that player, 3 both; anything else is none.
-        const std::int32_t Sides = Value >= 0 && Value <= 3 ? Value : 0;
-        Form.Computers.Set(1, (Sides & 1) != 0);
-        Form.Computers.Set(2, (Sides & 2) != 0);
-        Form.ComputerPlayer1->setChecked((Sides & 1) != 0);
-        Form.ComputerPlayer2->setChecked((Sides & 2) != 0);
-        break;
-    }
-    }
 }
 
 } // namespace
@@ -223,7 +148,7 @@ TForm1::TForm1(QWidget* Parent) : QMainWindow(Parent)
     setFont(GameFont(QStringLiteral("MS Sans Serif"), 11));
 
     Timer1 = new TTimer(this);
-    Timer1->SetInterval(30);
+    Timer1->SetInterval(FSettings.GameSpeed);
     Timer1->OnTimer = [this] { Timer1Timer(); };
 
     BuildCursorImage(CursorImage);
@@ -275,8 +200,6 @@ void TForm1::showEvent(QShowEvent* Event)
 
 void TForm1::FormCreate()
 {
-    FillColorTable(ColorTable);
-
     // The match has made both playfields, with the default keys and settings.
     Scale = 2;
     Screens[1]->SetScale(Scale);
@@ -511,7 +434,7 @@ TTickCommands TForm1::CheckKeyPress()
     GetKeyboardState(State);
     TTickCommands Commands{};
     for (int I = 1; I <= 2; ++I)
-        Commands[I] = CommandFromKeys(State, Keys, I);
+        Commands[I] = CommandFromKeys(State, FSettings.Keys, I);
     Computers.Decide(Match, Commands);
     return Commands;
 }
@@ -533,17 +456,29 @@ void TForm1::ShowResult(TMatchResult Result)
 
 void TForm1::ReadIniFile()
 {
-    const TIniFile Ini(SettingsFileName());
-    for (const TSetting& Setting : Settings)
-        StoreSetting(*this, Setting, Ini.ReadInteger(SettingsSection, Setting.Ident, SettingValue(*this, Setting)));
+    TSettings Read = FSettings;
+    Read.Load(TIniFile(SettingsFileName()));
+    SetSettings(Read);
 }
 
 void TForm1::WriteIniFile()
 {
     TIniFile Ini(SettingsFileName());
-    for (const TSetting& Setting : Settings)
-        Ini.WriteInteger(SettingsSection, Setting.Ident, SettingValue(*this, Setting));
+    FSettings.Save(Ini);
     Ini.UpdateFile();
+}
+
+void TForm1::SetSettings(const TSettings& Settings)
+{
+    FSettings = Settings;
+    // A new interval restarts the timer's count, so only a change sets it.
+    if (Timer1->Interval() != Settings.GameSpeed)
+        Timer1->SetInterval(Settings.GameSpeed);
+    Match.Apply(Settings);
+    Computers.Set(1, Settings.ComputerPlays(1));
+    Computers.Set(2, Settings.ComputerPlays(2));
+    ComputerPlayer1->setChecked(Settings.ComputerPlays(1));
+    ComputerPlayer2->setChecked(Settings.ComputerPlays(2));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -581,7 +516,9 @@ void TForm1::ComputerPlayerClick(int Player, const QAction* Item)
 {
     // At once, also in the middle of a match; kept at once too, as a menu's tick mark is expected
     // to be.
-    Computers.Set(Player, Item->isChecked());
+    TSettings Changed = FSettings;
+    Changed.SetComputerPlays(Player, Item->isChecked());
+    SetSettings(Changed);
     RunHandler([this] { WriteIniFile(); });
 }
 

@@ -8,7 +8,6 @@
 
 #include "MatchInvariants.h"
 #include "core/MatchUnit.h"
-#include "core/ColorConv.h"
 #include "TestSupport.h"
 
 namespace {
@@ -52,8 +51,6 @@ void Check(const TMatch& Match, bool Pictures, int Tick)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size)
 {
-    static const bool Filled = (FillColorTable(ColorTable), true);
-    static_cast<void>(Filled);
     TByteStream Stream(Data, Size);
     TByteRandom Source(Stream);
     TRandomGuard Guard(Source);

@@ -40,14 +40,14 @@ TEST_F(Settings, WithoutAFileTheDefaultsStandAndNothingIsCreated)
 {
     StartGame();
     EXPECT_EQ(Form1->Timer1->Interval(), 30u);
-    EXPECT_EQ(Form1->ElevationRate, 80);
-    EXPECT_EQ(Form1->NumSurfaces, 7);
-    EXPECT_TRUE(Form1->Sabotage);
-    EXPECT_FALSE(Form1->MultiColor);
+    EXPECT_EQ(Form1->Settings().ElevationRate, 80);
+    EXPECT_EQ(Form1->Settings().NumSurfaces, 7);
+    EXPECT_TRUE(Form1->Settings().Sabotage);
+    EXPECT_FALSE(Form1->Settings().MultiColor);
     const std::uint16_t Expected[3][7] = {{}, {0, 68, 67, 88, 86, 65, 90}, {0, 38, 40, 37, 39, 16, 17}};
     for (int P = 1; P <= 2; ++P)
         for (int A = 1; A <= 6; ++A)
-            EXPECT_EQ(Form1->Keys[P][A], Expected[P][A]) << "player " << P << " action " << A;
+            EXPECT_EQ(Form1->Settings().Keys[P][A], Expected[P][A]) << "player " << P << " action " << A;
     EXPECT_FALSE(QFileInfo::exists(SettingsPath()));
 
     Form1->WriteIniFile();
@@ -62,13 +62,13 @@ TEST_F(Settings, EveryOddStoredValueComesToWhatStartUpAlwaysMadeOfIt)
         SCOPED_TRACE(Case.Lines);
         Start(std::string(Case.Lines) + "\n");
         EXPECT_EQ(Form1->Timer1->Interval(), Case.GameSpeed);
-        EXPECT_EQ(Form1->ElevationRate, Case.ElevationRate);
-        EXPECT_EQ(Form1->NumSurfaces, Case.NumSurfaces);
-        EXPECT_EQ(Form1->Sabotage, Case.Sabotage);
-        EXPECT_EQ(Form1->MultiColor, Case.MultiColor);
+        EXPECT_EQ(Form1->Settings().ElevationRate, Case.ElevationRate);
+        EXPECT_EQ(Form1->Settings().NumSurfaces, Case.NumSurfaces);
+        EXPECT_EQ(Form1->Settings().Sabotage, Case.Sabotage);
+        EXPECT_EQ(Form1->Settings().MultiColor, Case.MultiColor);
         EXPECT_EQ(Form1->Hue, 128.0f);
-        EXPECT_EQ(Form1->Keys[1][1], Case.P1Up);
-        EXPECT_EQ(Form1->Keys[2][6], Case.P2Erase);
+        EXPECT_EQ(Form1->Settings().Keys[1][1], Case.P1Up);
+        EXPECT_EQ(Form1->Settings().Keys[2][6], Case.P2Erase);
         EXPECT_EQ(Form1->Computers.Plays(1), (Case.ComputerPlayer & 1) != 0);
         EXPECT_EQ(Form1->Computers.Plays(2), (Case.ComputerPlayer & 2) != 0);
         EXPECT_EQ(Form1->ComputerPlayer1->isChecked(), (Case.ComputerPlayer & 1) != 0);
@@ -82,9 +82,9 @@ TEST_F(Settings, AWriteKeepsTheRestOfTheFile)
 {
     StartGame(QStringLiteral("; my notes\r\n[Other]\r\nGameSpeed=5\r\n\r\n[Frostvel.Settings]\r\n"
                              "Sabotage = 2\r\nUnknown=yes\r\nP2_ERASE=17\r\n\r\n[Last]\r\nx=1\r\n"));
-    EXPECT_TRUE(Form1->Sabotage);
+    EXPECT_TRUE(Form1->Settings().Sabotage);
     EXPECT_EQ(Form1->Timer1->Interval(), 30u) << "another section's key is not ours";
-    Form1->Keys[2][6] = 18;
+    ChangeSettings([](TSettings& S) { S.Keys[2][6] = 18; });
     Form1->WriteIniFile();
     EXPECT_EQ(ReadSettingsFile().toStdString(),
               "; my notes\r\n[Other]\r\nGameSpeed=5\r\n\r\n[Frostvel.Settings]\r\n"
@@ -104,14 +104,14 @@ TEST_F(Settings, ARefusedWriteChangesNothing)
     Blocker.close();
     const QString Blocked = Config.filePath(QStringLiteral("blocker/config"));
     qputenv("XDG_CONFIG_HOME", Blocked.toUtf8());
-    Form1->ElevationRate = 5;
+    ChangeSettings([](TSettings& S) { S.ElevationRate = 5; });
     try {
         Form1->WriteIniFile();
         ADD_FAILURE() << "the write was reported as done";
     } catch (const EIniFileException& Error) {
         EXPECT_EQ(std::string(Error.what()), "Unable to write to " + (Blocked + QStringLiteral("/Frostvel.INI")).toStdString());
     }
-    EXPECT_EQ(Form1->ElevationRate, 5);
+    EXPECT_EQ(Form1->Settings().ElevationRate, 5);
     qputenv("XDG_CONFIG_HOME", Config.path().toUtf8());
     EXPECT_EQ(ReadSettingsFile().toStdString(), DefaultFile);
 }
@@ -146,7 +146,7 @@ TEST_F(Settings, EndingTheProgramWithTheOptionsShownSavesThem)
 {
     StartGame();
     ShowActive(OptionsForm, [] { Form1->Options1Click(); });
-    Form1->Keys[1][5] = 81;   // as a capture in the Controls dialog would have left it
+    ChangeSettings([](TSettings& S) { S.Keys[1][5] = 81; });   // as a capture would leave it
     EXPECT_FALSE(QFileInfo::exists(SettingsPath()));
     Windows.reset();
     const QString Saved = ReadSettingsFile();
