@@ -46,13 +46,13 @@ void TSettings::SetComputerPlays(int Player, bool Plays)
 void TSettings::Load(const TIniFile& Ini)
 {
     for (const TSettingRow& Row : SettingRows)
-        Store(Row, *this, Ini.ReadInteger(SettingsSection, Row.Name, Row.Member->Get(*this)));
+        Store(Row, *this, Ini.ReadInteger(Section, Row.Name, Row.Member->Get(*this)));
 }
 
 void TSettings::Save(TIniFile& Ini) const
 {
     for (const TSettingRow& Row : SettingRows)
-        Ini.WriteInteger(SettingsSection, Row.Name, Row.Member->Get(*this));
+        Ini.WriteInteger(Section, Row.Name, Row.Member->Get(*this));
 }
 
 void TSettings::Normalise()

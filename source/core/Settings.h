@@ -17,6 +17,9 @@ struct TSettings : TMatchSettings {
     // Every setting at its default.
     TSettings();
 
+    // The file's section that holds the settings.
+    static constexpr const char* Section = "Frostvel.Settings";
+
     std::uint32_t GameSpeed{};       // milliseconds per tick
     TPlayerKeys Keys{};              // [player 1..2][action 1..6]
     std::uint8_t ComputerPlayer{};   // the sides the computer plays: 1 player 1, 2 player 2, 3 both
@@ -75,8 +78,6 @@ struct TSettingRow {
     std::int32_t Max;
     TBringBack Rule;
 };
-
-inline constexpr const char* SettingsSection = "Frostvel.Settings";
 
 // In the order of the file: the seventeen keys of the game's first version, then the newer ones.
 inline constexpr TSettingRow SettingRows[] = {

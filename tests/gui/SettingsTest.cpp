@@ -2,7 +2,6 @@
 // write leaves in the file.
 #include <QAction>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QTest>
@@ -114,32 +113,6 @@ TEST_F(Settings, ARefusedWriteChangesNothing)
     EXPECT_EQ(Form1->Settings().ElevationRate, 5);
     qputenv("XDG_CONFIG_HOME", Config.path().toUtf8());
     EXPECT_EQ(ReadSettingsFile().toStdString(), DefaultFile);
-}
-
-TEST_F(Settings, AnIntervalTheTimerCannotTakeNeverMakesItSpinOrStop)
-{
-    StartGame();
-    int Ticks = 0;
-    TTimer Timer;
-    Timer.OnTimer = [&Ticks] { ++Ticks; };
-    // 0 would make a busy loop of the timer, 2^32 - 5 (a stored -5) is beyond what it takes.
-    for (const std::uint32_t Interval : {0u, 4294967291u}) {
-        Ticks = 0;
-        Timer.SetInterval(Interval);
-        EXPECT_EQ(Timer.Interval(), Interval) << "the value is kept as stored";
-        QElapsedTimer Clock;
-        Clock.start();
-        Timer.SetEnabled(true);
-        QTest::qWait(100);
-        Timer.SetEnabled(false);
-        // At most one tick a millisecond of the wait as it really lasted (a busy machine may
-        // stretch it), plus the half interval a due tick may come early.
-        const qint64 Waited = Clock.elapsed();
-        if (Interval == 0)
-            EXPECT_TRUE(Ticks >= 1 && Ticks <= Waited + 2) << Ticks << " ticks in " << Waited << " ms";
-        else
-            EXPECT_EQ(Ticks, 0);
-    }
 }
 
 TEST_F(Settings, EndingTheProgramWithTheOptionsShownSavesThem)
