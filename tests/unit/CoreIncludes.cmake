@@ -1,8 +1,9 @@
 # cmake -DCORE=<source/core> -DQT_INCLUDES=<Qt Core's include folders, "|" between> -P
-# CoreIncludes.cmake: fails when a file of the core includes a
-# header of Qt other than Qt Core's, or one of SDL. The core builds without a window system;
-# its target links Qt Core alone, but Qt's and SDL's include folders are shared with the others,
-# so only this check would see such an include.
+# CoreIncludes.cmake fails when a file of the core includes a header of Qt other than Qt Core's,
+# or one of SDL, or when the match includes what knows keys, pads or the computer. The core's
+# target links Qt Core alone, but Qt's and SDL's include folders are shared with the others, so
+# only a check like this sees such an include.
+cmake_policy(VERSION 3.21)
 string(REPLACE "|" ";" QtFolders "${QT_INCLUDES}")
 set(QtCoreFolder "")
 foreach(Folder IN LISTS QtFolders)
@@ -32,3 +33,25 @@ if(Found)
   list(JOIN Found "\n  " Text)
   message(FATAL_ERROR "The core includes what needs more than Qt Core:\n  ${Text}")
 endif()
+
+# The match takes one command per player a tick: nothing it includes, directly or through
+# another header of the core, knows key codes, pads or the computer.
+set(Seen "")
+set(Pending "MatchUnit.cpp")
+while(Pending)
+  list(POP_FRONT Pending Name)
+  if(Name IN_LIST Seen OR NOT EXISTS "${CORE}/${Name}")
+    continue()
+  endif()
+  list(APPEND Seen "${Name}")
+  file(STRINGS "${CORE}/${Name}" Lines REGEX "^[ \t]*#[ \t]*include[ \t]*\"core/")
+  foreach(Line IN LISTS Lines)
+    string(REGEX REPLACE ".*\"core/([^\"]*)\".*" "\\1" Header "${Line}")
+    list(APPEND Pending "${Header}")
+  endforeach()
+endwhile()
+foreach(Name KeyState.h VirtualKeys.h PadCodes.h PlayerKeys.h Settings.h ComputerPlayer.h)
+  if(Name IN_LIST Seen)
+    message(FATAL_ERROR "The match includes ${Name} (through ${Seen})")
+  endif()
+endforeach()
