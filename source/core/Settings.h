@@ -5,6 +5,7 @@
 // setting is a member here and one row of the table.
 
 #include <cstdint>
+#include <string_view>
 #include <type_traits>
 
 #include "core/MatchSettings.h"
@@ -102,12 +103,12 @@ inline constexpr TSettingRow SettingRows[] = {
     {"ComputerPlayer",   &MemberOf<&TSettings::ComputerPlayer>,  0,       0,   3,     TBringBack::ToDefault},
 };
 
-// The row of a member, for a dialog that offers the member's range.
-template <auto Member>
-consteval const TSettingRow& SettingRowOf()
+// The row of a setting, for a dialog that offers its range; a name without a row does not
+// compile.
+consteval const TSettingRow& SettingRow(std::string_view Name)
 {
     for (const TSettingRow& Row : SettingRows)
-        if (Row.Member == &MemberOf<Member>)
+        if (Name == Row.Name)
             return Row;
-    throw "no row of the settings table holds this member";
+    throw "no row of the settings table has this name";
 }

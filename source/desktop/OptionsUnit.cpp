@@ -19,9 +19,9 @@ namespace {
 
 // The dialog offers the settings' own ranges. The scroll bar runs from the slowest speed at the
 // left to the fastest at the right.
-constexpr const TSettingRow& Speed = SettingRowOf<&TSettings::GameSpeed>();
-constexpr const TSettingRow& Rate = SettingRowOf<&TSettings::ElevationRate>();
-constexpr const TSettingRow& Surfaces = SettingRowOf<&TSettings::NumSurfaces>();
+constexpr const TSettingRow& Speed = SettingRow("GameSpeed");
+constexpr const TSettingRow& Rate = SettingRow("ElevationRate");
+constexpr const TSettingRow& Surfaces = SettingRow("NumSurfaces");
 
 QLabel* MakeLabel(QWidget* Parent, const QString& Caption, int Left, int Top, int Width, int Height)
 {
