@@ -12,7 +12,7 @@ std::int32_t Clamped(const TSettingRow& Row, std::int32_t Value)
     return Row.Max - std::clamp(BelowMax, 0, Row.Max - Row.Min);
 }
 
-// The member takes Value, brought into the row's range.
+// The member of a number's row takes Value, brought into the row's range.
 void Store(const TSettingRow& Row, TSettings& Settings, std::int32_t Value)
 {
     if (Row.Rule == TBringBack::ToDefault && (Value < Row.Min || Value > Row.Max))
@@ -22,12 +22,21 @@ void Store(const TSettingRow& Row, TSettings& Settings, std::int32_t Value)
         Row.Member->Set(Settings, Clamped(Row, Row.Member->Get(Settings)));
 }
 
+void SaveRow(const TSettingRow& Row, const TSettings& Settings, TIniFile& Ini)
+{
+    if (Row.Rule != TBringBack::Text)
+        Ini.WriteInteger(TSettings::Section, Row.Name, Row.Member->Get(Settings));
+    else if (const std::string& Text = Row.Member->GetText(Settings); !Text.empty())
+        Ini.WriteString(TSettings::Section, Row.Name, Text);
+}
+
 } // namespace
 
 TSettings::TSettings()
 {
     for (const TSettingRow& Row : SettingRows)
-        Row.Member->Set(*this, Row.Default);
+        if (Row.Rule != TBringBack::Text)
+            Row.Member->Set(*this, Row.Default);
 }
 
 bool TSettings::ComputerPlays(int Player) const
@@ -45,20 +54,32 @@ void TSettings::SetComputerPlays(int Player, bool Plays)
 
 void TSettings::Load(const TIniFile& Ini)
 {
-    for (const TSettingRow& Row : SettingRows)
-        Store(Row, *this, Ini.ReadInteger(Section, Row.Name, Row.Member->Get(*this)));
+    for (const TSettingRow& Row : SettingRows) {
+        if (Row.Rule == TBringBack::Text)
+            Row.Member->SetText(*this, Ini.ReadString(Section, Row.Name, Row.Member->GetText(*this)));
+        else
+            Store(Row, *this, Ini.ReadInteger(Section, Row.Name, Row.Member->Get(*this)));
+    }
 }
 
 void TSettings::Save(TIniFile& Ini) const
 {
     for (const TSettingRow& Row : SettingRows)
-        Ini.WriteInteger(Section, Row.Name, Row.Member->Get(*this));
+        SaveRow(Row, *this, Ini);
+}
+
+void TSettings::SaveText(TIniFile& Ini) const
+{
+    for (const TSettingRow& Row : SettingRows)
+        if (Row.Rule == TBringBack::Text)
+            SaveRow(Row, *this, Ini);
 }
 
 void TSettings::Normalise()
 {
     for (const TSettingRow& Row : SettingRows)
-        Store(Row, *this, Row.Member->Get(*this));
+        if (Row.Rule != TBringBack::Text)
+            Store(Row, *this, Row.Member->Get(*this));
 }
 
 TMatchSettings DefaultMatchSettings()

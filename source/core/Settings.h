@@ -5,8 +5,10 @@
 // setting is a member here and one row of the table.
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <type_traits>
+#include <utility>
 
 #include "core/MatchSettings.h"
 #include "core/PlayerCommand.h"
@@ -24,6 +26,9 @@ struct TSettings : TMatchSettings {
     std::uint32_t GameSpeed{};       // milliseconds per tick
     TPlayerKeys Keys{};              // [player 1..2][action 1..6]
     std::uint8_t ComputerPlayer{};   // the sides the computer plays: 1 player 1, 2 player 2, 3 both
+    bool ShowScore{};                // the score in the menu bar's corner
+    std::string WindowGeometry;      // where the window was as the game last ended: Qt's record
+    std::string WindowScreen;        // as hex digits, and the name of its screen; empty: none
 
     bool ComputerPlays(int Player) const;
     void SetComputerPlays(int Player, bool Plays);
@@ -33,6 +38,8 @@ struct TSettings : TMatchSettings {
     void Load(const TIniFile& Ini);
     // Every setting as it stands, in the table's order; the file is not replaced yet.
     void Save(TIniFile& Ini) const;
+    // The text settings alone (the window's place, kept as the game ends).
+    void SaveText(TIniFile& Ini) const;
     // Brings every setting into its range. The dialogs may hand back values outside it (an
     // elevation rate of 0 while it is typed), which act and are saved as they are.
     void Normalise();
@@ -51,18 +58,30 @@ enum class TBringBack : std::uint8_t {
     Clamp,
     // A number outside the range, as the file holds it, counts as the default.
     ToDefault,
+    // Text, kept as the file holds it, without a range. Written only when there is some, so a
+    // file without it stays so.
+    Text,
 };
 
-// A member of TSettings as a 32-bit number: Get gives it, Set stores a number cut to the width.
+// A member of TSettings as the file holds it: a 32-bit number (Get gives it, Set stores a number
+// cut to the member's width) or, for a Text row, text.
 struct TSettingMember {
-    std::int32_t (*Get)(const TSettings&);
-    void (*Set)(TSettings&, std::int32_t);
+    std::int32_t (*Get)(const TSettings&) = nullptr;
+    void (*Set)(TSettings&, std::int32_t) = nullptr;
+    const std::string& (*GetText)(const TSettings&) = nullptr;
+    void (*SetText)(TSettings&, std::string) = nullptr;
 };
 
 template <auto Member>
 inline constexpr TSettingMember MemberOf{
     [](const TSettings& S) { return static_cast<std::int32_t>(S.*Member); },
     [](TSettings& S, std::int32_t Value) { S.*Member = static_cast<std::remove_cvref_t<decltype(S.*Member)>>(Value); },
+};
+
+template <auto Member>
+inline constexpr TSettingMember TextOf{
+    .GetText = [](const TSettings& S) -> const std::string& { return S.*Member; },
+    .SetText = [](TSettings& S, std::string Text) { S.*Member = std::move(Text); },
 };
 
 template <int Player, int Action>
@@ -101,6 +120,9 @@ inline constexpr TSettingRow SettingRows[] = {
     {"P2_DRAW",          &KeyOf<2, ActionDraw>,                  16,      0,   65535, TBringBack::Cut},   // Shift
     {"P2_ERASE",         &KeyOf<2, ActionErase>,                 17,      0,   65535, TBringBack::Cut},   // Ctrl
     {"ComputerPlayer",   &MemberOf<&TSettings::ComputerPlayer>,  0,       0,   3,     TBringBack::ToDefault},
+    {"ShowScore",        &MemberOf<&TSettings::ShowScore>,       1,       0,   1,     TBringBack::Cut},
+    {"WindowGeometry",   &TextOf<&TSettings::WindowGeometry>,    0,       0,   0,     TBringBack::Text},
+    {"WindowScreen",     &TextOf<&TSettings::WindowScreen>,      0,       0,   0,     TBringBack::Text},
 };
 
 // The row of a setting, for a dialog that offers its range; a name without a row does not

@@ -128,8 +128,9 @@ void TOptionsForm::ScrollBar1Change()
 
 void TOptionsForm::SpinEdit1Change()
 {
-    // No lower bound here: a 0 or a negative number acts until the box loses the focus.
-    if (SpinEdit1->Text().isEmpty() || SpinEdit1->Value() > Rate.Max)
+    // A number below the box's range is no change, like an empty box: 0 or less would move a
+    // view every tick. Leaving the box shows the lowest, which then acts.
+    if (SpinEdit1->Text().isEmpty() || SpinEdit1->Value() < Rate.Min || SpinEdit1->Value() > Rate.Max)
         return;
     TSettings Edited = Form1->Settings();
     Edited.ElevationRate = static_cast<std::int16_t>(SpinEdit1->Value());
@@ -160,9 +161,13 @@ void TOptionsForm::ControlsButtonClick()
 
 void TOptionsForm::BitBtn1Click()
 {
+    // Whether Enter pressed OK with the focus still in the box or the mouse did, after the box
+    // has brought its text into range: the number of the box's range, never its low 8 bits.
     TSettings Edited = Form1->Settings();
-    Edited.NumSurfaces = static_cast<std::uint8_t>(SpinEdit2->Value());
+    Edited.NumSurfaces = static_cast<std::uint8_t>(SpinEdit2->ValueInRange());
     Form1->SetSettings(Edited);
+    if (SpinEdit2->Value() != SpinEdit2->ValueInRange())
+        SpinEdit2->SetValue(SpinEdit2->ValueInRange());
     hide();
 }
 

@@ -1,6 +1,7 @@
 #include "desktop/snowUnit.h"
 
 #include <QAction>
+#include <QCloseEvent>
 #include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
@@ -20,6 +21,10 @@
 #include "desktop/Input.h"
 #include "desktop/Randomize.h"
 #include "desktop/Timer.h"
+#include "desktop/PauseControl.h"
+#include "desktop/PictureLabel.h"
+#include "desktop/ScoreBar.h"
+#include "desktop/ShortcutGate.h"
 #ifdef FROSTVEL_PROBE
 #include "desktop/Probe.h"
 #endif
@@ -116,11 +121,16 @@ void TGameView::resizeEvent(QResizeEvent*)
 
 bool TGameView::event(QEvent* Event)
 {
-    // During play every key is a player's: no shortcut, and no Alt that opens the menu bar
-    // (the menu bar watches for an Alt whose shortcut override nobody took).
+    // A player's key, or a combination with one, plays and is no shortcut; neither is a bare
+    // Alt, which would take the keyboard to the menu bar (the menu bar watches for an Alt
+    // whose shortcut override nobody took). F10 and Alt with a menu's letter open the menus.
     if (Event->type() == QEvent::ShortcutOverride) {
-        Event->accept();
-        return true;
+        const auto* Key = static_cast<QKeyEvent*>(Event);
+        if (Key->key() == Qt::Key_Alt || Key->key() == Qt::Key_Meta || PlayersHaveKey(FForm->Settings().Keys, *Key)) {
+            Event->accept();
+            return true;
+        }
+        return QWidget::event(Event);
     }
     // Tab and Backtab are player keys like any other here, not a move of the focus.
     if (Event->type() == QEvent::KeyPress) {
@@ -137,6 +147,11 @@ void TGameView::keyPressEvent(QKeyEvent* Event)
 {
     // The keyboard is polled each tick; key events end here so that nothing else acts on them.
     Event->accept();
+    // With a result shown, Enter or Space starts the next match, unless a player has that key.
+    const int Key = Event->key();
+    if ((Key == Qt::Key_Return || Key == Qt::Key_Enter || Key == Qt::Key_Space) && !Event->isAutoRepeat() &&
+        FForm->Label1->isVisible() && !PlayersHaveKey(FForm->Settings().Keys, *Event))
+        FForm->NewGame1Click();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -156,19 +171,19 @@ TForm1::TForm1(QWidget* Parent) : QMainWindow(Parent)
     View = new TGameView(this);
     setCentralWidget(View);
 
-    Label1 = new QLabel(QStringLiteral("Label1"), View);
-    Label1->setFont(GameFont(QStringLiteral("MS Sans Serif"), 32));
-    QPalette LabelPalette = Label1->palette();
-    LabelPalette.setColor(QPalette::WindowText, QColor(255, 255, 0));
-    Label1->setPalette(LabelPalette);
-    Label1->setAutoFillBackground(false);
-    Label1->setAttribute(Qt::WA_TransparentForMouseEvents);
-    Label1->hide();
+    Label1 = MakePictureLabel(View);
+    Label1->setText(QStringLiteral("Label1"));
+    PausedLabel = MakePictureLabel(View);
 
+    // The commands a player reaches for have keys, shown beside them; the players' keys come
+    // first (TGameView::event).
     MainMenu1 = menuBar();
-    File1 = MainMenu1->addMenu(QStringLiteral("File"));
+    File1 = MainMenu1->addMenu(QStringLiteral("&File"));
     NewGame1 = File1->addAction(QStringLiteral("New Game"), this, [this] { NewGame1Click(); });
+    NewGame1->setShortcuts({QKeySequence(Qt::Key_F2), QKeySequence(Qt::CTRL | Qt::Key_N)});
     Options1 = File1->addAction(QStringLiteral("Options"), this, [this] { Options1Click(); });
+    Pause1 = File1->addAction(QStringLiteral("Pause"));
+    Pause1->setShortcuts({QKeySequence(Qt::Key_Pause), QKeySequence(Qt::Key_Escape)});
     ComputerPlayer1 = File1->addAction(QStringLiteral("Computer Plays Player 1"), this,
                                        [this] { ComputerPlayer1Click(); });
     ComputerPlayer1->setCheckable(true);
@@ -177,8 +192,23 @@ TForm1::TForm1(QWidget* Parent) : QMainWindow(Parent)
     ComputerPlayer2->setCheckable(true);
     N1 = File1->addSeparator();
     Exit1 = File1->addAction(QStringLiteral("Exit"), this, [this] { Exit1Click(); });
-    Help1 = MainMenu1->addMenu(QStringLiteral("Help"));
+    Exit1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+    View1 = MainMenu1->addMenu(QStringLiteral("&View"));
+    ShowScore1 = View1->addAction(QStringLiteral("Show Score"), this, [this] { ShowScore1Click(); });
+    ShowScore1->setCheckable(true);
+    FullScreen1 = View1->addAction(QStringLiteral("Full Screen"), this, [this] { FullScreen1Click(); });
+    FullScreen1->setCheckable(true);
+    FullScreen1->setShortcut(QKeySequence(Qt::Key_F11));
+    Help1 = MainMenu1->addMenu(QStringLiteral("&Help"));
     About1 = Help1->addAction(QStringLiteral("About"), this, [this] { About1Click(); });
+    OpenMenu1 = new QAction(this);
+    OpenMenu1->setShortcut(QKeySequence(Qt::Key_F10));
+    connect(OpenMenu1, &QAction::triggered, this, [this] { MainMenu1->setActiveAction(File1->menuAction()); });
+    addAction(OpenMenu1);
+
+    ScoreBar = new TScoreBar(Match, MainMenu1);
+    MainMenu1->setCornerWidget(ScoreBar, Qt::TopRightCorner);
+    Pause = new TPauseControl(*this, *Timer1, *PausedLabel, *Pause1);
 
     FormCreate();
 }
@@ -190,12 +220,28 @@ void TForm1::showEvent(QShowEvent* Event)
     QMainWindow::showEvent(Event);
     if (!FShown) {
         FShown = true;
+        // Where the game last ended; else the default size, centred.
+        if (RestoreWindowPlacement(*this, {FSettings.WindowGeometry, FSettings.WindowScreen}))
+            return;
         // The menu bar's height is only certain once the window is laid out for showing.
         const QSize Missing = FClientRequest - View->size();
         if (!Missing.isNull())
             resize(size() + Missing);
         CentreOnScreen(this);
     }
+}
+
+void TForm1::closeEvent(QCloseEvent* Event)
+{
+    WriteWindowPlacement();
+    QMainWindow::closeEvent(Event);
+}
+
+void TForm1::changeEvent(QEvent* Event)
+{
+    QMainWindow::changeEvent(Event);
+    if (Event->type() == QEvent::WindowStateChange && FullScreen1)
+        FullScreen1->setChecked(isFullScreen());
 }
 
 void TForm1::FormCreate()
@@ -400,7 +446,8 @@ void TForm1::FormResize()
     Screens[2]->SetScale(Scale);
     BuildCursorBitmap();
     if (Label1->isVisible())
-        Label1->move((ClientWidth() - Label1->width()) / 2, ClientHeight() / 2);
+        FitPictureLabel(*Label1, Scale, ClientWidth(), ClientHeight());
+    Pause->Fit(Scale, ClientWidth(), ClientHeight());
     // Every paint fills the margins with the button face, so this also clears the client area.
     View->repaint();
 }
@@ -414,6 +461,8 @@ void TForm1::NewGame()
     Match.NewGame();
     Computers.NewMatch();
     Label1->hide();
+    Pause->MatchStarted();
+    ScoreBar->Refresh();
     Timer1->SetEnabled(true);
 }
 
@@ -424,6 +473,7 @@ void TForm1::Timer1Timer()
 #endif
     const TMatchResult Result = Match.Tick(CheckKeyPress());
     View->RequestFrame();
+    ScoreBar->Refresh();
     if (Result != TMatchResult::Running)
         ShowResult(Result);
 }
@@ -442,12 +492,12 @@ TTickCommands TForm1::CheckKeyPress()
 void TForm1::ShowResult(TMatchResult Result)
 {
     Timer1->SetEnabled(false);
+    Pause->MatchEnded();
+    ScoreBar->RecordResult(Result);
     Label1->setText(Result == TMatchResult::Draw          ? QStringLiteral("Draw")
                     : Result == TMatchResult::Player1Wins ? QStringLiteral("Player 1 wins")
                                                           : QStringLiteral("Player 2 wins"));
-    // The label's width is that of its new text before it is centred.
-    Label1->adjustSize();
-    Label1->move((ClientWidth() - Label1->width()) / 2, ClientHeight() / 2);
+    FitPictureLabel(*Label1, Scale, ClientWidth(), ClientHeight());
     Label1->show();
 }
 
@@ -479,6 +529,23 @@ void TForm1::SetSettings(const TSettings& Settings)
     Computers.Set(2, Settings.ComputerPlays(2));
     ComputerPlayer1->setChecked(Settings.ComputerPlays(1));
     ComputerPlayer2->setChecked(Settings.ComputerPlays(2));
+    ShowScore1->setChecked(Settings.ShowScore);
+    ScoreBar->setVisible(Settings.ShowScore);
+}
+
+void TForm1::WriteWindowPlacement()
+{
+    const TWindowPlacement Placement = CaptureWindowPlacement(*this);
+    FSettings.WindowGeometry = Placement.Geometry;
+    FSettings.WindowScreen = Placement.Screen;
+    try {
+        TIniFile Ini(SettingsFileName());
+        FSettings.SaveText(Ini);
+        Ini.UpdateFile();
+    } catch (const std::exception&) {
+        // The game is ending: an error box now would only hold the player up. The next start
+        // opens at the default place.
+    }
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -520,6 +587,20 @@ void TForm1::ComputerPlayerClick(int Player, const QAction* Item)
     Changed.SetComputerPlays(Player, Item->isChecked());
     SetSettings(Changed);
     RunHandler([this] { WriteIniFile(); });
+}
+
+void TForm1::ShowScore1Click()
+{
+    TSettings Changed = FSettings;
+    Changed.ShowScore = ShowScore1->isChecked();
+    SetSettings(Changed);
+    RunHandler([this] { WriteIniFile(); });
+}
+
+void TForm1::FullScreen1Click()
+{
+    setWindowState(FullScreen1->isChecked() ? windowState() | Qt::WindowFullScreen
+                                            : windowState() & ~Qt::WindowFullScreen);
 }
 
 void TForm1::About1Click()

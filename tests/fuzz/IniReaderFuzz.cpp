@@ -26,6 +26,8 @@ void CheckStartupFields(const TIniFile& Ini)
     TSettings Settings;
     Settings.Load(Ini);
     for (const TSettingRow& Row : SettingRows) {
+        if (Row.Rule == TBringBack::Text)
+            continue;
         const std::int32_t Value = Row.Member->Get(Settings);
         Require(Value >= Row.Min && Value <= Row.Max, Row.Name);
     }

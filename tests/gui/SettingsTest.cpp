@@ -31,7 +31,7 @@ const char* const DefaultFile = "[Frostvel.Settings]\n"
                                 "GameSpeed=30\nElevationRate=80\nNumSurfaces=7\nSabotage=1\nMultiColor=0\n"
                                 "P1_UP=68\nP1_DOWN=67\nP1_LEFT=88\nP1_RIGHT=86\nP1_DRAW=65\nP1_ERASE=90\n"
                                 "P2_UP=38\nP2_DOWN=40\nP2_LEFT=37\nP2_RIGHT=39\nP2_DRAW=16\nP2_ERASE=17\n"
-                                "ComputerPlayer=0\n";
+                                "ComputerPlayer=0\nShowScore=1\n";
 
 } // namespace
 
@@ -66,12 +66,16 @@ TEST_F(Settings, EveryOddStoredValueComesToWhatStartUpAlwaysMadeOfIt)
         EXPECT_EQ(Form1->Settings().Sabotage, Case.Sabotage);
         EXPECT_EQ(Form1->Settings().MultiColor, Case.MultiColor);
         EXPECT_EQ(Form1->Hue, 128.0f);
+        EXPECT_TRUE(Form1->Match.ElevationRate == Case.ElevationRate && Form1->Match.NumSurfaces == Case.NumSurfaces &&
+                    Form1->Match.Sabotage == Case.Sabotage && Form1->Match.MultiColor == Case.MultiColor)
+            << "the match plays by the settings";
         EXPECT_EQ(Form1->Settings().Keys[1][1], Case.P1Up);
         EXPECT_EQ(Form1->Settings().Keys[2][6], Case.P2Erase);
         EXPECT_EQ(Form1->Computers.Plays(1), (Case.ComputerPlayer & 1) != 0);
         EXPECT_EQ(Form1->Computers.Plays(2), (Case.ComputerPlayer & 2) != 0);
         EXPECT_EQ(Form1->ComputerPlayer1->isChecked(), (Case.ComputerPlayer & 1) != 0);
         EXPECT_EQ(Form1->ComputerPlayer2->isChecked(), (Case.ComputerPlayer & 2) != 0);
+        EXPECT_EQ(Form1->ShowScore1->isChecked(), Case.ShowScore);
         Windows.reset();
         SeededGuard.reset();
     }
@@ -90,7 +94,7 @@ TEST_F(Settings, AWriteKeepsTheRestOfTheFile)
               "Sabotage=1\r\nUnknown=yes\r\nP2_ERASE=18\r\n"
               "GameSpeed=30\r\nElevationRate=80\r\nNumSurfaces=7\r\nMultiColor=0\r\n"
               "P1_UP=68\r\nP1_DOWN=67\r\nP1_LEFT=88\r\nP1_RIGHT=86\r\nP1_DRAW=65\r\nP1_ERASE=90\r\n"
-              "P2_UP=38\r\nP2_DOWN=40\r\nP2_LEFT=37\r\nP2_RIGHT=39\r\nP2_DRAW=16\r\nComputerPlayer=0\r\n"
+              "P2_UP=38\r\nP2_DOWN=40\r\nP2_LEFT=37\r\nP2_RIGHT=39\r\nP2_DRAW=16\r\nComputerPlayer=0\r\nShowScore=1\r\n"
               "\r\n[Last]\r\nx=1\r\n");
 }
 

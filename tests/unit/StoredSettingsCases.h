@@ -16,6 +16,7 @@ struct TStoredSettingsCase {
     std::uint16_t P1Up = 68;
     std::uint16_t P2Erase = 17;
     std::uint8_t ComputerPlayer = 0;
+    bool ShowScore = true;
 };
 
 // The defaults but for the fields a case names.
@@ -84,6 +85,9 @@ inline constexpr TStoredSettingsCase StoredSettingsCases[] = {
     {.Lines = "ComputerPlayer=-1"},
     {.Lines = "ComputerPlayer=257"},
     {.Lines = "ComputerPlayer=two"},
+    {.Lines = "ShowScore=0", .ShowScore = false},
+    {.Lines = "ShowScore=2"},
+    {.Lines = "ShowScore=yes"},
     {.Lines = "p1_up = 66\ngamespeed=0", .GameSpeed = 1, .P1Up = 66},
     {.Lines = "GameSpeed=100\nElevationRate=0\nNumSurfaces=300\nSabotage=0\nMultiColor=1\nComputerPlayer=9",
      .GameSpeed = 60, .ElevationRate = 1, .NumSurfaces = 44, .Sabotage = false, .MultiColor = true},
