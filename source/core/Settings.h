@@ -40,8 +40,9 @@ struct TSettings : TMatchSettings {
     void Save(TIniFile& Ini) const;
     // The text settings alone (the window's place, kept as the game ends).
     void SaveText(TIniFile& Ini) const;
-    // Brings every setting into its range. The dialogs may hand back values outside it (an
-    // elevation rate of 0 while it is typed), which act and are saved as they are.
+    // Brings every setting into its range, as Load does: for settings that come from elsewhere,
+    // a replay or a peer. A value outside its range that is handed to the game acts and is
+    // saved as it is, and the next start brings it back.
     void Normalise();
 
     friend bool operator==(const TSettings&, const TSettings&) = default;

@@ -61,7 +61,7 @@ TEST(Settings, SaveWritesEveryKeyInOrderAsItStands)
         for (int A = 1; A <= 6; ++A)
             Settings.Keys[P][A] = static_cast<std::uint16_t>(100 * P + A);
     Settings.GameSpeed = 7;
-    Settings.ElevationRate = 0;   // as a box being typed into leaves it: saved, raised at the next start
+    Settings.ElevationRate = 0;   // out of range: saved as it is, raised at the next start
     Settings.NumSurfaces = 200;
     Settings.Sabotage = false;
     Settings.MultiColor = true;
