@@ -6,8 +6,6 @@
 
 #include "core/Random.h"
 
-std::array<TColor, 255> ColorTable{};
-
 namespace {
 
 bool IsGridCell(std::int64_t X, std::int64_t Y, int Columns)

@@ -4,7 +4,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QPaintEvent>
-#include <QScreen>
+#include <QBackingStore>
 #include <QTest>
 #include <QTimer>
 #include <QWindow>
@@ -41,13 +41,18 @@ protected:
         ASSERT_TRUE(QTest::qWaitFor([&] { return Shown > Before; }, 5000));
     }
 
-    // The view's part of what the window system was given, in device pixels.
+    // The view's part of what the window system is given, in device pixels.
     QImage OnScreen() const
     {
+        // The window's backing store, which the window system copies from: an image in memory here.
+        QPaintDevice* Store = Form1->backingStore()->paintDevice();
+        if (Store->devType() != QInternal::Image)
+            return {};
+        const QImage Window = static_cast<QImage*>(Store)->convertToFormat(QImage::Format_RGB32);
+        const qreal Ratio = Form1->devicePixelRatioF();
         const QPoint At = Form1->View->mapTo(Form1, QPoint(0, 0));
-        const QPixmap Window = Form1->screen()->grabWindow(Form1->winId(), At.x(), At.y(), Form1->View->width(),
-                                                           Form1->View->height());
-        return Window.toImage().convertToFormat(QImage::Format_RGB32);
+        return Window.copy(QRect(QPoint(qRound(At.x() * Ratio), qRound(At.y() * Ratio)),
+                                 QSize(Form1->DeviceClientWidth(), Form1->DeviceClientHeight())));
     }
 
     int Shown = 0;
@@ -73,7 +78,13 @@ TEST_F(Frames, TheScreenShowsTheWholePictureAfterEveryFrame)
             const QImage Screen = OnScreen();
             const QImage Whole = GrabView();
             ASSERT_EQ(Screen.size(), Whole.size());
-            EXPECT_TRUE(Screen == Whole) << "after tick " << Step;
+            int Differ = 0;
+            QPoint First;
+            for (int Y = 0; Y < Whole.height(); ++Y)
+                for (int X = 0; X < Whole.width(); ++X)
+                    if (Screen.pixel(X, Y) != Whole.pixel(X, Y) && Differ++ == 0)
+                        First = QPoint(X, Y);
+            EXPECT_EQ(Differ, 0) << "after tick " << Step << ", first at " << First.x() << "," << First.y();
         }
         ReleaseKeys();
     }

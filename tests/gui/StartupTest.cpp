@@ -24,7 +24,7 @@ TEST_F(Startup, NoDialogIsBuiltBeforeItIsOpened)
     EXPECT_EQ(ControlsForm.IfMade(), nullptr);
     // In range all the same.
     EXPECT_EQ(Form1->Timer1->Interval(), 1u);
-    EXPECT_EQ(Form1->ElevationRate, 1);
+    EXPECT_EQ(Form1->Settings().ElevationRate, 1);
 }
 
 TEST_F(Startup, TheOptionsDialogBuiltInTheMiddleOfAMatchLeavesItAsItIs)
@@ -39,8 +39,8 @@ TEST_F(Startup, TheOptionsDialogBuiltInTheMiddleOfAMatchLeavesItAsItIs)
     EXPECT_FALSE(OptionsForm->CheckBox1->isChecked());
     EXPECT_EQ(OptionsForm->ScrollBar1->value(), 15);
     EXPECT_EQ(Form1->Hue, Hue) << "showing the stored flag is no click on it";
-    EXPECT_TRUE(Form1->MultiColor);
-    EXPECT_FALSE(Form1->Sabotage);
+    EXPECT_TRUE(Form1->Settings().MultiColor);
+    EXPECT_FALSE(Form1->Settings().Sabotage);
     EXPECT_EQ(Form1->Timer1->Interval(), 45u);
     // A click still restarts the hue.
     OptionsForm->CheckBox2->click();
