@@ -26,6 +26,8 @@ class QMenuBar;
 class QPainter;
 class TTimer;
 class TForm1;
+class TReplayRecorder;
+class TReplayViewer;
 
 // The client area of the main window: shows the composed picture, at most one frame per
 // screen refresh however often the match asks for one.
@@ -113,6 +115,8 @@ public:
     QMenu* Help1 = nullptr;
     QAction* About1 = nullptr;
     TGameView* View = nullptr;
+    TReplayRecorder* Recorder = nullptr;  // keeps every match played
+    TReplayViewer* Viewer = nullptr;      // plays a kept match back
 
     // The match, and its fields under the names the dialogs and the settings file use.
     TMatch Match;
@@ -138,6 +142,7 @@ protected:
     void showEvent(QShowEvent* Event) override;
 
 private:
+    friend class TReplayViewer;
     void SizeBackBuffer();
     void BuildCursorBitmap();
     void ComposeBand(int FirstRow, int Rows);
