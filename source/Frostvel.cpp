@@ -1,13 +1,11 @@
 // Frostvel: two players, one keyboard, snow.
 #include <QApplication>
-#include <QFile>
 #include <QIcon>
 #include <QTimer>
 #include <cstdio>
-#include <cstring>
 
 #include "core/ReplayCheck.h"
-
+#include "desktop/CommandLine.h"
 #include "desktop/GameWindows.h"
 #include "desktop/GameControllers.h"
 #include "desktop/KeyboardInput.h"
@@ -30,34 +28,22 @@ bool HasDisplay()
 #endif
 }
 
-// The file after a replay option (--replay FILE or --replay=FILE); null without the option,
-// and the option itself when the file is missing.
-const char* ReplayOption(int argc, char** argv, const char* Name)
-{
-    const std::size_t Length = std::strlen(Name);
-    for (int I = 1; I < argc; ++I) {
-        if (std::strcmp(argv[I], Name) == 0)
-            return I + 1 < argc ? argv[I + 1] : Name;
-        if (std::strncmp(argv[I], Name, Length) == 0 && argv[I][Length] == '=')
-            return argv[I] + Length + 1;
-    }
-    return nullptr;
-}
-
 } // namespace
 
 int main(int argc, char** argv)
 {
-    // The replay options: --check-replay needs no display, --replay plays once the window is up.
-    const char* CheckFile = ReplayOption(argc, argv, "--check-replay");
-    const char* WatchFile = ReplayOption(argc, argv, "--replay");
-    for (const char* Name : {"--check-replay", "--replay"})
-        if (CheckFile == Name || WatchFile == Name) {
-            std::fprintf(stderr, "frostvel: %s needs a replay file\n", Name);
-            return 2;
-        }
-    if (CheckFile != nullptr) {
-        const TReplayCheck Check = CheckReplay(QFile::decodeName(CheckFile));
+    QStringList Arguments;
+    for (int I = 0; I < argc; ++I)
+        Arguments << QString::fromLocal8Bit(argv[I]);
+    const TCommandLine Command = ParseCommandLine(Arguments);
+    if (!Command.Play) {
+        std::fputs(Command.Output.toLocal8Bit().constData(), stdout);
+        std::fputs(Command.Error.toLocal8Bit().constData(), stderr);
+        return Command.ExitCode;
+    }
+    // Needs no display.
+    if (!Command.CheckReplayFile.isEmpty()) {
+        const TReplayCheck Check = CheckReplay(Command.CheckReplayFile);
         std::fprintf(Check.ExitCode == 2 ? stderr : stdout, "%s%s\n", Check.ExitCode == 2 ? "frostvel: " : "",
                      Check.Line.c_str());
         return Check.ExitCode;
@@ -92,7 +78,7 @@ int main(int argc, char** argv)
         },
         Qt::QueuedConnection);
     Form1->show();
-    if (WatchFile != nullptr)
-        QTimer::singleShot(0, Form1, [Name = QFile::decodeName(WatchFile)] { Form1->Viewer->WatchFile(Name); });
+    if (!Command.ReplayFile.isEmpty())
+        QTimer::singleShot(0, Form1, [Name = Command.ReplayFile] { Form1->Viewer->WatchFile(Name); });
     return QApplication::exec();
 }
