@@ -9,7 +9,7 @@ TReplayRun::TReplayRun(const TReplay& Replay, TMatch& Match) : FReplay(Replay), 
     FMatch.NumSurfaces = S.NumSurfaces;
     FMatch.Sabotage = S.Sabotage;
     FMatch.MultiColor = S.MultiColor;
-    FMatch.MoveSkip = {};
+    FMatch.MoveSkip = Replay.StartMoveSkip;
     SetRandomState(Replay.StartRandom);
     FMatch.NewGame();
     Keep();

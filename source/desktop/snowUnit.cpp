@@ -355,6 +355,8 @@ void TForm1::showEvent(QShowEvent* Event)
 
 void TForm1::closeEvent(QCloseEvent* Event)
 {
+    // The window's place is kept without the replay's bar, and the settings as the player had them.
+    Viewer->Leave();
     WriteWindowPlacement();
     QMainWindow::closeEvent(Event);
 }
