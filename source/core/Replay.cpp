@@ -237,7 +237,8 @@ bool Inflate(const char* Compressed, std::size_t Size, std::string& Body, bool& 
         return false;
     }
     const std::uint32_t Claimed = qFromBigEndian<std::uint32_t>(Compressed);
-    if (Claimed > MaxBodySize)
+    // Deflate makes at most 1032 bytes of a byte: a larger claim is not this stream's.
+    if (Claimed > MaxBodySize || Claimed > 1032 * static_cast<std::uint64_t>(Size) + 64)
         return false;
     z_stream Stream{};
     if (inflateInit(&Stream) != Z_OK)
