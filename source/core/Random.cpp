@@ -1,7 +1,6 @@
 #include "core/Random.h"
 
 #include <algorithm>
-#include <chrono>
 
 namespace RandomDetail {
 
@@ -23,7 +22,7 @@ TGenerator MakeGenerator(std::uint64_t Value)
 
 } // namespace
 
-// Until Randomize runs the sequence is the same on every start, as with a fixed seed of 0.
+// Until it is seeded the sequence is the same on every start, as with a fixed seed of 0.
 TGenerator Generator = MakeGenerator(0);
 TRandomSource* InstalledSource = nullptr;
 
@@ -43,13 +42,6 @@ std::uint64_t Rejecting(std::uint64_t Product, std::uint32_t Range)
 } // namespace RandomDetail
 
 using namespace RandomDetail;
-
-void Randomize()
-{
-    const auto Wall = static_cast<std::uint64_t>(std::chrono::system_clock::now().time_since_epoch().count());
-    const auto Steady = static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
-    Seed(Generator, Wall ^ (Steady * 0x9E3779B97F4A7C15ull));
-}
 
 void RandSeed(std::uint64_t Value) { Seed(Generator, Value); }
 

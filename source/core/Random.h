@@ -60,9 +60,8 @@ using TRandomState = std::array<std::uint64_t, 4>;
 TRandomState GetRandomState();
 void SetRandomState(const TRandomState& State);
 
-// Seeds the built-in generator from the clock.
-void Randomize();
-// Seeds the built-in generator with a fixed value (benchmarks, reproducible runs).
+// Seeds the built-in generator. The game seeds it once from the clock (desktop/Randomize.h);
+// nothing here reads the clock, so a match is the same for the same seed on every machine.
 void RandSeed(std::uint64_t Seed);
 
 // Uniform in 0..n-1; 0 when n < 1.

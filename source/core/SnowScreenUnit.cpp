@@ -7,8 +7,6 @@
 #include "core/Determinism.h"
 #include "core/Random.h"
 
-std::array<TColor, 255> ColorTable{};
-
 namespace {
 
 bool IsGridCell(std::int64_t X, std::int64_t Y, int Columns)

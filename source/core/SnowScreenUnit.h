@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/Bitmap.h"
+#include "core/ColorConv.h"
 
 enum class TPixelType : std::uint8_t { surface, ground, snow, space, ice };
 
@@ -20,8 +21,8 @@ struct TPoint {
     std::int32_t Y;
 };
 
-// Colours of the flake indices 1..254 (entry 0 unused); filled once at start-up.
-extern std::array<TColor, 255> ColorTable;
+// Colours of the flake indices 1..254 (entry 0 unused).
+inline constexpr std::array<TColor, 255> ColorTable = MakeColorTable();
 
 class TSnowScreen {
 public:
