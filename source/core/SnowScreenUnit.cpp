@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 
 #include "core/Random.h"
 
@@ -188,6 +189,11 @@ inline void TSnowScreen::ReleaseAboveCell(int X, int Y, std::int32_t& Count)
     const int Row = Y - 1;
     if ((SettledColor[X - 1][Row] | SettledColor[X][Row] | SettledColor[X + 1][Row]) == 0)
         return;
+    Count = ReleaseRow(X, Row, LeftFirst, Count);
+}
+
+std::int32_t TSnowScreen::ReleaseRow(int X, int Row, bool LeftFirst, std::int32_t Count)
+{
     for (const int Offset : {-1, 0, 1}) {
         const int Column = LeftFirst ? X + Offset : X - Offset;
         const std::uint8_t Color = SettledColor[Column][Row];
@@ -195,103 +201,163 @@ inline void TSnowScreen::ReleaseAboveCell(int X, int Y, std::int32_t& Count)
             continue;
         // With the list full the snow stays settled, to be released by a later vacancy.
         if (Count >= MaxFlakes)
-            return;
+            return Count;
         Flakes[static_cast<std::size_t>(Count)] =
             TFlake{static_cast<std::int16_t>(Column), static_cast<std::int16_t>(Row), Color};
         ++Count;
         SettledColor[Column][Row] = 0;
     }
+    return Count;
 }
 
-void TSnowScreen::MoveFlakes()
+namespace {
+
+// Random(2) through the installed source, which answers (and records) every draw itself.
+struct TSourceDraws {
+    std::uint32_t Next(bool Draw) { return Draw ? static_cast<std::uint32_t>(Random(2)) : 0u; }
+    void Commit() const {}
+};
+
+} // namespace
+
+// The visits decide without branches where the data is mixed (whether a flake falls, which way it
+// may slide, whether its old cell is high enough to release snow): a mispredicted branch costs
+// more than reading all six neighbours and doing both sums. What they decide, and every number
+// drawn, is exactly what the rules' plain sequence of tests gives.
+template <typename TDraws>
+void TSnowScreen::StepFlakes()
 {
     using enum TPixelType;
-    if (Pixels.Columns() != GridWidth)
-        return;
     // The step keeps what it reads of the object in locals: a byte stored into the grids may
     // alias any field, and the compiler would reload every field after every store.
+    constexpr int Stride = TPixelGrid::ColumnStride;
+    constexpr int SettledStride = TSettledGrid::RowStride;
     const int FallOutRow = ViewRows() + Elevation;
     const int LastInner = ScreenWidth - 2;
+    const int LowestRelease = ScreenHeight;
     TPixelType* const Cells = Pixels.Cells.data();
     std::uint32_t* const Picture = Bitmap.Bits();
+    std::uint8_t* const Settled = SettledColor[0].Top;   // cell (X, Y) at Y * SettledStride + X
     TFlake* const List = Flakes.data();
     const std::uint32_t StoredSpace = TBitmap::ToStored(SpaceColor);
-    const std::uint32_t StoredSnow = TBitmap::ToStored(SnowColor);
     const std::uint32_t StoredIce = TBitmap::ToStored(IceColor);
+    std::array<std::uint32_t, 256> Palette;   // the stored colour of every colour index
+    for (std::size_t Index = 0; Index < ColorTable.size(); ++Index)
+        Palette[Index] = TBitmap::ToStored(ColorTable[Index]);
+    Palette[255] = TBitmap::ToStored(SnowColor);
     std::int32_t Count = FlakeCount;
     std::int32_t Fallen = FallenCount;
-    const auto Cell = [Cells](int X, int Y) -> TPixelType& { return Cells[X * TPixelGrid::ColumnStride + Y]; };
-    const auto Paint = [Picture](int X, int Y, std::uint32_t Stored) { Picture[Y * GridWidth + X] = Stored; };
-    const auto Remove = [List, &Count](std::int32_t Index) { List[Index] = List[--Count]; };
+    TDraws Draws;
+    const auto Remove = [List, &Count](std::ptrdiff_t Index) { List[Index] = List[--Count]; };
+    // ReleaseAbove for the cell of a flake: a number is drawn for every cell down to row
+    // ScreenHeight, and the rare row above that holds settled snow takes the slow way.
+    const auto Release = [&](std::ptrdiff_t X, std::ptrdiff_t Y) {
+        const std::uint32_t HighEnough = Y <= LowestRelease ? ~0u : 0u;
+        const bool LeftFirst = Draws.Next(HighEnough != 0) == 1;
+        const std::uint8_t* const Above = Settled + (Y - 1) * SettledStride + X;   // row -1 exists
+        if (((Above[-1] | Above[0] | Above[1]) & HighEnough) != 0)
+            Count = ReleaseRow(static_cast<int>(X), static_cast<int>(Y - 1), LeftFirst, Count);
+    };
 
     // Flakes appended during the step lie above the walk and wait for the next step.
-    for (std::int32_t I = Count - 1; I >= 0; --I) {
-        const TFlake Flake = List[I];
-        const int X = Flake.X;
-        const int Y = Flake.Y;
-        const TPixelType* Column = &Cell(X, 0);
-        int NewX = X;
-        int NewY = Y;
-        if (Column[Y + 1] == space) {
-            NewY = Y + 1 + (Column[Y + 2] == space ? 1 : 0);
-        } else {
-            // No flake ever slides into a wall column, whatever it holds, so the side
-            // neighbours of every flake exist.
-            const TPixelType* Left = Column - TPixelGrid::ColumnStride;
-            const TPixelType* Right = Column + TPixelGrid::ColumnStride;
-            const bool RightOpen = Right[Y + 1] == space && Right[Y] != surface && X + 1 <= LastInner;
-            const bool LeftOpen = Left[Y + 1] == space && Left[Y] != surface && X - 1 > 0;
-            if (RightOpen && LeftOpen) {
-                if (Right[Y] != space)
-                    NewX = X - 1;
-                else if (Left[Y] != space)
-                    NewX = X + 1;
-                else
-                    NewX = X + 2 * Random(2) - 1;
-                NewY = Y + 1;
-            } else if (RightOpen) {
-                NewX = X + 1;
-                NewY = Y + 1;
-            } else if (LeftOpen) {
-                NewX = X - 1;
-                NewY = Y + 1;
+    for (std::ptrdiff_t I = Count - 1; I >= 0; --I) {
+        TFlake& Entry = List[I];
+        const TFlake Flake = Entry;
+        const std::ptrdiff_t X = Flake.X;
+        const std::ptrdiff_t Y = Flake.Y;
+        // The two rows below the world are ground, so the cells below every flake exist.
+        TPixelType* const Cell = Cells + X * Stride + Y;
+        std::uint32_t* const Pixel = Picture + Y * GridWidth + X;
+        if (Cell[1] == space) {
+            // A fall, the common visit, needs no other neighbour: what SetPixel does for the two
+            // cells, minus the tests that a flake always passes.
+            const std::ptrdiff_t Drop = 1 + static_cast<std::ptrdiff_t>(Cell[2] == space);
+            Pixel[0] = StoredSpace;
+            Cell[0] = space;
+            Pixel[Drop * GridWidth] = Palette[Flake.Color];
+            Cell[Drop] = snow;
+            Entry.Y = static_cast<std::int16_t>(Y + Drop);
+            Release(X, Y);
+            if (Y + Drop > FallOutRow) {
+                Pixel[Drop * GridWidth] = StoredSpace;
+                Cell[Drop] = space;
+                Remove(I);
+                ++Fallen;
             }
+            continue;
         }
-        if (NewY != Y) {
-            // What SetPixel does for the two cells, minus the tests that a flake always passes.
-            Paint(X, Y, StoredSpace);
-            Cell(X, Y) = space;
-            Paint(NewX, NewY, Flake.Color == 255 ? StoredSnow : TBitmap::ToStored(ColorTable[Flake.Color]));
-            Cell(NewX, NewY) = snow;
-            ReleaseAboveCell(X, Y, Count);
-            List[I].X = static_cast<std::int16_t>(NewX);
-            List[I].Y = static_cast<std::int16_t>(NewY);
-        } else {
-            const TPixelType* Left = Column - TPixelGrid::ColumnStride;
-            const TPixelType* Right = Column + TPixelGrid::ColumnStride;
-            const auto Solid = [](TPixelType Kind) { return Kind == ground || Kind == ice; };
-            const auto Holds = [](TPixelType Kind) { return Kind == surface || Kind == snow; };
-            if (Solid(Column[Y + 1]) && !Holds(Left[Y + 1]) && !Holds(Right[Y + 1]) && Left[Y] != surface &&
-                Right[Y] != surface) {
-                Paint(X, Y, StoredIce);
-                Cell(X, Y) = ice;
-                ReleaseAboveCell(X, Y, Count);
-            } else {
-                // SettledColor has rows for the whole world, also below row 400.
-                SettledColor[X][Y] = Flake.Color;
+        // No flake ever slides into a wall column, whatever it holds, so the side neighbours of
+        // every flake exist.
+        const TPixelType Below = Cell[1];
+        const TPixelType Left = Cell[-Stride];
+        const TPixelType LeftBelow = Cell[1 - Stride];
+        const TPixelType Right = Cell[Stride];
+        const TPixelType RightBelow = Cell[1 + Stride];
+        // Each test is 0 or 1 and the way a flake slides is a sum of them, so that no branch
+        // depends on which way it takes.
+        const int RightOpen = (RightBelow == space) & (Right != surface) & (X + 1 <= LastInner);
+        const int LeftOpen = (LeftBelow == space) & (Left != surface) & (X - 1 > 0);
+        const int BothOpen = RightOpen & LeftOpen;
+        const int RightSpace = Right == space;
+        const int LeftSpace = Left == space;
+        // Only a flake with both ways open and space on both sides tosses.
+        int Toss = 0;
+        if ((BothOpen & RightSpace & LeftSpace) != 0)
+            Toss = static_cast<int>(Draws.Next(true));
+        if ((RightOpen | LeftOpen) != 0) {
+            // Both ways open: left if right is not space, else right if left is not space, else
+            // the toss (0 left, 1 right).
+            const int BothWays = RightSpace * (2 + LeftSpace * (2 * Toss - 2)) - 1;
+            const std::ptrdiff_t Slide = RightOpen - LeftOpen + BothOpen * BothWays;
+            Pixel[0] = StoredSpace;
+            Cell[0] = space;
+            Pixel[GridWidth + Slide] = Palette[Flake.Color];
+            Cell[Slide * Stride + 1] = snow;
+            Entry.X = static_cast<std::int16_t>(X + Slide);
+            Entry.Y = static_cast<std::int16_t>(Y + 1);
+            Release(X, Y);
+            if (Y + 1 > FallOutRow) {
+                Pixel[GridWidth + Slide] = StoredSpace;
+                Cell[Slide * Stride + 1] = space;
+                Remove(I);
+                ++Fallen;
             }
-            Remove(I);
+            continue;
         }
+        const auto Solid = [](TPixelType Kind) { return Kind == ground || Kind == ice; };
+        const auto Holds = [](TPixelType Kind) { return Kind == surface || Kind == snow; };
+        if (Solid(Below) && !Holds(LeftBelow) && !Holds(RightBelow) && Left != surface && Right != surface) {
+            Pixel[0] = StoredIce;
+            Cell[0] = ice;
+            Release(X, Y);
+        } else {
+            // SettledColor has rows for the whole world, also below row 400.
+            Settled[Y * SettledStride + X] = Flake.Color;
+        }
+        Remove(I);
+        // The entry moved into place was visited before, or released in this step, far above
+        // the fall-out row; the test is kept all the same.
         if (I < Count && List[I].Y > FallOutRow) {
             const TFlake Out = List[I];
-            Paint(Out.X, Out.Y, StoredSpace);
-            Cell(Out.X, Out.Y) = space;
+            Picture[Out.Y * GridWidth + Out.X] = StoredSpace;
+            Cells[Out.X * Stride + Out.Y] = space;
             Remove(I);
             ++Fallen;
         }
     }
     FlakeCount = Count;
     FallenCount = Fallen;
+    Draws.Commit();
+}
+
+void TSnowScreen::MoveFlakes()
+{
+    if (Pixels.Columns() != GridWidth)
+        return;
+    if (CurrentRandomSource() != nullptr)
+        StepFlakes<TSourceDraws>();
+    else
+        StepFlakes<TRandomBits>();
 }
 
 void TSnowScreen::ReleaseAbove(std::int32_t X, std::int32_t Y)
