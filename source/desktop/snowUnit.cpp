@@ -18,6 +18,7 @@
 #include "desktop/Forms.h"
 #include "core/IniFile.h"
 #include "core/KeyState.h"
+#include "desktop/Input.h"
 #include "core/Random.h"
 #include "desktop/Timer.h"
 #ifdef FROSTVEL_PROBE
@@ -96,7 +97,7 @@ std::int32_t SettingValue(const TForm1& Form, const TSetting& Setting)
     case TSettingKind::MultiColor: return Form.MultiColor ? 1 : 0;
     case TSettingKind::Key: return Form.Keys[Setting.Player][Setting.Action];
     case TSettingKind::ComputerPlayer:
-        return (Form.Match.ComputerPlays(1) ? 1 : 0) + (Form.Match.ComputerPlays(2) ? 2 : 0);
+        return (Form.Computers.Plays(1) ? 1 : 0) + (Form.Computers.Plays(2) ? 2 : 0);
     }
     return 0;
 }
@@ -114,8 +115,8 @@ void StoreSetting(TForm1& Form, const TSetting& Setting, std::int32_t Value)
     case TSettingKind::ComputerPlayer: {
         // 0 none, 1 or 2 that player, 3 both; anything else is none.
         const std::int32_t Sides = Value >= 0 && Value <= 3 ? Value : 0;
-        Form.Match.SetComputerPlayer(1, (Sides & 1) != 0);
-        Form.Match.SetComputerPlayer(2, (Sides & 2) != 0);
+        Form.Computers.Set(1, (Sides & 1) != 0);
+        Form.Computers.Set(2, (Sides & 2) != 0);
         Form.ComputerPlayer1->setChecked((Sides & 1) != 0);
         Form.ComputerPlayer2->setChecked((Sides & 2) != 0);
         break;
@@ -488,6 +489,7 @@ void TForm1::NewGame()
 {
     View->repaint();
     Match.NewGame();
+    Computers.NewMatch();
     Label1->hide();
     Timer1->SetEnabled(true);
 }
@@ -497,12 +499,21 @@ void TForm1::Timer1Timer()
 #ifdef FROSTVEL_PROBE
     Probe::CountTick();
 #endif
-    TKeyboardState State;
-    GetKeyboardState(State);
-    const TMatchResult Result = Match.Tick(State);
+    const TMatchResult Result = Match.Tick(CheckKeyPress());
     View->RequestFrame();
     if (Result != TMatchResult::Running)
         ShowResult(Result);
+}
+
+TTickCommands TForm1::CheckKeyPress()
+{
+    TKeyboardState State;
+    GetKeyboardState(State);
+    TTickCommands Commands{};
+    for (int I = 1; I <= 2; ++I)
+        Commands[I] = CommandFromKeys(State, Keys, I);
+    Computers.Decide(Match, Commands);
+    return Commands;
 }
 
 void TForm1::ShowResult(TMatchResult Result)
@@ -570,7 +581,7 @@ void TForm1::ComputerPlayerClick(int Player, const QAction* Item)
 {
     // At once, also in the middle of a match; kept at once too, as a menu's tick mark is expected
     // to be.
-    Match.SetComputerPlayer(Player, Item->isChecked());
+    Computers.Set(Player, Item->isChecked());
     RunHandler([this] { WriteIniFile(); });
 }
 

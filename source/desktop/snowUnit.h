@@ -13,7 +13,9 @@
 #include <cstdint>
 #include <memory>
 
+#include "core/ComputerPlayer.h"
 #include "core/MatchUnit.h"
+#include "core/PlayerKeys.h"
 #include "core/SnowScreenUnit.h"
 #include "core/Bitmap.h"
 
@@ -116,7 +118,8 @@ public:
     TMatch Match;
     std::array<std::unique_ptr<TSnowScreen>, 3>& Screens = Match.Screens;   // [1] left, [2] right
     std::array<bool, 3>& MoveSkip = Match.MoveSkip;
-    TPlayerKeys& Keys = Match.Keys;                                         // [player 1..2][action 1..6]
+    TPlayerKeys Keys = DefaultKeys;                                         // [player 1..2][action 1..6]
+    TComputerSides Computers;                                               // the sides the computer plays
     std::int16_t& ElevationRate = Match.ElevationRate;
     std::uint8_t& NumSurfaces = Match.NumSurfaces;
     bool& Sabotage = Match.Sabotage;
@@ -140,6 +143,8 @@ private:
     void ComposeBand(int FirstRow, int Rows);
     void DrawCursor(QPainter& Painter, const TSnowScreen& Screen, QPoint Origin);
     void ShowResult(TMatchResult Result);
+    // Each player's command for this tick: from the keys and pads, or from the computer.
+    TTickCommands CheckKeyPress();
     void ComputerPlayerClick(int Player, const QAction* Item);
     QColor FBrush;                  // the button face, for the margins around the picture
     bool FShown = false;
