@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <cstring>
 
 #include "core/Random.h"
 
@@ -220,10 +219,11 @@ struct TSourceDraws {
 
 } // namespace
 
-// The visits decide without branches where the data is mixed (whether a flake falls, which way it
-// may slide, whether its old cell is high enough to release snow): a mispredicted branch costs
-// more than reading all six neighbours and doing both sums. What they decide, and every number
-// drawn, is exactly what the rules' plain sequence of tests gives.
+// What the visits decide, and every number drawn, is exactly what the plain sequence of tests
+// gives; only the way there is tuned. A fall reads its own column alone (reading the side
+// columns for every flake as well cost more than the branch saves); a slide picks its way by
+// sums of tests; whether a vacated cell is high enough to release snow, the test that a walk
+// over a mixed list mispredicts most, takes no branch.
 template <typename TDraws>
 void TSnowScreen::StepFlakes()
 {
