@@ -219,128 +219,132 @@ struct TSourceDraws {
 
 } // namespace
 
+namespace {
+
+// What a flake that cannot fall does, from its neighbours: the way it slides, or that it rests.
+enum TBlocked : int { SlideLeft = -1, Rest = 0, SlideRight = 1, Toss = 2 };
+
+// Cell points at the flake's cell, whose column X is one of the inner columns up to LastInner.
+// Each test is 0 or 1 and the way is a sum of them: no branch depends on which way it is.
+[[gnu::noinline]] TBlocked WayOfBlocked(const TPixelType* Cell, std::ptrdiff_t X, std::ptrdiff_t LastInner)
+{
+    using enum TPixelType;
+    constexpr std::ptrdiff_t Stride = TSnowScreen::TPixelGrid::ColumnStride;
+    const TPixelType Left = Cell[-Stride];
+    const TPixelType Right = Cell[Stride];
+    const int RightOpen = (Cell[1 + Stride] == space) & (Right != surface) & (X + 1 <= LastInner);
+    const int LeftOpen = (Cell[1 - Stride] == space) & (Left != surface) & (X - 1 > 0);
+    const int BothOpen = RightOpen & LeftOpen;
+    const int RightSpace = Right == space;
+    const int LeftSpace = Left == space;
+    // Both open: left if right is not space, else right if left is not space, else the toss.
+    const int BothWays = RightSpace * (2 + LeftSpace) - 1;
+    return static_cast<TBlocked>(RightOpen - LeftOpen + BothOpen * BothWays);
+}
+
+} // namespace
+
 // What the visits decide, and every number drawn, is exactly what the plain sequence of tests
 // gives; only the way there is tuned. A fall reads its own column alone (reading the side
-// columns for every flake as well cost more than the branch saves); a slide picks its way by
-// sums of tests; whether a vacated cell is high enough to release snow, the test that a walk
-// over a mixed list mispredicts most, takes no branch.
+// columns for every flake as well cost more than the branch saves); a flake that cannot fall
+// finds its way out of line, by sums of tests; whether a vacated cell is high enough to release
+// snow, the test that a walk over a mixed list mispredicts most, takes no branch.
 template <typename TDraws>
 void TSnowScreen::StepFlakes()
 {
     using enum TPixelType;
     // The step keeps what it reads of the object in locals: a byte stored into the grids may
-    // alias any field, and the compiler would reload every field after every store.
-    constexpr int Stride = TPixelGrid::ColumnStride;
-    constexpr int SettledStride = TSettledGrid::RowStride;
-    const int FallOutRow = ViewRows() + Elevation;
-    const int LastInner = ScreenWidth - 2;
-    const int LowestRelease = ScreenHeight;
+    // alias any field, and the compiler would reload every field after every store. The few
+    // values a fall needs stay in registers; what only a flake that cannot fall needs is read
+    // where it is needed.
+    constexpr std::ptrdiff_t Stride = TPixelGrid::ColumnStride;
+    constexpr std::ptrdiff_t SettledStride = TSettledGrid::RowStride;
+    const std::ptrdiff_t FallOutRow = ViewRows() + Elevation;
+    const std::ptrdiff_t LowestRelease = ScreenHeight;
     TPixelType* const Cells = Pixels.Cells.data();
     std::uint32_t* const Picture = Bitmap.Bits();
-    std::uint8_t* const Settled = SettledColor[0].Top;   // cell (X, Y) at Y * SettledStride + X
-    TFlake* const List = Flakes.data();
-    const std::uint32_t StoredSpace = TBitmap::ToStored(SpaceColor);
-    const std::uint32_t StoredIce = TBitmap::ToStored(IceColor);
-    std::array<std::uint32_t, 256> Palette;   // the stored colour of every colour index
+    // The stored colour of every colour index, and of space (256) and ice (257).
+    std::array<std::uint32_t, 258> Palette;
     for (std::size_t Index = 0; Index < ColorTable.size(); ++Index)
         Palette[Index] = TBitmap::ToStored(ColorTable[Index]);
     Palette[255] = TBitmap::ToStored(SnowColor);
+    Palette[256] = TBitmap::ToStored(SpaceColor);
+    Palette[257] = TBitmap::ToStored(IceColor);
     std::int32_t Count = FlakeCount;
     std::int32_t Fallen = FallenCount;
     TDraws Draws;
-    const auto Remove = [List, &Count](std::ptrdiff_t Index) { List[Index] = List[--Count]; };
+    const auto Remove = [this, &Count](std::ptrdiff_t Index) {
+        Flakes[static_cast<std::size_t>(Index)] = Flakes[static_cast<std::size_t>(--Count)];
+    };
     // ReleaseAbove for the cell of a flake: a number is drawn for every cell down to row
     // ScreenHeight, and the rare row above that holds settled snow takes the slow way.
     const auto Release = [&](std::ptrdiff_t X, std::ptrdiff_t Y) {
         const std::uint32_t HighEnough = Y <= LowestRelease ? ~0u : 0u;
         const bool LeftFirst = Draws.Next(HighEnough != 0) == 1;
-        const std::uint8_t* const Above = Settled + (Y - 1) * SettledStride + X;   // row -1 exists
-        if (((Above[-1] | Above[0] | Above[1]) & HighEnough) != 0)
+        // The cells X - 1 to X + 1 of row Y - 1; row -1 exists and is all 0.
+        const std::uint8_t* const Above = &SettledColor.Cells[static_cast<std::size_t>(Y * SettledStride + X)];
+        if (((Above[0] | Above[1] | Above[2]) & HighEnough) != 0)
             Count = ReleaseRow(static_cast<int>(X), static_cast<int>(Y - 1), LeftFirst, Count);
     };
 
     // Flakes appended during the step lie above the walk and wait for the next step.
     for (std::ptrdiff_t I = Count - 1; I >= 0; --I) {
-        TFlake& Entry = List[I];
+        TFlake& Entry = Flakes[static_cast<std::size_t>(I)];
         const TFlake Flake = Entry;
         const std::ptrdiff_t X = Flake.X;
         const std::ptrdiff_t Y = Flake.Y;
         // The two rows below the world are ground, so the cells below every flake exist.
         TPixelType* const Cell = Cells + X * Stride + Y;
         std::uint32_t* const Pixel = Picture + Y * GridWidth + X;
+        std::ptrdiff_t Slide = 0;
+        std::ptrdiff_t Drop = 1;
         if (Cell[1] == space) {
-            // A fall, the common visit, needs no other neighbour: what SetPixel does for the two
-            // cells, minus the tests that a flake always passes.
-            const std::ptrdiff_t Drop = 1 + static_cast<std::ptrdiff_t>(Cell[2] == space);
-            Pixel[0] = StoredSpace;
-            Cell[0] = space;
-            Pixel[Drop * GridWidth] = Palette[Flake.Color];
-            Cell[Drop] = snow;
-            Entry.Y = static_cast<std::int16_t>(Y + Drop);
-            Release(X, Y);
-            if (Y + Drop > FallOutRow) {
-                Pixel[Drop * GridWidth] = StoredSpace;
-                Cell[Drop] = space;
-                Remove(I);
-                ++Fallen;
-            }
-            continue;
-        }
-        // No flake ever slides into a wall column, whatever it holds, so the side neighbours of
-        // every flake exist.
-        const TPixelType Below = Cell[1];
-        const TPixelType Left = Cell[-Stride];
-        const TPixelType LeftBelow = Cell[1 - Stride];
-        const TPixelType Right = Cell[Stride];
-        const TPixelType RightBelow = Cell[1 + Stride];
-        // Each test is 0 or 1 and the way a flake slides is a sum of them, so that no branch
-        // depends on which way it takes.
-        const int RightOpen = (RightBelow == space) & (Right != surface) & (X + 1 <= LastInner);
-        const int LeftOpen = (LeftBelow == space) & (Left != surface) & (X - 1 > 0);
-        const int BothOpen = RightOpen & LeftOpen;
-        const int RightSpace = Right == space;
-        const int LeftSpace = Left == space;
-        // Only a flake with both ways open and space on both sides tosses.
-        int Toss = 0;
-        if ((BothOpen & RightSpace & LeftSpace) != 0)
-            Toss = static_cast<int>(Draws.Next(true));
-        if ((RightOpen | LeftOpen) != 0) {
-            // Both ways open: left if right is not space, else right if left is not space, else
-            // the toss (0 left, 1 right).
-            const int BothWays = RightSpace * (2 + LeftSpace * (2 * Toss - 2)) - 1;
-            const std::ptrdiff_t Slide = RightOpen - LeftOpen + BothOpen * BothWays;
-            Pixel[0] = StoredSpace;
-            Cell[0] = space;
-            Pixel[GridWidth + Slide] = Palette[Flake.Color];
-            Cell[Slide * Stride + 1] = snow;
-            Entry.X = static_cast<std::int16_t>(X + Slide);
-            Entry.Y = static_cast<std::int16_t>(Y + 1);
-            Release(X, Y);
-            if (Y + 1 > FallOutRow) {
-                Pixel[GridWidth + Slide] = StoredSpace;
-                Cell[Slide * Stride + 1] = space;
-                Remove(I);
-                ++Fallen;
-            }
-            continue;
-        }
-        const auto Solid = [](TPixelType Kind) { return Kind == ground || Kind == ice; };
-        const auto Holds = [](TPixelType Kind) { return Kind == surface || Kind == snow; };
-        if (Solid(Below) && !Holds(LeftBelow) && !Holds(RightBelow) && Left != surface && Right != surface) {
-            Pixel[0] = StoredIce;
-            Cell[0] = ice;
-            Release(X, Y);
+            // A fall, the common visit, needs no other neighbour.
+            Drop += static_cast<std::ptrdiff_t>(Cell[2] == space);
         } else {
-            // SettledColor has rows for the whole world, also below row 400.
-            Settled[Y * SettledStride + X] = Flake.Color;
+            // No flake ever slides into a wall column, whatever it holds, so the side
+            // neighbours of every flake exist.
+            const TBlocked Way = WayOfBlocked(Cell, X, ScreenWidth - 2);
+            if (Way == Rest) {
+                const TPixelType Below = Cell[1];
+                const TPixelType Left = Cell[-Stride];
+                const TPixelType Right = Cell[Stride];
+                const auto Solid = [](TPixelType Kind) { return Kind == ground || Kind == ice; };
+                const auto Holds = [](TPixelType Kind) { return Kind == surface || Kind == snow; };
+                if (Solid(Below) && !Holds(Cell[1 - Stride]) && !Holds(Cell[1 + Stride]) && Left != surface &&
+                    Right != surface) {
+                    Pixel[0] = Palette[257];
+                    Cell[0] = ice;
+                    Release(X, Y);
+                } else {
+                    // SettledColor has rows for the whole world, also below row 400.
+                    SettledColor.Cells[static_cast<std::size_t>((Y + 1) * SettledStride + X + 1)] = Flake.Color;
+                }
+                Remove(I);
+                // The entry moved into place was visited before, or released in this step, far
+                // above the fall-out row; the test is kept all the same.
+                if (I < Count && Flakes[static_cast<std::size_t>(I)].Y > FallOutRow) {
+                    const TFlake Out = Flakes[static_cast<std::size_t>(I)];
+                    Picture[Out.Y * GridWidth + Out.X] = Palette[256];
+                    Cells[Out.X * Stride + Out.Y] = space;
+                    Remove(I);
+                    ++Fallen;
+                }
+                continue;
+            }
+            Slide = Way == Toss ? 2 * static_cast<std::ptrdiff_t>(Draws.Next(true)) - 1 : static_cast<std::ptrdiff_t>(Way);
         }
-        Remove(I);
-        // The entry moved into place was visited before, or released in this step, far above
-        // the fall-out row; the test is kept all the same.
-        if (I < Count && List[I].Y > FallOutRow) {
-            const TFlake Out = List[I];
-            Picture[Out.Y * GridWidth + Out.X] = StoredSpace;
-            Cells[Out.X * Stride + Out.Y] = space;
+        // What SetPixel does for the two cells, minus the tests that a flake always passes.
+        Pixel[0] = Palette[256];
+        Cell[0] = space;
+        Pixel[Drop * GridWidth + Slide] = Palette[Flake.Color];
+        Cell[Slide * Stride + Drop] = snow;
+        Entry.X = static_cast<std::int16_t>(X + Slide);
+        Entry.Y = static_cast<std::int16_t>(Y + Drop);
+        Release(X, Y);
+        if (Y + Drop > FallOutRow) {
+            Pixel[Drop * GridWidth + Slide] = Palette[256];
+            Cell[Slide * Stride + Drop] = space;
             Remove(I);
             ++Fallen;
         }
