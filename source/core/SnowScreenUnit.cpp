@@ -1,8 +1,11 @@
 #include "core/SnowScreenUnit.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstddef>
 #include <cstdlib>
+#include <cstring>
 
 #include "core/Random.h"
 
@@ -221,6 +224,21 @@ struct TSourceDraws {
 
 namespace {
 
+// Entry's X and Y in one store of the two 16-bit words that lead TFlake, where the byte order
+// allows it: two stores cost a step over a long list a few per cent.
+void SetPlace(TFlake& Entry, std::ptrdiff_t X, std::ptrdiff_t Y)
+{
+    static_assert(offsetof(TFlake, X) == 0 && offsetof(TFlake, Y) == 2);
+    if constexpr (std::endian::native == std::endian::little) {
+        const std::uint32_t Place =
+            static_cast<std::uint16_t>(X) | static_cast<std::uint32_t>(static_cast<std::uint16_t>(Y)) << 16;
+        std::memcpy(&Entry, &Place, sizeof Place);
+    } else {
+        Entry.X = static_cast<std::int16_t>(X);
+        Entry.Y = static_cast<std::int16_t>(Y);
+    }
+}
+
 // What a flake that cannot fall does, from its neighbours: the way it slides, or that it rests.
 enum TBlocked : int { SlideLeft = -1, Rest = 0, SlideRight = 1, Toss = 2 };
 
@@ -339,8 +357,7 @@ void TSnowScreen::StepFlakes()
         Cell[0] = space;
         Pixel[Drop * GridWidth + Slide] = Palette[Flake.Color];
         Cell[Slide * Stride + Drop] = snow;
-        Entry.X = static_cast<std::int16_t>(X + Slide);
-        Entry.Y = static_cast<std::int16_t>(Y + Drop);
+        SetPlace(Entry, X + Slide, Y + Drop);
         Release(X, Y);
         if (Y + Drop > FallOutRow) {
             Pixel[Drop * GridWidth + Slide] = Palette[256];
