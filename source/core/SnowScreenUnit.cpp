@@ -214,8 +214,9 @@ std::int32_t TSnowScreen::ReleaseRow(int X, int Row, bool LeftFirst, std::int32_
 
 namespace {
 
-// Random(2) through the installed source, which answers (and records) every draw itself.
-struct TSourceDraws {
+// Random(2) for each draw: through the installed source, which answers (and records) every draw
+// itself, or for a short list, where a batch of 64 would cost more than it saves.
+struct TDrawEach {
     std::uint32_t Next(bool Draw) { return Draw ? static_cast<std::uint32_t>(Random(2)) : 0u; }
     void Commit() const {}
 };
@@ -375,8 +376,8 @@ void TSnowScreen::MoveFlakes()
 {
     if (Pixels.Columns() != GridWidth)
         return;
-    if (CurrentRandomSource() != nullptr)
-        StepFlakes<TSourceDraws>();
+    if (CurrentRandomSource() != nullptr || FlakeCount < 256)
+        StepFlakes<TDrawEach>();
     else
         StepFlakes<TRandomBits>();
 }

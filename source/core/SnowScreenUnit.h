@@ -115,8 +115,8 @@ private:
     // release order for the number drawn (LeftFirst: Random(2) was 1), appended to a list of
     // Count flakes; gives the new length.
     std::int32_t ReleaseRow(int X, int Row, bool LeftFirst, std::int32_t Count);
-    // MoveFlakes with its random numbers drawn through a TDraws (the built-in generator's
-    // TRandomBits, or the installed source).
+    // MoveFlakes with its random numbers drawn through a TDraws (TRandomBits from the built-in
+    // generator, or one Random(2) for each draw).
     template <typename TDraws>
     void StepFlakes();
     // Paints the pixel of cell (X, Y); the snowfall step paints its own cells the same way.
