@@ -73,7 +73,7 @@ QImage GrabWindow(const QString& Window, const QProcessEnvironment& Environment)
 
 } // namespace
 
-TVirtualDisplay::TVirtualDisplay()
+TVirtualDisplay::TVirtualDisplay(const QString& Screen)
 {
     // The server picks a display number that no other server holds and writes it to its
     // standard output once it takes connections. Choosing a free number here instead raced
@@ -81,7 +81,7 @@ TVirtualDisplay::TVirtualDisplay()
     // on with the winner's display.
     FServer.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     FServer.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
-                                            QStringLiteral("0"), QStringLiteral("1920x1080x24"),
+                                            QStringLiteral("0"), Screen,
                                             QStringLiteral("-nolisten"), QStringLiteral("tcp")});
     if (!FServer.waitForStarted(10000))
         return;
