@@ -178,8 +178,11 @@ private:
     {
         const std::optional<QRect> Area = WorkArea(this);
         if (!Area) {
-            // The box sizes itself by the screen: on an empty one it would have no size, and
-            // a window without one never shows, while its loop waits for a click.
+            // Qt centres the box on such a screen where its right edge wraps around; the
+            // origin is the one place sure to make sense. And the box sizes itself by the
+            // screen: on an empty one it would have no size, and a window without one never
+            // shows, while its loop waits for a click.
+            move(0, 0);
             if (width() < 1 || height() < 1)
                 setFixedSize(layout() != nullptr ? layout()->totalSizeHint().expandedTo(QSize(1, 1)) : QSize(320, 120));
             return;
