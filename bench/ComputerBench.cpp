@@ -30,20 +30,16 @@ void BM_ComputerDecide(benchmark::State& State)
     Times.reserve(static_cast<std::size_t>(State.max_iterations));
     for (auto _ : State) {
         const auto Start = std::chrono::steady_clock::now();
-        const TActions First = Left.Decide(Match);
-        const TActions Second = Right.Decide(Match);
+        TTickCommands Commands{};
+        Commands[1] = Left.Decide(Match);
+        Commands[2] = Right.Decide(Match);
         const std::chrono::duration<double> Elapsed = std::chrono::steady_clock::now() - Start;
         // Half of the pair: one player's decision.
         State.SetIterationTime(Elapsed.count() / 2);
         Times.push_back(Elapsed.count() / 2);
 
-        TKeyboardState Keys{};
-        for (int Action = ActionUp; Action <= ActionErase; ++Action) {
-            Keys[Match.Keys[1][Action]] = First[Action] ? KeyDownBit : 0;
-            Keys[Match.Keys[2][Action]] = Second[Action] ? KeyDownBit : 0;
-        }
         ++Ticks;
-        if (Match.Tick(Keys) != TMatchResult::Running) {
+        if (Match.Tick(Commands) != TMatchResult::Running) {
             RandSeed(++Seed);
             Match.NewGame();
             Left.NewMatch();

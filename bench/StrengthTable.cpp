@@ -19,8 +19,8 @@
 #include <random>
 #include <vector>
 
+#include "core/ComputerPlayer.h"
 #include "core/MatchUnit.h"
-#include "core/KeyState.h"
 #include "core/Random.h"
 
 namespace {
@@ -43,14 +43,11 @@ struct TTally {
     double Ticks = 0;   // in all
 };
 
-// Holds each of Player's six keys with even odds.
-void HoldRandomKeys(const TMatch& Match, int Player, std::mt19937_64& Generator, TKeyboardState& State)
+// Holds each of Player's six actions with even odds.
+void HoldRandomKeys(int Player, std::mt19937_64& Generator, TTickCommands& State)
 {
-    for (int Action = ActionUp; Action <= ActionErase; ++Action) {
-        const std::uint16_t Code = Match.Keys[Player][Action];
-        if (Code < State.size())
-            State[Code] = (Generator() & 1) != 0 ? KeyDownBit : 0;
-    }
+    for (int Action = ActionUp; Action <= ActionErase; ++Action)
+        State[Player].Set(Action, (Generator() & 1) != 0);
 }
 
 // Plays the matches Part, Part + Parts, ... of Matches.
@@ -61,22 +58,26 @@ TTally Play(TOpponent Opponent, int Matches, int Part)
         const auto Seed = static_cast<std::uint64_t>(N) + 1;
         RandSeed(Seed);
         TMatch Match;
-        Match.ComputerSeed = Seed;
+        TComputerSides Computers;
+        Computers.Seed = Seed;
         // The computer takes either side in turn; against itself it plays both.
         const int Computer = N % 2 == 0 ? 1 : 2;
         const int Other = 3 - Computer;
-        Match.SetComputerPlayer(Computer, true);
+        Computers.Set(Computer, true);
         if (Opponent == TOpponent::Itself)
-            Match.SetComputerPlayer(Other, true);
+            Computers.Set(Other, true);
         Match.NewGame();
+        Computers.NewMatch();
         std::mt19937_64 Keys(Seed);
-        TKeyboardState State{};
+        TTickCommands State{};
         TMatchResult Result = TMatchResult::Running;
         int Ticks = 0;
         while (Result == TMatchResult::Running && Ticks < MaxTicks) {
             if (Opponent == TOpponent::RandomKeys && Ticks % RandomKeysTicks == 0)
-                HoldRandomKeys(Match, Other, Keys, State);
-            Result = Match.Tick(State);
+                HoldRandomKeys(Other, Keys, State);
+            TTickCommands Commands = State;
+            Computers.Decide(Match, Commands);
+            Result = Match.Tick(Commands);
             ++Ticks;
         }
         Tally.Ticks += Ticks;

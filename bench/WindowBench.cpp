@@ -195,8 +195,8 @@ void CountAllocations(benchmark::State& State, const std::function<void()>& Work
 
 void BM_AllocationsInATick(benchmark::State& State)
 {
-    TKeyboardState Keys{};
-    CountAllocations(State, [&Keys] { (void)Form1->Match.Tick(Keys); }, true);
+    const TTickCommands Idle{};
+    CountAllocations(State, [&Idle] { (void)Form1->Match.Tick(Idle); }, true);
 }
 BENCHMARK(BM_AllocationsInATick);
 

@@ -9,6 +9,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "desktop/CommandLine.h"
 #include "desktop/GameWindows.h"
 #include "desktop/GameControllers.h"
 #include "desktop/KeyboardInput.h"
@@ -86,6 +87,15 @@ std::unique_ptr<QApplication> OpenApplication(int& argc, char** argv)
 
 int main(int argc, char** argv)
 {
+    QStringList Arguments;
+    for (int I = 0; I < argc; ++I)
+        Arguments << QString::fromLocal8Bit(argv[I]);
+    const TCommandLine Command = ParseCommandLine(Arguments);
+    if (!Command.Play) {
+        std::fputs(Command.Output.toLocal8Bit().constData(), stdout);
+        std::fputs(Command.Error.toLocal8Bit().constData(), stderr);
+        return Command.ExitCode;
+    }
     if (!HasDisplay()) {
         std::fputs("frostvel: no display to open a window on; start it from a desktop session, "
                    "or under a virtual one: xvfb-run -a frostvel\n", stderr);

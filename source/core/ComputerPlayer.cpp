@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/Random.h"
+
 namespace {
 
 // The pen draws only below the top rows of the acting player's view.
@@ -85,11 +87,7 @@ int SnowTop(const TSnowScreen& S, int Column, int Y)
 
 std::uint64_t TComputerPlayer::TGenerator::Next()
 {
-    State += 0x9E3779B97F4A7C15ull;
-    std::uint64_t Z = State;
-    Z = (Z ^ (Z >> 30)) * 0xBF58476D1CE4E5B9ull;
-    Z = (Z ^ (Z >> 27)) * 0x94D049BB133111EBull;
-    return Z ^ (Z >> 31);
+    return SplitMix64(State);
 }
 
 std::uint32_t TComputerPlayer::TGenerator::Below(std::uint32_t N)
@@ -106,7 +104,7 @@ TComputerPlayer::TComputerPlayer(int Player, std::uint64_t Seed) : FPlayer(Playe
 void TComputerPlayer::NewMatch()
 {
     FChoices.State = FSeeds.Next();
-    FSliceBest.fill(TTarget{});
+    FSliceBest = {};
     FNextSlice = 0;
     FVisitTicks = 0;
 }
@@ -245,32 +243,32 @@ TComputerPlayer::TPen TComputerPlayer::HarmlessPen(const TSnowScreen& Own, const
     return Y == GuideRow(Own, X) ? TPen::Draw : TPen::Erase;
 }
 
-TActions TComputerPlayer::Toward(const TSnowScreen& Own, const TSnowScreen* Under, std::int32_t ToX,
+TPlayerCommand TComputerPlayer::Toward(const TSnowScreen& Own, const TSnowScreen* Under, std::int32_t ToX,
                                  std::int32_t ToY, TPen Pen) const
 {
     const std::int32_t DX = ToX - Own.CursorX;
     const std::int32_t DY = ToY - Own.CursorY;
-    TActions Held{};
+    TPlayerCommand Held{};
     if (Pen == TPen::None && std::max(std::abs(DX), std::abs(DY)) >= 3) {
         // Three cells a step; an axis within one cell waits for the single steps at the end.
-        Held[ActionLeft] = DX <= -2;
-        Held[ActionRight] = DX >= 2;
-        Held[ActionUp] = DY <= -2;
-        Held[ActionDown] = DY >= 2;
+        Held.Set(ActionLeft, DX <= -2);
+        Held.Set(ActionRight, DX >= 2);
+        Held.Set(ActionUp, DY <= -2);
+        Held.Set(ActionDown, DY >= 2);
         return Held;
     }
     if ((DX != 0 || DY != 0) && Pen == TPen::None)
         Pen = HarmlessPen(Own, Under);
-    Held[ActionDraw] = Pen == TPen::Draw;
-    Held[ActionErase] = Pen == TPen::Erase;
-    Held[ActionLeft] = DX < 0;
-    Held[ActionRight] = DX > 0;
-    Held[ActionUp] = DY < 0;
-    Held[ActionDown] = DY > 0;
+    Held.Set(ActionDraw, Pen == TPen::Draw);
+    Held.Set(ActionErase, Pen == TPen::Erase);
+    Held.Set(ActionLeft, DX < 0);
+    Held.Set(ActionRight, DX > 0);
+    Held.Set(ActionUp, DY < 0);
+    Held.Set(ActionDown, DY > 0);
     return Held;
 }
 
-TActions TComputerPlayer::Decide(const TMatch& Match)
+TPlayerCommand TComputerPlayer::Decide(const TMatch& Match)
 {
     const TSnowScreen& Own = *Match.Screens[FPlayer];
     const TSnowScreen& Opponent = *Match.Screens[3 - FPlayer];
@@ -343,7 +341,7 @@ TActions TComputerPlayer::Decide(const TMatch& Match)
     }
     if (Next != nullptr && Here != nullptr && !Acts && Next->X == Here->X && Next->Y == Here->Y &&
         Next->OnOpponent == Here->OnOpponent)
-        return TActions{};   // a flake passes through the cell: wait for it
+        return TPlayerCommand{};   // a flake passes through the cell: wait for it
     if (Next == nullptr) {
         // Nothing to do: wait above the own funnel, where a lid would come.
         const int ParkRow = Own.ScreenHeight - 15 - Own.Elevation;
@@ -351,4 +349,33 @@ TActions TComputerPlayer::Decide(const TMatch& Match)
     }
     const TSnowScreen& S = Next->OnOpponent ? Opponent : Own;
     return Toward(Own, Under, S.XOffset + Next->X, Next->Y - S.Elevation, Pen);
+}
+
+void TComputerSides::Set(int Player, bool On)
+{
+    if (Player < 1 || Player > 2)
+        return;
+    if (On && !FComputers[Player])
+        FComputers[Player] = std::make_unique<TComputerPlayer>(Player, Seed);
+    else if (!On)
+        FComputers[Player].reset();
+}
+
+bool TComputerSides::Plays(int Player) const
+{
+    return Player >= 1 && Player <= 2 && FComputers[Player] != nullptr;
+}
+
+void TComputerSides::NewMatch()
+{
+    for (const auto& Computer : FComputers)
+        if (Computer)
+            Computer->NewMatch();
+}
+
+void TComputerSides::Decide(const TMatch& Match, TTickCommands& Commands)
+{
+    for (int I = 1; I <= 2; ++I)
+        if (FComputers[I])
+            Commands[I] = FComputers[I]->Decide(Match);
 }

@@ -11,6 +11,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 
 #include "core/MatchUnit.h"
 
@@ -22,7 +23,7 @@ public:
     // Forgets the last match and seeds its choices with the next seed of the sequence.
     void NewMatch();
     // The actions its player holds in this tick.
-    TActions Decide(const TMatch& Match);
+    TPlayerCommand Decide(const TMatch& Match);
 
 private:
     enum class TPen : std::uint8_t { None, Draw, Erase };
@@ -59,7 +60,7 @@ private:
     void UpdateVisit(const TMatch& Match, int HomeRank);
     // Steps towards the cursor position (ToX, ToY) with Pen held; Under is the playfield the pen
     // acts on, null when it acts nowhere.
-    TActions Toward(const TSnowScreen& Own, const TSnowScreen* Under, std::int32_t ToX, std::int32_t ToY,
+    TPlayerCommand Toward(const TSnowScreen& Own, const TSnowScreen* Under, std::int32_t ToX, std::int32_t ToY,
                     TPen Pen) const;
     TPen HarmlessPen(const TSnowScreen& Own, const TSnowScreen* Under) const;
 
@@ -69,4 +70,24 @@ private:
     std::array<TTarget, Slices> FSliceBest{};
     int FNextSlice = 0;
     int FVisitTicks = 0;        // ticks left of a visit to the opponent's funnel
+};
+
+// The computers in the players' places, outside the match: a side a computer plays takes the
+// computer's command instead of the one from its keys.
+class TComputerSides {
+public:
+    // Puts a computer in Player's place from the next tick on (On), or hands the side back. A
+    // computer that comes in takes its seeds from Seed.
+    void Set(int Player, bool On);
+    bool Plays(int Player) const;
+    // Every computer forgets the last match; call with every New Game.
+    void NewMatch();
+    // Replaces the commands of the sides the computers play with their decisions; both look at
+    // the match before either side acts.
+    void Decide(const TMatch& Match, TTickCommands& Commands);
+
+    std::uint64_t Seed = 0;
+
+private:
+    std::array<std::unique_ptr<TComputerPlayer>, 3> FComputers;   // [1], [2]; null for a player
 };

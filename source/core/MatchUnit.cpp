@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "core/ComputerPlayer.h"
-#include "core/PadCodes.h"
 #include "core/Random.h"
 
 TMatch::TMatch()
@@ -14,8 +12,6 @@ TMatch::TMatch()
     Screens[1]->XOffset = 0;
     Screens[2]->XOffset = Screens[1]->ScreenWidth;
 }
-
-TMatch::~TMatch() = default;
 
 void TMatch::NewGame()
 {
@@ -46,44 +42,28 @@ void TMatch::NewGame()
         Screens[2]->DrawLine({X1, Y1}, {X2, Y2}, TPixelType::surface);
     }
     Hue = 128.0f;
-    for (const auto& Computer : Computers)
-        if (Computer)
-            Computer->NewMatch();
 }
 
-void TMatch::CheckKeyPress(const TKeyboardState& State)
+void TMatch::ApplyCommands(const TTickCommands& Commands)
 {
-    // Both computers look at the match before either side's actions are applied.
-    std::array<TActions, 3> Held{};
     for (int I = 1; I <= 2; ++I)
-        Held[I] = Computers[I] ? Computers[I]->Decide(*this) : HeldActions(State, I);
-    for (int I = 1; I <= 2; ++I)
-        ApplyActions(*Screens[I], Held[I]);
+        ApplyCommand(*Screens[I], Commands[I]);
 }
 
-TActions TMatch::HeldActions(const TKeyboardState& State, int Player) const
-{
-    // The player's pad counts together with the keys: either one holds an action.
-    TActions Held{};
-    for (int Action = ActionUp; Action <= ActionErase; ++Action)
-        Held[Action] = KeyIsDown(State, Keys[Player][Action]) || PadHoldsAction(State, Player, Action, Keys);
-    return Held;
-}
-
-void TMatch::ApplyActions(TSnowScreen& Player, const TActions& Held)
+void TMatch::ApplyCommand(TSnowScreen& Player, TPlayerCommand Command)
 {
     Player.DX = 0;
     Player.DY = 0;
-    Player.Drawing = Held[ActionDraw];
-    Player.Erasing = Held[ActionErase];
+    Player.Drawing = Command.Holds(ActionDraw);
+    Player.Erasing = Command.Holds(ActionErase);
     // Right wins over left, down over up.
-    if (Held[ActionLeft])
+    if (Command.Holds(ActionLeft))
         Player.DX = -1;
-    if (Held[ActionRight])
+    if (Command.Holds(ActionRight))
         Player.DX = 1;
-    if (Held[ActionUp])
+    if (Command.Holds(ActionUp))
         Player.DY = -1;
-    if (Held[ActionDown])
+    if (Command.Holds(ActionDown))
         Player.DY = 1;
     // Coarse steps, fine ones while the pen is down.
     if (!Player.Drawing && !Player.Erasing) {
@@ -97,22 +77,12 @@ TSnowScreen& TMatch::ScreenUnder(std::int32_t CursorX)
     return CursorX < Screens[2]->XOffset ? *Screens[1] : *Screens[2];
 }
 
-void TMatch::SetComputerPlayer(int Player, bool On)
+const TSnowScreen& TMatch::ScreenUnder(std::int32_t CursorX) const
 {
-    if (Player < 1 || Player > 2)
-        return;
-    if (On && !Computers[Player])
-        Computers[Player] = std::make_unique<TComputerPlayer>(Player, ComputerSeed);
-    else if (!On)
-        Computers[Player].reset();
+    return CursorX < Screens[2]->XOffset ? *Screens[1] : *Screens[2];
 }
 
-bool TMatch::ComputerPlays(int Player) const
-{
-    return Player >= 1 && Player <= 2 && Computers[Player] != nullptr;
-}
-
-TMatchResult TMatch::Tick(const TKeyboardState& State)
+TMatchResult TMatch::Tick(const TTickCommands& Commands)
 {
     AdvanceHue();
 
@@ -120,7 +90,7 @@ TMatchResult TMatch::Tick(const TKeyboardState& State)
     for (int I = 1; I <= 2; ++I)
         WasStill[I] = Screens[I]->DX == 0 && Screens[I]->DY == 0;
 
-    CheckKeyPress(State);
+    ApplyCommands(Commands);
 
     std::array<bool, 3> Lost{};
     for (int I = 1; I <= 2; ++I) {

@@ -10,13 +10,8 @@ namespace {
 // splitmix64 spreads any seed, also 0, over a state that is never all zero.
 void Seed(TGenerator& Generator, std::uint64_t Seed)
 {
-    for (std::uint64_t& Word : Generator.State) {
-        Seed += 0x9E3779B97F4A7C15ull;
-        std::uint64_t Z = Seed;
-        Z = (Z ^ (Z >> 30)) * 0xBF58476D1CE4E5B9ull;
-        Z = (Z ^ (Z >> 27)) * 0x94D049BB133111EBull;
-        Word = Z ^ (Z >> 31);
-    }
+    for (std::uint64_t& Word : Generator.State)
+        Word = SplitMix64(Seed);
 }
 
 TGenerator MakeGenerator(std::uint64_t Value)
@@ -57,6 +52,21 @@ void Randomize()
 }
 
 void RandSeed(std::uint64_t Value) { Seed(Generator, Value); }
+
+TRandomState GetRandomState()
+{
+    TRandomState State;
+    std::copy(std::begin(Generator.State), std::end(Generator.State), State.begin());
+    return State;
+}
+
+void SetRandomState(const TRandomState& State)
+{
+    // xoshiro256** never leaves an all-zero state; such a state cannot have been saved.
+    if (std::all_of(State.begin(), State.end(), [](std::uint64_t Word) { return Word == 0; }))
+        return;
+    std::copy(State.begin(), State.end(), std::begin(Generator.State));
+}
 
 void SetRandomSource(TRandomSource* Source) { InstalledSource = Source; }
 

@@ -2,6 +2,7 @@
 // The game's one pseudo-random generator. Everything random in the game goes through Random(n),
 // so a test can install a source of its own and replay a match exactly.
 
+#include <array>
 #include <cstdint>
 
 class TRandomSource {
@@ -41,6 +42,23 @@ std::int32_t FromSource(std::int32_t n);
 std::uint64_t Rejecting(std::uint64_t Product, std::uint32_t Range);
 
 } // namespace RandomDetail
+
+// splitmix64: the next number of a small generator whose whole state is State. It spreads any
+// seed, also 0, well; the game's generator is seeded with it, and so are the computer's choices.
+constexpr std::uint64_t SplitMix64(std::uint64_t& State)
+{
+    State += 0x9E3779B97F4A7C15ull;
+    std::uint64_t Z = State;
+    Z = (Z ^ (Z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    Z = (Z ^ (Z >> 27)) * 0x94D049BB133111EBull;
+    return Z ^ (Z >> 31);
+}
+
+// The built-in generator's whole state: saved with a match and restored, it replays the same
+// numbers. (A source installed by SetRandomSource is not part of it.)
+using TRandomState = std::array<std::uint64_t, 4>;
+TRandomState GetRandomState();
+void SetRandomState(const TRandomState& State);
 
 // Seeds the built-in generator from the clock.
 void Randomize();

@@ -1,6 +1,7 @@
 #include "desktop/snowUnit.h"
 
 #include <QAction>
+#include <QCloseEvent>
 #include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
@@ -18,8 +19,13 @@
 #include "desktop/Forms.h"
 #include "core/IniFile.h"
 #include "core/KeyState.h"
+#include "desktop/Input.h"
 #include "core/Random.h"
 #include "desktop/Timer.h"
+#include "desktop/PauseControl.h"
+#include "desktop/PictureLabel.h"
+#include "desktop/ScoreBar.h"
+#include "desktop/ShortcutGate.h"
 #ifdef FROSTVEL_PROBE
 #include "desktop/Probe.h"
 #endif
@@ -50,10 +56,18 @@ void BuildCursorImage(TBitmap& Image)
 }
 
 // The settings of the file, in the order they are read and written: the seventeen of the game's
-// first version, then which sides the computer plays.
+// first version, then which sides the computer plays, whether the score shows, and where the
+// window was (text, not numbers).
 enum class TSettingKind : std::uint8_t {
-    GameSpeed, ElevationRate, NumSurfaces, Sabotage, MultiColor, Key, ComputerPlayer
+    GameSpeed, ElevationRate, NumSurfaces, Sabotage, MultiColor, Key, ComputerPlayer, ShowScore,
+    WindowGeometry, WindowScreen
 };
+
+// The window's place is text, kept as it was read until the game ends.
+bool IsWindowSetting(TSettingKind Kind)
+{
+    return Kind == TSettingKind::WindowGeometry || Kind == TSettingKind::WindowScreen;
+}
 
 struct TSetting {
     const char* Ident;
@@ -83,7 +97,15 @@ constexpr TSetting Settings[] = {
     {"P2_DRAW", TSettingKind::Key, 2, 5},
     {"P2_ERASE", TSettingKind::Key, 2, 6},
     {"ComputerPlayer", TSettingKind::ComputerPlayer},
+    {"ShowScore", TSettingKind::ShowScore},
+    {"WindowGeometry", TSettingKind::WindowGeometry},
+    {"WindowScreen", TSettingKind::WindowScreen},
 };
+
+std::string& WindowSetting(TForm1& Form, const TSetting& Setting)
+{
+    return Setting.Kind == TSettingKind::WindowGeometry ? Form.Placement.Geometry : Form.Placement.Screen;
+}
 
 // The field's value as the file stores it: booleans as 1 and 0, the interval as signed.
 std::int32_t SettingValue(const TForm1& Form, const TSetting& Setting)
@@ -96,7 +118,10 @@ std::int32_t SettingValue(const TForm1& Form, const TSetting& Setting)
     case TSettingKind::MultiColor: return Form.MultiColor ? 1 : 0;
     case TSettingKind::Key: return Form.Keys[Setting.Player][Setting.Action];
     case TSettingKind::ComputerPlayer:
-        return (Form.Match.ComputerPlays(1) ? 1 : 0) + (Form.Match.ComputerPlays(2) ? 2 : 0);
+        return (Form.Computers.Plays(1) ? 1 : 0) + (Form.Computers.Plays(2) ? 2 : 0);
+    case TSettingKind::ShowScore: return Form.ShowScore1->isChecked() ? 1 : 0;
+    case TSettingKind::WindowGeometry:
+    case TSettingKind::WindowScreen: break;
     }
     return 0;
 }
@@ -114,12 +139,18 @@ void StoreSetting(TForm1& Form, const TSetting& Setting, std::int32_t Value)
     case TSettingKind::ComputerPlayer: {
         // 0 none, 1 or 2 that player, 3 both; anything else is none.
         const std::int32_t Sides = Value >= 0 && Value <= 3 ? Value : 0;
-        Form.Match.SetComputerPlayer(1, (Sides & 1) != 0);
-        Form.Match.SetComputerPlayer(2, (Sides & 2) != 0);
+        Form.Computers.Set(1, (Sides & 1) != 0);
+        Form.Computers.Set(2, (Sides & 2) != 0);
         Form.ComputerPlayer1->setChecked((Sides & 1) != 0);
         Form.ComputerPlayer2->setChecked((Sides & 2) != 0);
         break;
     }
+    case TSettingKind::ShowScore:
+        Form.ShowScore1->setChecked(Value != 0);
+        Form.ScoreBar->setVisible(Value != 0);
+        break;
+    case TSettingKind::WindowGeometry:
+    case TSettingKind::WindowScreen: break;
     }
 }
 
@@ -190,11 +221,16 @@ void TGameView::resizeEvent(QResizeEvent*)
 
 bool TGameView::event(QEvent* Event)
 {
-    // During play every key is a player's: no shortcut, and no Alt that opens the menu bar
-    // (the menu bar watches for an Alt whose shortcut override nobody took).
+    // A player's key, or a combination with one, plays and is no shortcut; neither is a bare
+    // Alt, which would take the keyboard to the menu bar (the menu bar watches for an Alt
+    // whose shortcut override nobody took). F10 and Alt with a menu's letter open the menus.
     if (Event->type() == QEvent::ShortcutOverride) {
-        Event->accept();
-        return true;
+        const auto* Key = static_cast<QKeyEvent*>(Event);
+        if (Key->key() == Qt::Key_Alt || Key->key() == Qt::Key_Meta || PlayersHaveKey(FForm->Keys, *Key)) {
+            Event->accept();
+            return true;
+        }
+        return QWidget::event(Event);
     }
     // Tab and Backtab are player keys like any other here, not a move of the focus.
     if (Event->type() == QEvent::KeyPress) {
@@ -211,6 +247,11 @@ void TGameView::keyPressEvent(QKeyEvent* Event)
 {
     // The keyboard is polled each tick; key events end here so that nothing else acts on them.
     Event->accept();
+    // With a result shown, Enter or Space starts the next match, unless a player has that key.
+    const int Key = Event->key();
+    if ((Key == Qt::Key_Return || Key == Qt::Key_Enter || Key == Qt::Key_Space) && !Event->isAutoRepeat() &&
+        FForm->Label1->isVisible() && !PlayersHaveKey(FForm->Keys, *Event))
+        FForm->NewGame1Click();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -230,19 +271,19 @@ TForm1::TForm1(QWidget* Parent) : QMainWindow(Parent)
     View = new TGameView(this);
     setCentralWidget(View);
 
-    Label1 = new QLabel(QStringLiteral("Label1"), View);
-    Label1->setFont(GameFont(QStringLiteral("MS Sans Serif"), 32));
-    QPalette LabelPalette = Label1->palette();
-    LabelPalette.setColor(QPalette::WindowText, QColor(255, 255, 0));
-    Label1->setPalette(LabelPalette);
-    Label1->setAutoFillBackground(false);
-    Label1->setAttribute(Qt::WA_TransparentForMouseEvents);
-    Label1->hide();
+    Label1 = MakePictureLabel(View);
+    Label1->setText(QStringLiteral("Label1"));
+    PausedLabel = MakePictureLabel(View);
 
+    // The commands a player reaches for have keys, shown beside them; the players' keys come
+    // first (TGameView::event).
     MainMenu1 = menuBar();
-    File1 = MainMenu1->addMenu(QStringLiteral("File"));
+    File1 = MainMenu1->addMenu(QStringLiteral("&File"));
     NewGame1 = File1->addAction(QStringLiteral("New Game"), this, [this] { NewGame1Click(); });
+    NewGame1->setShortcuts({QKeySequence(Qt::Key_F2), QKeySequence(Qt::CTRL | Qt::Key_N)});
     Options1 = File1->addAction(QStringLiteral("Options"), this, [this] { Options1Click(); });
+    Pause1 = File1->addAction(QStringLiteral("Pause"));
+    Pause1->setShortcuts({QKeySequence(Qt::Key_Pause), QKeySequence(Qt::Key_Escape)});
     ComputerPlayer1 = File1->addAction(QStringLiteral("Computer Plays Player 1"), this,
                                        [this] { ComputerPlayer1Click(); });
     ComputerPlayer1->setCheckable(true);
@@ -251,8 +292,24 @@ TForm1::TForm1(QWidget* Parent) : QMainWindow(Parent)
     ComputerPlayer2->setCheckable(true);
     N1 = File1->addSeparator();
     Exit1 = File1->addAction(QStringLiteral("Exit"), this, [this] { Exit1Click(); });
-    Help1 = MainMenu1->addMenu(QStringLiteral("Help"));
+    Exit1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+    View1 = MainMenu1->addMenu(QStringLiteral("&View"));
+    ShowScore1 = View1->addAction(QStringLiteral("Show Score"), this, [this] { ShowScore1Click(); });
+    ShowScore1->setCheckable(true);
+    ShowScore1->setChecked(true);
+    FullScreen1 = View1->addAction(QStringLiteral("Full Screen"), this, [this] { FullScreen1Click(); });
+    FullScreen1->setCheckable(true);
+    FullScreen1->setShortcut(QKeySequence(Qt::Key_F11));
+    Help1 = MainMenu1->addMenu(QStringLiteral("&Help"));
     About1 = Help1->addAction(QStringLiteral("About"), this, [this] { About1Click(); });
+    OpenMenu1 = new QAction(this);
+    OpenMenu1->setShortcut(QKeySequence(Qt::Key_F10));
+    connect(OpenMenu1, &QAction::triggered, this, [this] { MainMenu1->setActiveAction(File1->menuAction()); });
+    addAction(OpenMenu1);
+
+    ScoreBar = new TScoreBar(Match, MainMenu1);
+    MainMenu1->setCornerWidget(ScoreBar, Qt::TopRightCorner);
+    Pause = new TPauseControl(*this, *Timer1, *PausedLabel, *Pause1);
 
     FormCreate();
 }
@@ -264,12 +321,28 @@ void TForm1::showEvent(QShowEvent* Event)
     QMainWindow::showEvent(Event);
     if (!FShown) {
         FShown = true;
+        // Where the game last ended; else the default size, centred.
+        if (RestoreWindowPlacement(*this, Placement))
+            return;
         // The menu bar's height is only certain once the window is laid out for showing.
         const QSize Missing = FClientRequest - View->size();
         if (!Missing.isNull())
             resize(size() + Missing);
         CentreOnScreen(this);
     }
+}
+
+void TForm1::closeEvent(QCloseEvent* Event)
+{
+    WriteWindowPlacement();
+    QMainWindow::closeEvent(Event);
+}
+
+void TForm1::changeEvent(QEvent* Event)
+{
+    QMainWindow::changeEvent(Event);
+    if (Event->type() == QEvent::WindowStateChange && FullScreen1)
+        FullScreen1->setChecked(isFullScreen());
 }
 
 void TForm1::FormCreate()
@@ -476,7 +549,8 @@ void TForm1::FormResize()
     Screens[2]->SetScale(Scale);
     BuildCursorBitmap();
     if (Label1->isVisible())
-        Label1->move((ClientWidth() - Label1->width()) / 2, ClientHeight() / 2);
+        FitPictureLabel(*Label1, Scale, ClientWidth(), ClientHeight());
+    Pause->Fit(Scale, ClientWidth(), ClientHeight());
     // Every paint fills the margins with the button face, so this also clears the client area.
     View->repaint();
 }
@@ -488,7 +562,10 @@ void TForm1::NewGame()
 {
     View->repaint();
     Match.NewGame();
+    Computers.NewMatch();
     Label1->hide();
+    Pause->MatchStarted();
+    ScoreBar->Refresh();
     Timer1->SetEnabled(true);
 }
 
@@ -497,23 +574,33 @@ void TForm1::Timer1Timer()
 #ifdef FROSTVEL_PROBE
     Probe::CountTick();
 #endif
-    TKeyboardState State;
-    GetKeyboardState(State);
-    const TMatchResult Result = Match.Tick(State);
+    const TMatchResult Result = Match.Tick(CheckKeyPress());
     View->RequestFrame();
+    ScoreBar->Refresh();
     if (Result != TMatchResult::Running)
         ShowResult(Result);
+}
+
+TTickCommands TForm1::CheckKeyPress()
+{
+    TKeyboardState State;
+    GetKeyboardState(State);
+    TTickCommands Commands{};
+    for (int I = 1; I <= 2; ++I)
+        Commands[I] = CommandFromKeys(State, Keys, I);
+    Computers.Decide(Match, Commands);
+    return Commands;
 }
 
 void TForm1::ShowResult(TMatchResult Result)
 {
     Timer1->SetEnabled(false);
+    Pause->MatchEnded();
+    ScoreBar->RecordResult(Result);
     Label1->setText(Result == TMatchResult::Draw          ? QStringLiteral("Draw")
                     : Result == TMatchResult::Player1Wins ? QStringLiteral("Player 1 wins")
                                                           : QStringLiteral("Player 2 wins"));
-    // The label's width is that of its new text before it is centred.
-    Label1->adjustSize();
-    Label1->move((ClientWidth() - Label1->width()) / 2, ClientHeight() / 2);
+    FitPictureLabel(*Label1, Scale, ClientWidth(), ClientHeight());
     Label1->show();
 }
 
@@ -523,16 +610,42 @@ void TForm1::ShowResult(TMatchResult Result)
 void TForm1::ReadIniFile()
 {
     const TIniFile Ini(SettingsFileName());
-    for (const TSetting& Setting : Settings)
-        StoreSetting(*this, Setting, Ini.ReadInteger(SettingsSection, Setting.Ident, SettingValue(*this, Setting)));
+    for (const TSetting& Setting : Settings) {
+        if (IsWindowSetting(Setting.Kind))
+            WindowSetting(*this, Setting) = Ini.ReadString(SettingsSection, Setting.Ident, {});
+        else
+            StoreSetting(*this, Setting, Ini.ReadInteger(SettingsSection, Setting.Ident, SettingValue(*this, Setting)));
+    }
 }
 
 void TForm1::WriteIniFile()
 {
     TIniFile Ini(SettingsFileName());
-    for (const TSetting& Setting : Settings)
-        Ini.WriteInteger(SettingsSection, Setting.Ident, SettingValue(*this, Setting));
+    for (const TSetting& Setting : Settings) {
+        // The window's place is written only once there is one; a file without it stays so.
+        if (IsWindowSetting(Setting.Kind)) {
+            if (const std::string& Text = WindowSetting(*this, Setting); !Text.empty())
+                Ini.WriteString(SettingsSection, Setting.Ident, Text);
+        } else {
+            Ini.WriteInteger(SettingsSection, Setting.Ident, SettingValue(*this, Setting));
+        }
+    }
     Ini.UpdateFile();
+}
+
+void TForm1::WriteWindowPlacement()
+{
+    Placement = CaptureWindowPlacement(*this);
+    try {
+        TIniFile Ini(SettingsFileName());
+        for (const TSetting& Setting : Settings)
+            if (IsWindowSetting(Setting.Kind))
+                Ini.WriteString(SettingsSection, Setting.Ident, WindowSetting(*this, Setting));
+        Ini.UpdateFile();
+    } catch (const std::exception&) {
+        // The game is ending: an error box now would only hold the player up. The next start
+        // opens at the default place.
+    }
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -570,8 +683,20 @@ void TForm1::ComputerPlayerClick(int Player, const QAction* Item)
 {
     // At once, also in the middle of a match; kept at once too, as a menu's tick mark is expected
     // to be.
-    Match.SetComputerPlayer(Player, Item->isChecked());
+    Computers.Set(Player, Item->isChecked());
     RunHandler([this] { WriteIniFile(); });
+}
+
+void TForm1::ShowScore1Click()
+{
+    ScoreBar->setVisible(ShowScore1->isChecked());
+    RunHandler([this] { WriteIniFile(); });
+}
+
+void TForm1::FullScreen1Click()
+{
+    setWindowState(FullScreen1->isChecked() ? windowState() | Qt::WindowFullScreen
+                                            : windowState() & ~Qt::WindowFullScreen);
 }
 
 void TForm1::About1Click()

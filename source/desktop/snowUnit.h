@@ -13,9 +13,12 @@
 #include <cstdint>
 #include <memory>
 
+#include "core/ComputerPlayer.h"
 #include "core/MatchUnit.h"
+#include "core/PlayerKeys.h"
 #include "core/SnowScreenUnit.h"
 #include "core/Bitmap.h"
+#include "desktop/WindowPlacement.h"
 
 class QAction;
 class QLabel;
@@ -24,6 +27,8 @@ class QMenuBar;
 class QPainter;
 class TTimer;
 class TForm1;
+class TPauseControl;
+class TScoreBar;
 
 // The client area of the main window: shows the composed picture, at most one frame per
 // screen refresh however often the match asks for one.
@@ -78,6 +83,10 @@ public:
     void About1Click();
     void ComputerPlayer1Click();
     void ComputerPlayer2Click();
+    void ShowScore1Click();
+    void FullScreen1Click();
+    // Saves the window's placement alone, as the game ends; a refused write is let go.
+    void WriteWindowPlacement();
 
     // The client area, in the window's own coordinates and in device pixels.
     int ClientWidth() const;
@@ -103,20 +112,29 @@ public:
     QMenuBar* MainMenu1 = nullptr;
     QMenu* File1 = nullptr;
     QAction* NewGame1 = nullptr;
+    QAction* Pause1 = nullptr;            // checked while the match is paused
     QAction* Options1 = nullptr;
     QAction* ComputerPlayer1 = nullptr;   // checked while the computer plays that side
     QAction* ComputerPlayer2 = nullptr;
     QAction* N1 = nullptr;
     QAction* Exit1 = nullptr;
+    QMenu* View1 = nullptr;
+    QAction* ShowScore1 = nullptr;        // checked while the score shows
+    QAction* FullScreen1 = nullptr;       // checked while the window fills the screen
+    QAction* OpenMenu1 = nullptr;         // F10: opens the File menu
     QMenu* Help1 = nullptr;
     QAction* About1 = nullptr;
     TGameView* View = nullptr;
+    QLabel* PausedLabel = nullptr;
+    TScoreBar* ScoreBar = nullptr;
+    TPauseControl* Pause = nullptr;
 
     // The match, and its fields under the names the dialogs and the settings file use.
     TMatch Match;
     std::array<std::unique_ptr<TSnowScreen>, 3>& Screens = Match.Screens;   // [1] left, [2] right
     std::array<bool, 3>& MoveSkip = Match.MoveSkip;
-    TPlayerKeys& Keys = Match.Keys;                                         // [player 1..2][action 1..6]
+    TPlayerKeys Keys = DefaultKeys;                                         // [player 1..2][action 1..6]
+    TComputerSides Computers;                                               // the sides the computer plays
     std::int16_t& ElevationRate = Match.ElevationRate;
     std::uint8_t& NumSurfaces = Match.NumSurfaces;
     bool& Sabotage = Match.Sabotage;
@@ -130,9 +148,13 @@ public:
     std::uint8_t Scale = 0;
     TBitmap CursorBitmap;
     bool Resizing = false;
+    // Where the window was when the game last ended, as the settings file holds it.
+    TWindowPlacement Placement;
 
 protected:
     void showEvent(QShowEvent* Event) override;
+    void closeEvent(QCloseEvent* Event) override;
+    void changeEvent(QEvent* Event) override;
 
 private:
     void SizeBackBuffer();
@@ -140,6 +162,8 @@ private:
     void ComposeBand(int FirstRow, int Rows);
     void DrawCursor(QPainter& Painter, const TSnowScreen& Screen, QPoint Origin);
     void ShowResult(TMatchResult Result);
+    // Each player's command for this tick: from the keys and pads, or from the computer.
+    TTickCommands CheckKeyPress();
     void ComputerPlayerClick(int Player, const QAction* Item);
     QColor FBrush;                  // the button face, for the margins around the picture
     bool FShown = false;

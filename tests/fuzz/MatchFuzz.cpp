@@ -61,7 +61,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
     // One match for every input, brought back to the state of a new program each time: making
     // its playfields anew would cost more than playing.
     static TMatch Match;
-    Match.Keys = DefaultKeys;
     Match.MoveSkip = {};
     Match.ElevationRate = 80;
     Match.Sabotage = true;
@@ -70,20 +69,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
         Match.Screens[P]->SetScale(2);
     Match.NumSurfaces = Stream.Next();
     Match.NewGame();
-    TKeyboardState Keys{};
+    TTickCommands Commands{};
     int Ticks = 0;
     constexpr int MaxTicks = 256;
     while (!Stream.Done() && Ticks < MaxTicks) {
         const std::uint8_t Command = Stream.Next();
         if (Command < 192) {
-            // One of the twelve keys changes, and time passes: 1 to 4 ticks.
+            // One of the twelve actions changes, and time passes: 1 to 4 ticks.
             const int Key = Command % 12;
-            const std::uint16_t Code = Match.Keys[1 + Key / 6][1 + Key % 6];
-            if (Code < Keys.size())
-                Keys[Code] ^= KeyDownBit;
+            TPlayerCommand& Player = Commands[1 + Key / 6];
+            Player.Set(1 + Key % 6, !Player.Holds(1 + Key % 6));
             for (int T = Command / 48; T >= 0 && Ticks < MaxTicks; --T) {
                 ++Ticks;
-                const TMatchResult Result = Match.Tick(Keys);
+                const TMatchResult Result = Match.Tick(Commands);
                 Check(Match, Ticks % 64 == 0, Ticks);
                 if (Result != TMatchResult::Running)
                     Match.NewGame();
@@ -105,13 +103,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
             break;
         }
         case 197: Match.NumSurfaces = Stream.Next(); break;
-        case 198: Keys.fill(0); break;
-        case 199: {
-            // A key held by the hand-edited settings: any code at all.
-            const int Key = Stream.Next() % 12;
-            Match.Keys[1 + Key / 6][1 + Key % 6] = static_cast<std::uint16_t>(Stream.Next() << 8 | Stream.Next());
+        case 198: Commands = {}; break;
+        case 199:
+            // Any byte as a command: bits beyond the six actions are dropped.
+            Commands[1 + (Stream.Next() & 1)] = TPlayerCommand::FromBits(Stream.Next());
             break;
-        }
         default: {
             // A cursor put anywhere near the views, as an option change cannot but a long game can.
             TSnowScreen& S = *Match.Screens[1 + (Command & 1)];

@@ -9,7 +9,7 @@ namespace {
 
 class ComputerMenu : public TGameTest {
 protected:
-    int Sides() const { return (Form1->Match.ComputerPlays(1) ? 1 : 0) + (Form1->Match.ComputerPlays(2) ? 2 : 0); }
+    int Sides() const { return (Form1->Computers.Plays(1) ? 1 : 0) + (Form1->Computers.Plays(2) ? 2 : 0); }
     int Checked() const
     {
         return (Form1->ComputerPlayer1->isChecked() ? 1 : 0) + (Form1->ComputerPlayer2->isChecked() ? 2 : 0);
@@ -52,7 +52,7 @@ TEST_F(ComputerMenu, TheChoiceIsKeptAcrossARestart)
     Start();
     Form1->ComputerPlayer1->trigger();
     Form1->ComputerPlayer2->trigger();
-    EXPECT_TRUE(ReadSettingsFile().endsWith(QStringLiteral("P2_ERASE=17\nComputerPlayer=3\n")))
+    EXPECT_TRUE(ReadSettingsFile().endsWith(QStringLiteral("P2_ERASE=17\nComputerPlayer=3\nShowScore=1\n")))
         << ReadSettingsFile().toStdString();
 
     Windows.reset();

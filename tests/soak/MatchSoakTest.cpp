@@ -1,4 +1,4 @@
-// Random play on the match unit, no window: key storms, option changes, new games and changes
+// Random play on the match unit, no window: command storms, option changes, new games and changes
 // of scale, with the invariants of a match checked as it goes. FROSTVEL_SOAK_TICKS sets the
 // length (50,000 by default; make soak plays a million).
 #include <gtest/gtest.h>
@@ -29,17 +29,17 @@ TEST(MatchSoak, RandomPlayKeepsEveryInvariant)
 
     TMatch Match;
     Match.NewGame();
-    TKeyboardState Keys{};
+    TTickCommands Commands{};
     const long Ticks = SoakTicks();
     long Matches = 1, Results = 0;
     for (long T = 1; T <= Ticks; ++T) {
-        // A storm: keys of both players change often, and now and then every key lets go.
+        // A storm: the actions of both players change often, and now and then all let go.
         for (int P = 1; P <= 2; ++P)
             for (int A = ActionUp; A <= ActionErase; ++A)
                 if (Chance(6))
-                    Keys[Match.Keys[P][A]] ^= KeyDownBit;
+                    Commands[P].Set(A, !Commands[P].Holds(A));
         if (Chance(200))
-            Keys.fill(0);
+            Commands = {};
         if (Chance(3000))
             Match.ElevationRate = static_cast<std::int16_t>(1 + Player() % 200);
         if (Chance(3000))
@@ -52,7 +52,7 @@ TEST(MatchSoak, RandomPlayKeepsEveryInvariant)
             for (int P = 1; P <= 2; ++P)
                 Match.Screens[P]->SetScale(static_cast<std::uint8_t>(1 + Player() % 9));
 
-        const TMatchResult Result = Match.Tick(Keys);
+        const TMatchResult Result = Match.Tick(Commands);
         const bool Check = T % 1000 == 0;
         if (Check || Result != TMatchResult::Running) {
             const std::string Failure = MatchInvariantFailure(Match, Check);

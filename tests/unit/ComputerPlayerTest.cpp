@@ -41,26 +41,41 @@ public:
     }
 };
 
-TMatchResult PlayOut(TMatch& Match, int MaxTicks)
+// A match with the computer in one or both places, ticked as the window ticks it: the computers
+// decide first, then the tick runs.
+class TComputerMatch : public TMatch {
+public:
+    void SetComputerPlayer(int Player, bool On) { Computers.Set(Player, On); }
+    bool ComputerPlays(int Player) const { return Computers.Plays(Player); }
+    void NewGame()
+    {
+        TMatch::NewGame();
+        Computers.NewMatch();
+    }
+    TMatchResult Tick(TTickCommands Commands)
+    {
+        Computers.Decide(*this, Commands);
+        return TMatch::Tick(Commands);
+    }
+
+    TComputerSides Computers;
+    std::uint64_t& ComputerSeed = Computers.Seed;
+};
+
+TMatchResult PlayOut(TComputerMatch& Match, int MaxTicks)
 {
-    const TKeyboardState Idle{};
+    const TTickCommands Idle{};
     TMatchResult Result = TMatchResult::Running;
     for (int Tick = 0; Tick < MaxTicks && Result == TMatchResult::Running; ++Tick)
         Result = Match.Tick(Idle);
     return Result;
 }
 
-// Holds or releases each of Player's keys with even odds.
-void HoldRandomKeys(const TMatch& Match, int Player, std::mt19937_64& Generator, TKeyboardState& State)
+// Holds or releases each of Player's actions with even odds.
+void HoldRandomKeys(int Player, std::mt19937_64& Generator, TTickCommands& State)
 {
     for (int Action = ActionUp; Action <= ActionErase; ++Action)
-        State[Match.Keys[Player][Action]] = (Generator() & 1) != 0 ? KeyDownBit : 0;
-}
-
-void HoldActions(const TMatch& Match, int Player, const TActions& Held, TKeyboardState& State)
-{
-    for (int Action = ActionUp; Action <= ActionErase; ++Action)
-        State[Match.Keys[Player][Action]] = Held[Action] ? KeyDownBit : 0;
+        State[Player].Set(Action, (Generator() & 1) != 0);
 }
 
 using TKinds = std::vector<TPixelType>;
@@ -97,12 +112,12 @@ struct TRun {
 // line was drawn only below the top 13 rows of its view and never on snow, and only on the
 // playfield that sabotage lets the pen reach. (A line in a view's top row may also be snowed
 // over by a new flake that moves on in the same tick.)
-TRun RunChecked(TMatch& Match, int Ticks)
+TRun RunChecked(TComputerMatch& Match, int Ticks)
 {
     TRun Run;
     const TSnowScreen& Own = *Match.Screens[2];
     Run.Cursor.push_back(CursorCell(Match, 2));
-    const TKeyboardState Idle{};
+    const TTickCommands Idle{};
     int Faults = 0;
     std::array<std::vector<TPixelType>, 3> Before;
     std::array<int, 3> Elevation{};
@@ -155,7 +170,7 @@ TEST(ComputerPlayer, WinsEverySeededMatchAgainstAnIdlePlayer)
     for (std::uint64_t Seed = 1; Seed <= 20; ++Seed) {
         TRecordingRandom Source(Seed);
         TRandomGuard Guard(Source);
-        TMatch Match;
+        TComputerMatch Match;
         Match.ComputerSeed = Seed;
         const int Computer = 1 + static_cast<int>(Seed % 2);
         Match.SetComputerPlayer(Computer, true);
@@ -171,7 +186,7 @@ TEST(ComputerPlayer, AgainstItselfEitherSideCanWin)
     for (std::uint64_t Seed = 1; Seed <= 6; ++Seed) {
         TRecordingRandom Source(Seed);
         TRandomGuard Guard(Source);
-        TMatch Match;
+        TComputerMatch Match;
         Match.ComputerSeed = Seed;
         Match.SetComputerPlayer(1, true);
         Match.SetComputerPlayer(2, true);
@@ -267,7 +282,7 @@ TEST(ComputerPlayer, KeepsToTheRulesOfTheCursor)
         SCOPED_TRACE(Case.Name);
         TRecordingRandom Source(3);
         TRandomGuard Guard(Source);
-        TMatch Match;
+        TComputerMatch Match;
         Match.ComputerSeed = 3;
         Match.Sabotage = Case.Sabotage;
         Match.SetComputerPlayer(2, true);
@@ -289,7 +304,7 @@ TEST(ComputerPlayer, AsksTheRandomSourceWhatTheSameKeysWouldAsk)
     constexpr int Ticks = 3000;
 
     TRecordingRandom WithComputer(Seed);
-    TMatch A;
+    TComputerMatch A;
     {
         TRandomGuard Guard(WithComputer);
         A.ComputerSeed = Seed;
@@ -297,11 +312,11 @@ TEST(ComputerPlayer, AsksTheRandomSourceWhatTheSameKeysWouldAsk)
         A.NewGame();
         std::mt19937_64 Player1(11);
         std::mt19937_64 Player2(12);
-        TKeyboardState State{};
+        TTickCommands State{};
         for (int Tick = 0; Tick < Ticks; ++Tick) {
             if (Tick % 10 == 0) {
-                HoldRandomKeys(A, 1, Player1, State);
-                HoldRandomKeys(A, 2, Player2, State);
+                HoldRandomKeys(1, Player1, State);
+                HoldRandomKeys(2, Player2, State);
             }
             if (A.Tick(State) != TMatchResult::Running)
                 break;
@@ -318,16 +333,14 @@ TEST(ComputerPlayer, AsksTheRandomSourceWhatTheSameKeysWouldAsk)
         B.NewGame();
         Computer.NewMatch();
         std::mt19937_64 Player1(11);
-        TKeyboardState State{};
+        TTickCommands State{};
         for (int Tick = 0; Tick < Ticks; ++Tick) {
             if (Tick % 10 == 0)
-                HoldRandomKeys(B, 1, Player1, State);
-            TActions Held;
+                HoldRandomKeys(1, Player1, State);
             {
                 TRandomGuard Quiet(Forbidden);
-                Held = Computer.Decide(B);
+                State[2] = Computer.Decide(B);
             }
-            HoldActions(B, 2, Held, State);
             OverOpponent += B.Screens[2]->CursorX < B.Screens[2]->XOffset ? 1 : 0;
             if (B.Tick(State) != TMatchResult::Running)
                 break;
@@ -349,7 +362,7 @@ TEST(ComputerPlayer, ComesAndGoesAtOnceAndOnlyForItsSide)
 {
     TRecordingRandom Source(9);
     TRandomGuard Guard(Source);
-    TMatch Match;
+    TComputerMatch Match;
     Match.NewGame();
     for (const int Player : {0, 3, -1})
         Match.SetComputerPlayer(Player, true);
@@ -357,8 +370,8 @@ TEST(ComputerPlayer, ComesAndGoesAtOnceAndOnlyForItsSide)
     EXPECT_FALSE(Match.ComputerPlays(2));
 
     // Player 2's up key held: the computer, once in, goes its own way (down to the guides).
-    TKeyboardState State{};
-    State[Match.Keys[2][ActionUp]] = KeyDownBit;
+    TTickCommands State{};
+    State[2].Set(ActionUp, true);
     Match.SetComputerPlayer(2, true);
     EXPECT_TRUE(Match.ComputerPlays(2));
     for (int Tick = 0; Tick < 10; ++Tick)

@@ -1,5 +1,5 @@
 // The rules of a match on the match unit alone: no application, no window, no settings file.
-// Every test draws from a seeded or scripted source and sets the keys of each tick itself.
+// Every test draws from a seeded or scripted source and sets the commands of each tick itself.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -12,8 +12,11 @@
 
 namespace {
 
-constexpr std::uint16_t P1Up = 68, P1Down = 67, P1Left = 88, P1Right = 86, P1Draw = 65, P1Erase = 90;
-constexpr std::uint16_t P2Up = 38, P2Left = 37, P2Draw = 16, P2Erase = 17;
+// A held action of a player, as 16 * player + action.
+constexpr std::uint16_t P1Up = 16 + ActionUp, P1Down = 16 + ActionDown, P1Left = 16 + ActionLeft,
+                        P1Right = 16 + ActionRight, P1Draw = 16 + ActionDraw, P1Erase = 16 + ActionErase;
+constexpr std::uint16_t P2Up = 32 + ActionUp, P2Left = 32 + ActionLeft, P2Draw = 32 + ActionDraw,
+                        P2Erase = 32 + ActionErase;
 
 class MatchRules : public ::testing::Test {
 protected:
@@ -29,22 +32,22 @@ protected:
     {
         TMatchResult Result = TMatchResult::Running;
         for (int I = 0; I < Count; ++I)
-            Result = Match.Tick(Keys);
+            Result = Match.Tick(Commands);
         return Result;
     }
     void Hold(std::initializer_list<std::uint16_t> Codes) { HoldAll(std::vector<std::uint16_t>(Codes)); }
-    void HoldAll(const std::vector<std::uint16_t>& Codes)
+    void HoldAll(const std::vector<std::uint16_t>& Held)
     {
-        Keys.fill(0);
-        for (const std::uint16_t Code : Codes)
-            Keys[Code] = KeyDownBit;
+        Commands = {};
+        for (const std::uint16_t Action : Held)
+            Commands[Action / 16].Set(Action % 16, true);
     }
     TSnowScreen& Screen(int Player) { return *Match.Screens[Player]; }
 
     TSeededRandom Seeded{1207};
     TRandomGuard Guard{Seeded};
     TMatch Match;
-    TKeyboardState Keys{};
+    TTickCommands Commands{};
 };
 
 int LineCells(const TSnowScreen& S)
@@ -143,14 +146,6 @@ TEST_F(MatchRules, CursorsStopAtTheEdges)
         Hold({});
         Tick(2);
     }
-}
-
-TEST_F(MatchRules, KeyCodesAboveTheTableAreNeverHeld)
-{
-    Match.Keys[1][ActionUp] = 256 + P1Up;   // the low byte is D's code
-    Hold({P1Up});
-    Tick(3);
-    EXPECT_EQ(Screen(1).CursorY, 50);
 }
 
 TEST_F(MatchRules, DrawingAndErasingKeepToTheirBounds)
@@ -485,7 +480,7 @@ TEST(Match, AWholeMatchPlaysToItsResultWithoutAWindow)
         TRandomGuard Guard(Source);
         TMatch Match;
         Match.NewGame();
-        const TKeyboardState Idle{};
+        const TTickCommands Idle{};
         TMatchResult Result = TMatchResult::Running;
         for (Ticks = 0; Result == TMatchResult::Running && Ticks < 200000; ++Ticks)
             Result = Match.Tick(Idle);

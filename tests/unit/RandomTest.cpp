@@ -73,3 +73,22 @@ TEST(Random, AScriptedSourceFailsTheTestWhenItRunsOutOrAnswersOutOfRange)
         },
         "outside");
 }
+
+// A saved match restores the generator with it, so the numbers after the restore are the ones
+// that came after the save; an all-zero state (never a saved one) leaves the generator working.
+TEST(Random, ARestoredStateRepeatsTheSameNumbers)
+{
+    RandSeed(77);
+    Random(10);
+    const TRandomState Saved = GetRandomState();
+    std::vector<std::int32_t> First, Again;
+    for (int I = 0; I < 50; ++I)
+        First.push_back(Random(1000));
+    SetRandomState(Saved);
+    for (int I = 0; I < 50; ++I)
+        Again.push_back(Random(1000));
+    EXPECT_EQ(First, Again);
+
+    SetRandomState(TRandomState{});
+    EXPECT_NE(GetRandomState(), TRandomState{});
+}

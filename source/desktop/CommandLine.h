@@ -1,0 +1,20 @@
+#pragma once
+// The game's command line. Parsing only: what to do with it is main's business, and nothing
+// here needs a display, so --help and --version answer anywhere.
+
+#include <QString>
+#include <QStringList>
+
+struct TCommandLine {
+    // False: do not start the game; print Output to standard output and Error to standard
+    // error, and end with ExitCode.
+    bool Play = true;
+    int ExitCode = 0;
+    QString Output;
+    QString Error;
+};
+
+// Arguments as main received them, the program's name first. Unknown options and stray
+// arguments end with status 2 and a line that says which. Qt's own options (-platform,
+// -display, ...) are accepted and left for the application to read.
+TCommandLine ParseCommandLine(const QStringList& Arguments);
