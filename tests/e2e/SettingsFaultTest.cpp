@@ -314,7 +314,7 @@ INSTANTIATE_TEST_SUITE_P(, SettingsFault,
 
 namespace {
 
-// File menu of this game, then its Item-th entry (1: New Game, 2: Options, 3: Computer Plays
+// File menu of this game, then its Item-th entry (1: New Game, 2: Options, 3: Pause, 4: Computer Plays
 // Player 1) by the keyboard, until Done holds; a click or a key that a busy display loses is
 // sent again, but only while nothing has come of it yet.
 bool ChooseFromFileMenu(const TVirtualDisplay& Display, TGameProcess& Game, int Item, const std::function<bool()>& Done)
@@ -360,7 +360,7 @@ TEST(TwoGamesOnOneFolder, ASaveKeepsWhatTheOtherChanged)
     // The first lets the computer play player 1, which saves at once.
     QByteArray Expected = SavedText;
     Expected.replace("ComputerPlayer=0", "ComputerPlayer=1");
-    ASSERT_TRUE(ChooseFromFileMenu(Display, First, 3, [&] { return ReadAll(Path) == Expected; }))
+    ASSERT_TRUE(ChooseFromFileMenu(Display, First, 4, [&] { return ReadAll(Path) == Expected; }))
         << "the file holds \"" << ReadAll(Path).toStdString() << '"';
 
     // The second, which read the file before that, saves through its Options dialog. It changed
