@@ -45,15 +45,24 @@ done
 echo
 echo "== make test: what ran =="
 awk -F '\t' '
+  BEGIN {
+    # The levels in the order of the README; any other after them, as they come.
+    n_known = split("levels,unit,gui,e2e,package,make,soak,sanitize,sanitize unit,sanitize gui,fuzz", known, ",")
+    for (i = 1; i <= n_known; i++) rank[known[i]] = i
+  }
   { if (!($1 in seen)) { seen[$1] = 1; order[++n] = $1 } }
   $3 == "run"      { passed[$1]++ }
-  $3 == "fail"     { failed[$1]++; bad[++nbad] = "  failed:  " $2 }
+  $3 == "fail"     { failed[$1]++; bad[++nbad] = "  failed (" $1 "): " $2 }
   $3 == "notrun" || $3 == "disabled" || $3 == "skipped" {
     skipped[$1]++; why = $4 == "" ? "no reason given" : $4
-    note[++nnote] = "  skipped: " ($2 == "-" ? $1 : $2) ": " why
+    note[++nnote] = "  skipped (" $1 "): " ($2 == "-" ? "" : $2 ": ") why
   }
   $3 == "missing"  { missing[$1] = 1; bad[++nbad] = "  " $1 ": " $4 }
   END {
+    for (i = 2; i <= n; i++)   # a stable insertion sort by rank, unknown levels last
+      for (j = i; j > 1 && ((order[j] in rank) ? rank[order[j]] : 99) < ((order[j - 1] in rank) ? rank[order[j - 1]] : 99); j--) {
+        t = order[j]; order[j] = order[j - 1]; order[j - 1] = t
+      }
     printf "%-16s %6s %7s %7s %8s\n", "level", "ran", "passed", "failed", "skipped"
     for (i = 1; i <= n; i++) {
       l = order[i]

@@ -40,9 +40,9 @@ private:
     std::string FReason;
 };
 
-// The value this program last read from or wrote to each key of each settings file, by the
-// file's name: what it holds for that key. A save takes a key whose value to write is the same
-// as that for unchanged by this program.
+// What this program holds for each key of each settings file, by the file's name: the value
+// it last read there (the default, when the key was missing) or last saved. A save counts a key
+// whose value to write is the one noted as unchanged by this program, and leaves it to the file.
 class TIniHistory {
 public:
     // The one every TIniFile of this process uses unless it is given another.
