@@ -725,9 +725,14 @@ void TIniFile::Refuse(const std::string& Reason) const
 
 void TIniFile::UpdateFile()
 {
-    // An unchanged file keeps everything: its links, owner, mode and time.
-    if (!FChanged)
+    // An unchanged file keeps everything: its links, owner, mode and time. It holds every value
+    // written, and this program holds them too.
+    if (!FChanged) {
+        for (const TEdit& Edit : FEdits)
+            Note(Edit.Section, Edit.Ident, Edit.Value);
+        FEdits.clear();
         return;
+    }
     if (!FRefusal.empty())
         Refuse(FRefusal);
     try {

@@ -688,10 +688,18 @@ TEST_F(IniFileTest, TwoProgramsSavingInTurnKeepEachOthersChanges)
         A.Save(CasePath);
         B.Save(CasePath);
         EXPECT_EQ(ReadBytes(CasePath).value_or(""), "[Frostvel.Settings]\nSabotage=0\nMultiColor=1\nGameSpeed=20\n");
+        // A change that the file already holds is one the program shares with it: a later
+        // change by the other stands.
+        B.GameSpeed = 20;
+        B.Save(CasePath);
+        A.GameSpeed = 25;
+        A.Save(CasePath);
+        B.Save(CasePath);
+        EXPECT_EQ(ReadBytes(CasePath).value_or(""), "[Frostvel.Settings]\nSabotage=0\nMultiColor=1\nGameSpeed=25\n");
         // A key the file lost meanwhile comes back with the saver's value.
         WriteBytes(CasePath, "[Frostvel.Settings]\nSabotage=0\n");
         B.Save(CasePath);
-        EXPECT_EQ(ReadBytes(CasePath).value_or(""), "[Frostvel.Settings]\nSabotage=0\nMultiColor=1\nGameSpeed=30\n");
+        EXPECT_EQ(ReadBytes(CasePath).value_or(""), "[Frostvel.Settings]\nSabotage=0\nMultiColor=1\nGameSpeed=20\n");
     }
 }
 
