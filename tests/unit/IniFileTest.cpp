@@ -26,6 +26,7 @@
 #include <QTemporaryDir>
 
 #include "core/IniFile.h"
+#include "core/IntegerText.h"
 
 namespace {
 
