@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "core/Determinism.h"
 #include "core/Random.h"
 
 std::array<TColor, 255> ColorTable{};
