@@ -102,7 +102,6 @@ private:
 
     std::deque<TChange> FChanges;                 // not yet acted, by tick
     std::uint16_t FSerial = 0;                    // host: issued; joiner: received
-    std::uint16_t FPendingDelay = 0;              // host: acts with the next change's tick
 
     std::int64_t FLastHeard;
     std::int64_t FLastNewCommand;                 // the peer's last command we did not have

@@ -124,7 +124,6 @@ private:
     std::int64_t FOverSince = 0;
     std::uint32_t FFinalTick = 0;
     std::uint64_t FFinalHash = 0;
-    bool FPeerFinalAgrees = false;
     TOutcome FOutcome = TOutcome::None;
     std::uint32_t FDisagreeTick = 0;
     TRefuse FPeerVersion;
