@@ -317,6 +317,11 @@ void TNetSession::Leave()
     Finish(TOutcome::Left);
 }
 
+void TNetSession::LinkClosed()
+{
+    Finish(TOutcome::Lost);
+}
+
 void TNetSession::Finish(TOutcome Outcome)
 {
     if (FOutcome == TOutcome::None)

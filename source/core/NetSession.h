@@ -71,6 +71,8 @@ public:
     void ChangeSettings(const TMatchSettings& Settings);
     // This side leaves: the peer is told at once.
     void Leave();
+    // The link closed under us (the peer is gone without a word, or could not be reached).
+    void LinkClosed();
 
     std::vector<TDatagram> TakeOutgoing();
 

@@ -1,0 +1,131 @@
+#include "desktop/NetMatch.h"
+
+#include "core/MatchState.h"
+#include "core/Random.h"
+
+Net::TVersion ThisGameVersion()
+{
+    return Net::TVersion{Net::PackVersion(FROSTVEL_VERSION_MAJOR, FROSTVEL_VERSION_MINOR, FROSTVEL_VERSION_PATCH),
+                         FROSTVEL_RULES_VERSION};
+}
+
+TNetMatch::TNetMatch(TMatch& Match, TComputerSides& Computers, QObject* Parent)
+    : QObject(Parent), FMatch(Match), FComputers(Computers)
+{
+    FClock.start();
+    FTimer.setSingleShot(true);
+    FTimer.setTimerType(Qt::PreciseTimer);
+    connect(&FTimer, &QTimer::timeout, this, [this] { Service(); });
+    connect(&FTransport, &TNetTransport::Connected, this, [this](qint64 RoundTripMs) {
+        if (FSession)
+            FSession->Connected(NowUs(), RoundTripMs);
+        Service();
+    });
+    connect(&FTransport, &TNetTransport::Received, this, [this](const QByteArray& Datagram) {
+        if (FSession)
+            FSession->Received(std::span(reinterpret_cast<const std::uint8_t*>(Datagram.constData()),
+                                         static_cast<std::size_t>(Datagram.size())),
+                               NowUs());
+        Service();
+    });
+    connect(&FTransport, &TNetTransport::Closed, this, [this] {
+        if (FSession)
+            FSession->LinkClosed();
+        Service();
+    });
+}
+
+TNetMatch::~TNetMatch() = default;
+
+bool TNetMatch::Host(const QString& Address, std::uint16_t Port, const Net::TMatchSettings& Settings,
+                     std::uint32_t TickLimit, QString& Error)
+{
+    if (!FTransport.Host(Address, Port, Error))
+        return false;
+    FSession.emplace(Net::TNetSession::Host(FMatch, ThisGameVersion(), Settings, GetRandomState(), TickLimit));
+    Wire();
+    return true;
+}
+
+bool TNetMatch::Join(const QString& HostName, std::uint16_t Port, QString& Error)
+{
+    if (!FTransport.Join(HostName, Port, Error))
+        return false;
+    FSession.emplace(Net::TNetSession::Join(FMatch, ThisGameVersion()));
+    Wire();
+    FTimer.start(0);
+    return true;
+}
+
+void TNetMatch::Wire()
+{
+    Net::TNetSession& S = *FSession;
+    S.LocalCommand = [this](const TMatch& Match) {
+        const int Local = LocalPlayer();
+        if (FComputers.Plays(Local)) {
+            TTickCommands Commands{};
+            FComputers.Decide(Match, Commands);
+            return Commands[Local];
+        }
+        return LocalKeys ? LocalKeys() : TPlayerCommand{};
+    };
+    S.StateHash = [](const TMatch& Match) { return StateHash(Match); };
+    S.MatchStarted = [this] {
+        FComputers.NewMatch();
+        emit Started();
+    };
+    S.SettingsChanged = [this](const Net::TMatchSettings& Settings) { emit SettingsChanged(Settings); };
+    S.TickRan = [this](std::uint32_t, const TTickCommands&) {
+        FLastTickUs = NowUs();
+        if (FFirstTickUs < 0)
+            FFirstTickUs = FLastTickUs;
+    };
+}
+
+double TNetMatch::PlayedSeconds() const
+{
+    return FFirstTickUs < 0 ? 0.0 : double(FLastTickUs - FFirstTickUs) / 1e6;
+}
+
+void TNetMatch::ChangeSettings(const Net::TMatchSettings& Settings)
+{
+    if (FSession)
+        FSession->ChangeSettings(Settings);
+}
+
+void TNetMatch::Leave()
+{
+    if (!FSession)
+        return;
+    FSession->Leave();
+    Service();
+}
+
+void TNetMatch::Service()
+{
+    if (!FSession || FOver)
+        return;
+    Net::TNetSession& S = *FSession;
+    const std::uint32_t Before = S.TicksRun();
+    S.Service(NowUs());
+    for (const auto& Datagram : S.TakeOutgoing())
+        FTransport.Send(Datagram.Bytes, Datagram.Channel);
+    FTransport.Flush();
+    if (S.TicksRun() != Before)
+        emit TickRan();
+    const bool Waiting = S.LinkStatus(NowUs()) == Net::TLinkStatus::Waiting;
+    if (Waiting != FWaiting) {
+        FWaiting = Waiting;
+        emit WaitingChanged(Waiting);
+    }
+    if (S.Outcome() != Net::TOutcome::None) {
+        FOver = true;
+        FTimer.stop();
+        FTransport.Disconnect();
+        emit Finished();
+        return;
+    }
+    const std::int64_t Now = NowUs();
+    const std::int64_t Wait = S.NextServiceUs(Now) - Now;
+    FTimer.start(static_cast<int>(std::max<std::int64_t>(0, (Wait + 999) / 1000)));
+}

@@ -1,0 +1,73 @@
+#pragma once
+// A match over the network on this machine: the link (ENet), the session that runs the
+// match in lockstep with the peer, and the clock that services them from Qt's event loop.
+// The window and the headless game both play through it.
+
+#include <QElapsedTimer>
+#include <QObject>
+#include <QString>
+#include <QTimer>
+#include <cstdint>
+#include <functional>
+#include <optional>
+
+#include "core/ComputerPlayer.h"
+#include "core/MatchUnit.h"
+#include "core/NetSession.h"
+#include "desktop/NetTransport.h"
+
+// This build's version as the handshake carries it.
+Net::TVersion ThisGameVersion();
+
+class TNetMatch : public QObject {
+    Q_OBJECT
+public:
+    // Match and Computers stay the caller's; the computer plays the local side when Computers
+    // says it plays it.
+    TNetMatch(TMatch& Match, TComputerSides& Computers, QObject* Parent = nullptr);
+    ~TNetMatch() override;
+
+    bool Host(const QString& Address, std::uint16_t Port, const Net::TMatchSettings& Settings,
+              std::uint32_t TickLimit, QString& Error);
+    bool Join(const QString& HostName, std::uint16_t Port, QString& Error);
+
+    // This machine's keys and pads for the local side; without it the side holds nothing.
+    std::function<TPlayerCommand()> LocalKeys;
+
+    int LocalPlayer() const { return FSession && FSession->IsHost() ? 1 : 2; }
+    Net::TNetSession* Session() { return FSession ? &*FSession : nullptr; }
+    TNetTransport& Transport() { return FTransport; }
+    bool Waiting() const { return FWaiting; }
+    bool Over() const { return FOver; }
+    // The seconds since the first tick.
+    double PlayedSeconds() const;
+    // Host: new settings, acting at an agreed tick on both machines.
+    void ChangeSettings(const Net::TMatchSettings& Settings);
+    // Leaves the match and tells the peer at once.
+    void Leave();
+
+signals:
+    void Started();
+    void TickRan();
+    void SettingsChanged(const Net::TMatchSettings& Settings);
+    // "Waiting for the other player..." starts or ends.
+    void WaitingChanged(bool Waiting);
+    // The match is over: played out, disagreed, lost, left or refused.
+    void Finished();
+
+private:
+    void Wire();
+    void Service();
+    std::int64_t NowUs() const { return FClock.nsecsElapsed() / 1000; }
+
+    TMatch& FMatch;
+    TComputerSides& FComputers;
+    TNetTransport FTransport;
+    std::optional<Net::TNetSession> FSession;
+    QElapsedTimer FClock;
+    QTimer FTimer;
+    bool FWaiting = false;
+    bool FOver = false;
+    std::int64_t FFirstTickUs = -1;
+    std::int64_t FLastTickUs = -1;
+};
