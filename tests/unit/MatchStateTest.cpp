@@ -5,35 +5,15 @@
 #include <cstring>
 #include <functional>
 #include <memory>
-#include <random>
 #include <vector>
 
 #include "core/ColorConv.h"
 #include "core/ComputerPlayer.h"
 #include "core/MatchState.h"
 #include "core/Random.h"
+#include "ReplaySupport.h"
 
 namespace {
-
-// Commands for a whole match, each held for a few ticks like real presses.
-std::vector<TTickCommands> ScriptedCommands(std::uint64_t Seed, int Ticks)
-{
-    std::mt19937_64 Generator(Seed);
-    std::vector<TTickCommands> Script(static_cast<std::size_t>(Ticks));
-    TTickCommands Held{};
-    for (TTickCommands& Tick : Script) {
-        for (int I = 1; I <= 2; ++I)
-            if (Generator() % 6 == 0) {
-                // Moves often, the pen now and then, so that snow still finds the funnel.
-                const std::uint64_t Draw = Generator();
-                Held[I] = TPlayerCommand::FromBits(static_cast<std::uint8_t>(Draw & 0x0F));
-                Held[I].Set(ActionDraw, Draw % 7 == 0);
-                Held[I].Set(ActionErase, Draw % 5 == 0);
-            }
-        Tick = Held;
-    }
-    return Script;
-}
 
 struct TSyncCase {
     const char* Name;
