@@ -1,8 +1,14 @@
 // Frostvel: two players, one keyboard, snow.
 #include <QApplication>
+#include <QCoreApplication>
 #include <QIcon>
 #include <QTimer>
 #include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "core/NetAddress.h"
+#include "desktop/NetHeadless.h"
 
 #include "desktop/GameWindows.h"
 #include "desktop/GameControllers.h"
@@ -25,10 +31,80 @@ bool HasDisplay()
 #endif
 }
 
+// Network play from the command line: --host [[ADDRESS:]PORT], --join HOST[:PORT], with
+// --headless to play without a window and --max-ticks N to end the host's match early.
+struct TNetCommandLine {
+    bool Wanted = false;
+    bool Headless = false;
+    THeadlessNetOptions Options;
+    std::string Error;
+};
+
+TNetCommandLine ParseNetCommandLine(int argc, char** argv)
+{
+    TNetCommandLine Line;
+    const auto Value = [&](int& I) -> const char* {
+        return I + 1 < argc && std::strncmp(argv[I + 1], "--", 2) != 0 ? argv[++I] : nullptr;
+    };
+    for (int I = 1; I < argc; ++I) {
+        const std::string Arg = argv[I];
+        if (Arg == "--headless") {
+            Line.Headless = true;
+        } else if (Arg == "--host") {
+            Line.Wanted = true;
+            Line.Options.Host = true;
+            if (const char* Text = Value(I)) {
+                const std::string Given = Text;
+                const auto Port = ParsePort(Given, true);
+                const auto Both = Port ? std::nullopt : ParseHostPort(Given, Net::DefaultPort, true);
+                if (!Port && !Both)
+                    Line.Error = "--host takes a port or an address:port, not " + Given;
+                else if (Port)
+                    Line.Options.Port = *Port;
+                else {
+                    Line.Options.Address = QString::fromStdString(Both->Host);
+                    Line.Options.Port = Both->Port;
+                }
+            }
+        } else if (Arg == "--join") {
+            Line.Wanted = true;
+            Line.Options.Host = false;
+            const char* Text = Value(I);
+            const auto Target = Text != nullptr ? ParseHostPort(Text, Net::DefaultPort) : std::nullopt;
+            if (!Target) {
+                Line.Error = "--join takes HOST or HOST:PORT";
+            } else {
+                Line.Options.Address = QString::fromStdString(Target->Host);
+                Line.Options.Port = Target->Port;
+            }
+        } else if (Arg == "--max-ticks") {
+            const char* Text = Value(I);
+            char* End = nullptr;
+            const unsigned long Ticks = Text != nullptr ? std::strtoul(Text, &End, 10) : 0;
+            if (Text == nullptr || *End != '\0' || Ticks == 0 || Ticks > 100'000'000)
+                Line.Error = "--max-ticks takes a number of ticks";
+            else
+                Line.Options.TickLimit = static_cast<std::uint32_t>(Ticks);
+        }
+    }
+    if (Line.Headless && !Line.Wanted && Line.Error.empty())
+        Line.Error = "--headless plays a network match: add --host or --join";
+    return Line;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
+    const TNetCommandLine NetLine = ParseNetCommandLine(argc, argv);
+    if (!NetLine.Error.empty()) {
+        std::fprintf(stderr, "frostvel: %s\n", NetLine.Error.c_str());
+        return 2;
+    }
+    if (NetLine.Headless) {
+        QCoreApplication App(argc, argv);
+        return RunHeadlessNetMatch(NetLine.Options);
+    }
     if (!HasDisplay()) {
         std::fputs("frostvel: no display to open a window on; start it from a desktop session, "
                    "or under a virtual one: xvfb-run -a frostvel\n", stderr);

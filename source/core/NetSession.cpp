@@ -77,6 +77,7 @@ void TNetSession::Start(const TWelcome& Welcome, std::int64_t NowUs)
 {
     FSettings = Welcome.Settings;
     FTickLimit = Welcome.TickLimit;
+    FRandomState = Welcome.RandomState;
     // The same scenery and the same snowfall on both machines: the random state first, then the
     // settings, then the new match; MoveSkip is the one field a new match leaves alone.
     SetRandomState(Welcome.RandomState);
@@ -212,11 +213,13 @@ void TNetSession::RunTick(std::int64_t NowUs)
     }
     const TTickCommands Commands = FLock->Commands();
     const std::uint32_t Tick = FLock->NextTick();
+    if (BeforeTick)
+        BeforeTick(Commands);
     const TMatchResult Result = FMatch->Tick(Commands);
     const TPlayerCommand Local = LocalCommand ? LocalCommand(*FMatch) : TPlayerCommand{};
     FLock->Ran(Local, NowMs);
     if (TickRan)
-        TickRan(Tick, Commands);
+        TickRan(Tick, Result);
 
     const bool Last = Result != TMatchResult::Running || (FTickLimit != 0 && Tick >= FTickLimit);
     if (Tick % HashEvery == 0 || Last) {

@@ -56,8 +56,10 @@ public:
     std::function<void()> MatchStarted;
     // The match starts, or its settings change: before the first tick, or before a tick.
     std::function<void(const TMatchSettings&)> SettingsChanged;
-    // Called after every tick that ran.
-    std::function<void(std::uint32_t Tick, const TTickCommands&)> TickRan;
+    // Just before a tick runs, with its commands (after any change that acts before it).
+    std::function<void(const TTickCommands&)> BeforeTick;
+    // After every tick that ran.
+    std::function<void(std::uint32_t Tick, TMatchResult Result)> TickRan;
 
     // Joiner: the link is up after RoundTripMs; the Hello goes out.
     void Connected(std::int64_t NowUs, std::int64_t RoundTripMs);
@@ -87,6 +89,8 @@ public:
     TMatchResult Result() const { return FResult; }
     const TMatchSettings& Settings() const { return FSettings; }
     std::uint32_t TickLimit() const { return FTickLimit; }
+    // The random state the match started from, before its NewGame.
+    const TRandomState& StartRandom() const { return FRandomState; }
     // What a player is told about the outcome ("Connection lost", ...); empty while playing.
     std::string OutcomeText() const;
     // Bytes of payload sent and received so far.

@@ -1,12 +1,17 @@
 #include "desktop/NetMatch.h"
 
 #include "core/MatchState.h"
+#include "core/Replay.h"
 #include "core/Random.h"
+#include "core/ReplayFiles.h"
+
+#include <QDateTime>
+#include <cstdio>
 
 Net::TVersion ThisGameVersion()
 {
     return Net::TVersion{Net::PackVersion(FROSTVEL_VERSION_MAJOR, FROSTVEL_VERSION_MINOR, FROSTVEL_VERSION_PATCH),
-                         FROSTVEL_RULES_VERSION};
+                         RulesVersion};
 }
 
 TNetMatch::TNetMatch(TMatch& Match, TComputerSides& Computers, QObject* Parent)
@@ -72,10 +77,13 @@ void TNetMatch::Wire()
     S.StateHash = [](const TMatch& Match) { return StateHash(Match); };
     S.MatchStarted = [this] {
         FComputers.NewMatch();
+        FRecording.Start(FMatch, FSession->Settings().GameSpeed, FSession->StartRandom());
         emit Started();
     };
+    S.BeforeTick = [this](const TTickCommands& Commands) { FRecording.Tick(FMatch, Commands); };
     S.SettingsChanged = [this](const Net::TMatchSettings& Settings) { emit SettingsChanged(Settings); };
-    S.TickRan = [this](std::uint32_t, const TTickCommands&) {
+    S.TickRan = [this](std::uint32_t, TMatchResult Result) {
+        FRecording.Ticked(FMatch, Result);
         FLastTickUs = NowUs();
         if (FFirstTickUs < 0)
             FFirstTickUs = FLastTickUs;
@@ -122,10 +130,38 @@ void TNetMatch::Service()
         FOver = true;
         FTimer.stop();
         FTransport.Disconnect();
+        KeepReplay();
         emit Finished();
         return;
     }
     const std::int64_t Now = NowUs();
     const std::int64_t Wait = S.NextServiceUs(Now) - Now;
     FTimer.start(static_cast<int>(std::max<std::int64_t>(0, (Wait + 999) / 1000)));
+}
+
+void TNetMatch::KeepReplay()
+{
+    if (!FSession || !FSession->Started())
+        return;
+    if (FRecording.Recording())
+        FRecording.Leave(FMatch);
+    const QString Folder = ReplayFolder();
+    if (Folder.isEmpty())
+        return;
+    const QString Name = KeptReplayName(Folder, QDateTime::currentDateTime());
+    std::string Why;
+    if (WriteReplayFile(Name, EncodeReplay(FRecording.Replay()), Why)) {
+        FReplayFile = Name;
+        PruneKeptReplays(Folder);
+    }
+}
+
+std::string TNetMatch::CheckLine() const
+{
+    if (!FSession)
+        return {};
+    char Hash[17];
+    std::snprintf(Hash, sizeof Hash, "%016llx", static_cast<unsigned long long>(StateHash(FMatch)));
+    return std::string(ResultText(FSession->Result())) + " after " + std::to_string(FSession->TicksRun()) +
+           " ticks, state " + Hash;
 }

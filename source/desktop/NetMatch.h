@@ -12,6 +12,7 @@
 #include <optional>
 
 #include "core/ComputerPlayer.h"
+#include "core/MatchRecording.h"
 #include "core/MatchUnit.h"
 #include "core/NetSession.h"
 #include "desktop/NetTransport.h"
@@ -45,6 +46,10 @@ public:
     void ChangeSettings(const Net::TMatchSettings& Settings);
     // Leaves the match and tells the peer at once.
     void Leave();
+    // Where the match was kept as a replay once it is over; empty when it could not be.
+    const QString& ReplayFile() const { return FReplayFile; }
+    // What the replay check prints for this match: "Player 1 wins after 1500 ticks, state ...".
+    std::string CheckLine() const;
 
 signals:
     void Started();
@@ -58,6 +63,7 @@ signals:
 private:
     void Wire();
     void Service();
+    void KeepReplay();
     std::int64_t NowUs() const { return FClock.nsecsElapsed() / 1000; }
 
     TMatch& FMatch;
@@ -70,4 +76,6 @@ private:
     bool FOver = false;
     std::int64_t FFirstTickUs = -1;
     std::int64_t FLastTickUs = -1;
+    TMatchRecording FRecording;
+    QString FReplayFile;
 };
