@@ -51,6 +51,10 @@ int RunHeadlessNetMatch(const THeadlessNetOptions& Options)
         std::fflush(stdout);
     }
 
+    QObject::connect(&Net, &TNetMatch::Started, [&] {
+        std::fprintf(stderr, "frostvel: match started, player %d, input delay %u\n", Net.LocalPlayer(),
+                     unsigned{Net.Session()->Lockstep()->InputDelay()});
+    });
     int Status = 0;
     QObject::connect(&Net, &TNetMatch::Finished, [&] {
         Net::TNetSession& S = *Net.Session();
