@@ -30,8 +30,10 @@ TLockstep::TLockstep(int LocalPlayer, std::uint16_t InputDelay, std::uint8_t Tic
       FTickMs(std::max<std::uint8_t>(TickMs, 1)), FLastHeard(Now), FLastNewCommand(Now), FStart(Now),
       FWindowStart(Now)
 {
-    // Both sides know that nobody holds anything in the first InputDelay ticks.
+    // Both sides know that nobody holds anything in the first InputDelay ticks, so neither
+    // waits for the other's first datagram to begin.
     ProduceUpTo(FDelay, TPlayerCommand{});
+    FPeerLast = FDelay;
 }
 
 void TLockstep::ProduceUpTo(std::uint32_t Tick, TPlayerCommand Command)

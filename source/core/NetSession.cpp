@@ -73,7 +73,7 @@ void TNetSession::Refuse(std::uint32_t PeerGame, std::uint16_t PeerRules)
     Finish(TOutcome::Refused);
 }
 
-void TNetSession::Start(const TWelcome& Welcome, std::int64_t NowUs)
+void TNetSession::Start(const TWelcome& Welcome, std::int64_t NowUs, std::int64_t FirstTickUs)
 {
     FSettings = Welcome.Settings;
     FTickLimit = Welcome.TickLimit;
@@ -88,7 +88,7 @@ void TNetSession::Start(const TWelcome& Welcome, std::int64_t NowUs)
     FMatch->NewGame();
     FMatch->MoveSkip = {};
     FLock.emplace(FHost ? 1 : 2, Welcome.InputDelay, FSettings.GameSpeed, NowUs / 1000);
-    FPaceStart = NowUs;
+    FPaceStart = FirstTickUs;
     FCredited = 0;
     FStallMark = 0;
     if (MatchStarted)
@@ -126,7 +126,9 @@ void TNetSession::Received(std::span<const std::uint8_t> Datagram, std::int64_t 
                 Welcome.InputDelay = InputDelayFor(M.RoundTripMs, FirstJitterMs(M.RoundTripMs), FSettings.GameSpeed);
                 Welcome.TickLimit = FTickLimit;
                 Queue(Welcome, ReliableChannel);
-                Start(Welcome, NowUs);
+                // The joiner starts when the welcome reaches it, half a round trip from now:
+                // both clocks then tick together and the input delay covers the way across.
+                Start(Welcome, NowUs, NowUs + std::int64_t{M.RoundTripMs} * 500);
             } else if constexpr (std::is_same_v<T, TWelcome>) {
                 if (FHost || FLock)
                     return;
@@ -134,7 +136,7 @@ void TNetSession::Received(std::span<const std::uint8_t> Datagram, std::int64_t 
                     Refuse(M.GameVersion, M.RulesVersion);
                     return;
                 }
-                Start(M, NowUs);
+                Start(M, NowUs, NowUs);
             } else if constexpr (std::is_same_v<T, TRefuse>) {
                 if (FLock)
                     return;
@@ -155,7 +157,9 @@ void TNetSession::Received(std::span<const std::uint8_t> Datagram, std::int64_t 
                     Finish(TOutcome::Disagree);
                 }
             } else if constexpr (std::is_same_v<T, TEnd>) {
-                if (M.Reason == TEndReason::Left) {
+                if (M.Reason == TEndReason::MatchOver) {
+                    FPeerDone = true;
+                } else if (M.Reason == TEndReason::Left) {
                     Finish(TOutcome::Left);
                 } else if (M.Reason == TEndReason::Disagree && FLock) {
                     // Only a tick both have run and hashed can disagree.
@@ -247,7 +251,7 @@ void TNetSession::RunDueTicks(std::int64_t NowUs)
 {
     if (FOver)
         return;
-    const std::int64_t Expected = (NowUs - FPaceStart) / TickUs();
+    const std::int64_t Expected = NowUs < FPaceStart ? 0 : (NowUs - FPaceStart) / TickUs();
     if (Expected - FCredited > MaxBacklog())
         FCredited = Expected - MaxBacklog();   // after a long wait, only a few are made up
     const std::int64_t Speed = FSettings.GameSpeed;
@@ -270,7 +274,8 @@ void TNetSession::Service(std::int64_t NowUs)
     if (FOutcome != TOutcome::None)
         return;
     if (!FLock) {
-        if (FConnected && !FHost && NowUs - FLastHeardUs >= LostAfterMs * 1000)
+        // The handshake's reliable messages may take several resends over a poor link.
+        if (FConnected && !FHost && NowUs - FLastHeardUs >= HandshakeLostAfterMs * 1000)
             Finish(TOutcome::Lost);
         return;
     }
@@ -283,12 +288,20 @@ void TNetSession::Service(std::int64_t NowUs)
     if (FOutcome != TOutcome::None)
         return;
     if (FOver) {
+        // Agreed on the last state: say so, and leave once the peer has said so too, so that
+        // neither leaves while the other still waits for its last hash.
         if (FHashes.LastAgreed() >= FFinalTick) {
-            Finish(TOutcome::MatchOver);
-            return;
+            if (!FAgreed) {
+                FAgreed = true;
+                Queue(TEnd{TEndReason::MatchOver, FFinalTick}, ReliableChannel);
+            }
+            if (FPeerDone) {
+                Finish(TOutcome::MatchOver);
+                return;
+            }
         }
         if (NowUs - FOverSince >= LostAfterMs * 1000) {
-            Finish(TOutcome::Lost);
+            Finish(FAgreed ? TOutcome::MatchOver : TOutcome::Lost);
             return;
         }
     }
@@ -322,7 +335,12 @@ void TNetSession::Leave()
 
 void TNetSession::LinkClosed()
 {
-    Finish(TOutcome::Lost);
+    // A host whose joiner went away before the match began waits for the next one.
+    if (FHost && !FLock) {
+        FConnected = false;
+        return;
+    }
+    Finish(FAgreed ? TOutcome::MatchOver : TOutcome::Lost);
 }
 
 void TNetSession::Finish(TOutcome Outcome)

@@ -18,6 +18,8 @@
 
 namespace Net {
 
+// A joiner that hears nothing this long after the link came up gives up the handshake.
+constexpr std::int64_t HandshakeLostAfterMs = 15000;
 // The state hash is compared every this many ticks.
 constexpr std::uint32_t HashEvery = 100;
 
@@ -100,7 +102,7 @@ public:
 private:
     TNetSession(TMatch& Match, TVersion Version, bool Host);
     void Queue(const TMessage& Message, std::uint8_t Channel);
-    void Start(const TWelcome& Welcome, std::int64_t NowUs);
+    void Start(const TWelcome& Welcome, std::int64_t NowUs, std::int64_t FirstTickUs);
     void Refuse(std::uint32_t PeerGame, std::uint16_t PeerRules);
     void RunDueTicks(std::int64_t NowUs);
     void RunTick(std::int64_t NowUs);
@@ -138,6 +140,8 @@ private:
     std::int64_t FLastHeardUs = 0;
     bool FConnected = false;
     bool FWeLeft = false;
+    bool FAgreed = false;             // both hashes of the last tick are here and agree
+    bool FPeerDone = false;           // the peer has agreed too
 };
 
 // A version for people: "3.1.0".

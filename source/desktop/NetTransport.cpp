@@ -145,6 +145,12 @@ void TNetTransport::Pump()
             FConnected = true;
             // The game decides when the link is lost; ENet must not give up before it.
             enet_peer_timeout(FPeer, 64, 20000, 40000);
+            // Nor may ENet drop commands to spare a lossy link: every datagram carries all
+            // unacknowledged commands, so dropping them only stalls the match. The throttle
+            // stays fully open on this side (set here only: no message to the peer about it).
+            FPeer->packetThrottle = ENET_PEER_PACKET_THROTTLE_SCALE;
+            FPeer->packetThrottleAcceleration = 0;
+            FPeer->packetThrottleDeceleration = 0;
             emit Connected(FJoining ? NowMs() - FConnectStartMs : 0);
             break;
         case ENET_EVENT_TYPE_RECEIVE:

@@ -159,8 +159,8 @@ TEST_P(NetMatrix, BothEndInTheSameStateAsTheirReplays)
     const int Deadline = C.Ticks * C.TickMs * 4 + 30000;
     const int HostExit = Host.Child().WaitForExit(Deadline);
     const int JoinerExit = Joiner.Child().WaitForExit(10000);
-    ASSERT_EQ(HostExit, 0) << Host.Child().Err().toStdString();
-    ASSERT_EQ(JoinerExit, 0) << Joiner.Child().Err().toStdString();
+    ASSERT_EQ(HostExit, 0) << Host.Child().Err().toStdString() << "joiner:\n" << Joiner.Child().Err().toStdString();
+    ASSERT_EQ(JoinerExit, 0) << Joiner.Child().Err().toStdString() << "host:\n" << Host.Child().Err().toStdString();
     const std::string Line = Host.Line();
     EXPECT_NE(Line.find("after " + std::to_string(C.Ticks) + " ticks, state "), std::string::npos) << Line;
     EXPECT_EQ(Joiner.Line(), Line);

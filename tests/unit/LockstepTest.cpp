@@ -65,7 +65,13 @@ struct TPair {
 TEST(Lockstep, BothSidesRunTheSameCommandsAnInputDelayAfterTheyWereGiven)
 {
     TPair P;
+    // The first InputDelay ticks hold nothing on either side: they run without a word.
+    for (int I = 0; I < 3; ++I) {
+        ASSERT_TRUE(P.Host.CanRun());
+        P.Host.Ran(Cmd(0), 0);
+    }
     EXPECT_FALSE(P.Host.CanRun());
+    P.Host = TLockstep(1, 3, 30, 0);
     for (int I = 0; I < 20; ++I)
         P.Step();
     ASSERT_GE(P.HostRan.size(), 40u);
@@ -196,8 +202,13 @@ TEST(Lockstep, WaitingAfterHalfASecondWithoutCommandsLostAfterFiveWithoutAnythin
         {7999, true, Net::TLinkStatus::Waiting},   // a datagram without new commands: still waiting
         {8000, true, Net::TLinkStatus::Lost},
     };
+    const auto RunFreeTicks = [](TLockstep& Side) {
+        while (Side.CanRun())
+            Side.Ran(Cmd(0), 0);
+    };
     for (const TCase& C : Cases) {
         TLockstep Side(1, 2, 30, 0);
+        RunFreeTicks(Side);
         if (C.HeardAt3000)
             Side.Heard(3000);
         EXPECT_EQ(Side.Status(C.Now), C.Status) << "at " << C.Now << " ms";
@@ -205,6 +216,8 @@ TEST(Lockstep, WaitingAfterHalfASecondWithoutCommandsLostAfterFiveWithoutAnythin
     // Commands that come in end the wait.
     TLockstep Host(1, 2, 30, 0);
     TLockstep Joiner(2, 2, 30, 0);
+    RunFreeTicks(Host);
+    RunFreeTicks(Joiner);
     EXPECT_EQ(Host.Status(600), Net::TLinkStatus::Waiting);
     ASSERT_TRUE(Host.Receive(Joiner.Outgoing(600), 600));
     EXPECT_EQ(Host.Status(600), Net::TLinkStatus::Playing);
