@@ -135,5 +135,7 @@ int main(int argc, char** argv)
         },
         Qt::QueuedConnection);
     Form1->show();
+    if (NetLine.Wanted)
+        QTimer::singleShot(0, Form1, [Options = NetLine.Options] { Form1->StartNetPlay(Options); });
     return QApplication::exec();
 }

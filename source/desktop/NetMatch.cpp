@@ -40,7 +40,16 @@ TNetMatch::TNetMatch(TMatch& Match, TComputerSides& Computers, QObject* Parent)
     });
 }
 
-TNetMatch::~TNetMatch() = default;
+TNetMatch::~TNetMatch()
+{
+    // Closing the window or quitting: the peer hears it at once.
+    if (FSession && !FOver && FSession->Outcome() == Net::TOutcome::None) {
+        FSession->Leave();
+        for (const auto& Datagram : FSession->TakeOutgoing())
+            FTransport.Send(Datagram.Bytes, Datagram.Channel);
+        FTransport.Flush();
+    }
+}
 
 bool TNetMatch::Host(const QString& Address, std::uint16_t Port, const Net::TMatchSettings& Settings,
                      std::uint32_t TickLimit, QString& Error)
@@ -77,6 +86,9 @@ void TNetMatch::Wire()
     S.StateHash = [](const TMatch& Match) { return StateHash(Match); };
     S.MatchStarted = [this] {
         FComputers.NewMatch();
+        FRequested = FSession->Settings();
+        FLastSpeed = RequestedSpeed ? RequestedSpeed() : FRequested.GameSpeed;
+        Snapshot();
         FRecording.Start(FMatch, FSession->Settings().GameSpeed, FSession->StartRandom());
         emit Started();
     };
@@ -115,7 +127,9 @@ void TNetMatch::Service()
         return;
     Net::TNetSession& S = *FSession;
     const std::uint32_t Before = S.TicksRun();
+    GuardSettings();
     S.Service(NowUs());
+    Snapshot();
     for (const auto& Datagram : S.TakeOutgoing())
         FTransport.Send(Datagram.Bytes, Datagram.Channel);
     FTransport.Flush();
@@ -164,4 +178,37 @@ std::string TNetMatch::CheckLine() const
     std::snprintf(Hash, sizeof Hash, "%016llx", static_cast<unsigned long long>(StateHash(FMatch)));
     return std::string(ResultText(FSession->Result())) + " after " + std::to_string(FSession->TicksRun()) +
            " ticks, state " + Hash;
+}
+
+void TNetMatch::GuardSettings()
+{
+    if (!FSession->Started() || FSession->Outcome() != Net::TOutcome::None)
+        return;
+    const TFields Now{FMatch.ElevationRate, FMatch.NumSurfaces, FMatch.Sabotage, FMatch.MultiColor, FMatch.Hue};
+    const std::uint8_t Speed = RequestedSpeed ? RequestedSpeed() : FLastSpeed;
+    bool Asked = false;
+    const auto Take = [&Asked](auto& Into, auto Value, auto Agreed) {
+        if (Value != Agreed) {
+            Into = Value;
+            Asked = true;
+        }
+    };
+    Take(FRequested.ElevationRate, std::max<std::int16_t>(Now.ElevationRate, 1), FAgreed.ElevationRate);
+    Take(FRequested.NumSurfaces, Now.NumSurfaces, FAgreed.NumSurfaces);
+    Take(FRequested.Sabotage, Now.Sabotage, FAgreed.Sabotage);
+    Take(FRequested.MultiColor, Now.MultiColor, FAgreed.MultiColor);
+    Take(FRequested.GameSpeed, std::clamp<std::uint8_t>(Speed, 1, 60), FLastSpeed);
+    FLastSpeed = Speed;
+    if (Asked && FSession->IsHost())
+        FSession->ChangeSettings(FRequested);
+    FMatch.ElevationRate = FAgreed.ElevationRate;
+    FMatch.NumSurfaces = FAgreed.NumSurfaces;
+    FMatch.Sabotage = FAgreed.Sabotage;
+    FMatch.MultiColor = FAgreed.MultiColor;
+    FMatch.Hue = FAgreed.Hue;
+}
+
+void TNetMatch::Snapshot()
+{
+    FAgreed = TFields{FMatch.ElevationRate, FMatch.NumSurfaces, FMatch.Sabotage, FMatch.MultiColor, FMatch.Hue};
 }

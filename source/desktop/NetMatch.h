@@ -34,6 +34,9 @@ public:
 
     // This machine's keys and pads for the local side; without it the side holds nothing.
     std::function<TPlayerCommand()> LocalKeys;
+    // The game speed this machine's window asks for now (the Options dialog sets it); the
+    // host sends a new one to the joiner.
+    std::function<std::uint8_t()> RequestedSpeed;
 
     int LocalPlayer() const { return FSession && FSession->IsHost() ? 1 : 2; }
     Net::TNetSession* Session() { return FSession ? &*FSession : nullptr; }
@@ -64,6 +67,10 @@ private:
     void Wire();
     void Service();
     void KeepReplay();
+    // Options written into the match between ticks act only at an agreed tick: the host asks
+    // for them, both put the match back to the agreed values until then.
+    void GuardSettings();
+    void Snapshot();
     std::int64_t NowUs() const { return FClock.nsecsElapsed() / 1000; }
 
     TMatch& FMatch;
@@ -77,5 +84,15 @@ private:
     std::int64_t FFirstTickUs = -1;
     std::int64_t FLastTickUs = -1;
     TMatchRecording FRecording;
+    struct TFields {
+        std::int16_t ElevationRate = 0;
+        std::uint8_t NumSurfaces = 0;
+        bool Sabotage = false;
+        bool MultiColor = false;
+        float Hue = 0.0f;
+    };
+    TFields FAgreed;                  // the match's options as both last agreed
+    Net::TMatchSettings FRequested;   // host: what this window last asked for
+    std::uint8_t FLastSpeed = 0;
     QString FReplayFile;
 };

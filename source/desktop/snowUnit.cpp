@@ -5,6 +5,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QScreen>
@@ -19,6 +20,8 @@
 #include "core/IniFile.h"
 #include "core/KeyState.h"
 #include "desktop/Input.h"
+#include "desktop/NetDialog.h"
+#include "desktop/NetWindow.h"
 #include "core/Random.h"
 #include "desktop/Timer.h"
 #ifdef FROSTVEL_PROBE
@@ -250,6 +253,7 @@ TForm1::TForm1(QWidget* Parent) : QMainWindow(Parent)
     ComputerPlayer2 = File1->addAction(QStringLiteral("Computer Plays Player 2"), this,
                                        [this] { ComputerPlayer2Click(); });
     ComputerPlayer2->setCheckable(true);
+    NetPlay1 = File1->addAction(QStringLiteral("Play Over Network..."), this, [this] { NetPlay1Click(); });
     N1 = File1->addSeparator();
     Exit1 = File1->addAction(QStringLiteral("Exit"), this, [this] { Exit1Click(); });
     Help1 = MainMenu1->addMenu(QStringLiteral("Help"));
@@ -258,7 +262,11 @@ TForm1::TForm1(QWidget* Parent) : QMainWindow(Parent)
     FormCreate();
 }
 
-TForm1::~TForm1() = default;
+TForm1::~TForm1()
+{
+    // A match over the network ends first: it tells the peer and puts back this side's settings.
+    delete NetPlay;
+}
 
 void TForm1::showEvent(QShowEvent* Event)
 {
@@ -551,6 +559,9 @@ void TForm1::WriteIniFile()
 
 void TForm1::NewGame1Click()
 {
+    // A new game leaves a match over the network (the peer is told at once).
+    delete NetPlay;
+    NetPlay = nullptr;
     Timer1->SetEnabled(false);
     NewGame();
 }
@@ -583,6 +594,31 @@ void TForm1::ComputerPlayerClick(int Player, const QAction* Item)
     // to be.
     Computers.Set(Player, Item->isChecked());
     RunHandler([this] { WriteIniFile(); });
+}
+
+void TForm1::NetPlay1Click()
+{
+    TNetDialog Dialog(this);
+    if (Dialog.exec() != QDialog::Accepted || Dialog.Choice() == TNetDialog::TChoice::None)
+        return;
+    THeadlessNetOptions Options;
+    Options.Host = Dialog.Choice() == TNetDialog::TChoice::Host;
+    Options.Address = Options.Host ? QString() : Dialog.JoinHost();
+    Options.Port = Options.Host ? Dialog.HostPort() : Dialog.JoinPort();
+    StartNetPlay(Options);
+}
+
+void TForm1::StartNetPlay(const THeadlessNetOptions& Options)
+{
+    delete NetPlay;
+    NetPlay = new TNetWindow(*this, this);
+    QString Error;
+    if (!NetPlay->Start(Options, Error)) {
+        delete NetPlay;
+        NetPlay = nullptr;
+        QMessageBox::warning(this, QStringLiteral("Play Over Network"), Error);
+        NewGame();
+    }
 }
 
 void TForm1::About1Click()

@@ -26,6 +26,8 @@ class QMenuBar;
 class QPainter;
 class TTimer;
 class TForm1;
+class TNetWindow;
+struct THeadlessNetOptions;
 
 // The client area of the main window: shows the composed picture, at most one frame per
 // screen refresh however often the match asks for one.
@@ -80,6 +82,11 @@ public:
     void About1Click();
     void ComputerPlayer1Click();
     void ComputerPlayer2Click();
+    void NetPlay1Click();
+    // Hosts or joins a match over the network in this window (the menu, or the command line).
+    void StartNetPlay(const THeadlessNetOptions& Options);
+    // Shows who won and stops the match.
+    void ShowResult(TMatchResult Result);
 
     // The client area, in the window's own coordinates and in device pixels.
     int ClientWidth() const;
@@ -108,11 +115,13 @@ public:
     QAction* Options1 = nullptr;
     QAction* ComputerPlayer1 = nullptr;   // checked while the computer plays that side
     QAction* ComputerPlayer2 = nullptr;
+    QAction* NetPlay1 = nullptr;
     QAction* N1 = nullptr;
     QAction* Exit1 = nullptr;
     QMenu* Help1 = nullptr;
     QAction* About1 = nullptr;
     TGameView* View = nullptr;
+    TNetWindow* NetPlay = nullptr;    // the match over the network, while there is one
 
     // The match, and its fields under the names the dialogs and the settings file use.
     TMatch Match;
@@ -142,7 +151,6 @@ private:
     void BuildCursorBitmap();
     void ComposeBand(int FirstRow, int Rows);
     void DrawCursor(QPainter& Painter, const TSnowScreen& Screen, QPoint Origin);
-    void ShowResult(TMatchResult Result);
     // Each player's command for this tick: from the keys and pads, or from the computer.
     TTickCommands CheckKeyPress();
     void ComputerPlayerClick(int Player, const QAction* Item);
