@@ -83,6 +83,8 @@ int RunHeadlessNetMatch(const THeadlessNetOptions& Options)
         }
         if (!Net.ReplayFile().isEmpty())
             std::fprintf(stderr, "frostvel: replay kept in %s\n", qPrintable(Net.ReplayFile()));
+        if (!Net.DumpFile().isEmpty())
+            std::fprintf(stderr, "frostvel: state of the disagreeing tick in %s\n", qPrintable(Net.DumpFile()));
         std::fflush(stdout);
         std::fflush(stderr);
         // A moment for the last reliable messages and the farewell to go out.

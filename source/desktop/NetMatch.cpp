@@ -1,5 +1,6 @@
 #include "desktop/NetMatch.h"
 
+#include "core/MatchDump.h"
 #include "core/MatchState.h"
 #include "core/Replay.h"
 #include "core/Random.h"
@@ -7,6 +8,7 @@
 
 #include <QDateTime>
 #include <cstdio>
+#include <memory>
 
 Net::TVersion ThisGameVersion()
 {
@@ -94,8 +96,13 @@ void TNetMatch::Wire()
     };
     S.BeforeTick = [this](const TTickCommands& Commands) { FRecording.Tick(FMatch, Commands); };
     S.SettingsChanged = [this](const Net::TMatchSettings& Settings) { emit SettingsChanged(Settings); };
-    S.TickRan = [this](std::uint32_t, TMatchResult Result) {
+    S.TickRan = [this](std::uint32_t Tick, TMatchResult Result) {
         FRecording.Ticked(FMatch, Result);
+        if (Tick % Net::HashEvery == 0) {
+            const std::size_t Slot = Tick / Net::HashEvery % FHashedStates.size();
+            SaveMatch(FMatch, FHashedStates[Slot]);
+            FHashedTicks[Slot] = Tick;
+        }
         FLastTickUs = NowUs();
         if (FFirstTickUs < 0)
             FFirstTickUs = FLastTickUs;
@@ -167,6 +174,22 @@ void TNetMatch::KeepReplay()
     if (WriteReplayFile(Name, EncodeReplay(FRecording.Replay()), Why)) {
         FReplayFile = Name;
         PruneKeptReplays(Folder);
+    }
+    if (FSession->Outcome() != Net::TOutcome::Disagree)
+        return;
+    const std::uint32_t Tick = FSession->DisagreeTick();
+    for (std::size_t Slot = 0; Slot < FHashedStates.size(); ++Slot) {
+        if (FHashedTicks[Slot] != Tick)
+            continue;
+        // The dump is of that tick's state; the random state is the match's own part of it.
+        const TRandomState Now = GetRandomState();
+        auto Scratch = std::make_unique<TMatch>();
+        RestoreMatch(*Scratch, FHashedStates[Slot]);
+        const std::string Text = DumpMatch(*Scratch, Tick);
+        SetRandomState(Now);
+        const QString DumpName = Name + QStringLiteral(".tick-%1.txt").arg(Tick);
+        if (WriteReplayFile(DumpName, QByteArray::fromStdString(Text), Why))
+            FDumpFile = DumpName;
     }
 }
 

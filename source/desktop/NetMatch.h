@@ -7,12 +7,14 @@
 #include <QObject>
 #include <QString>
 #include <QTimer>
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <optional>
 
 #include "core/ComputerPlayer.h"
 #include "core/MatchRecording.h"
+#include "core/MatchState.h"
 #include "core/MatchUnit.h"
 #include "core/NetSession.h"
 #include "desktop/NetTransport.h"
@@ -51,6 +53,8 @@ public:
     void Leave();
     // Where the match was kept as a replay once it is over; empty when it could not be.
     const QString& ReplayFile() const { return FReplayFile; }
+    // Beside it when the games disagreed: the state of the tick they disagree at.
+    const QString& DumpFile() const { return FDumpFile; }
     // What the replay check prints for this match: "Player 1 wins after 1500 ticks, state ...".
     std::string CheckLine() const;
 
@@ -94,5 +98,9 @@ private:
     TFields FAgreed;                  // the match's options as both last agreed
     Net::TMatchSettings FRequested;   // host: what this window last asked for
     std::uint8_t FLastSpeed = 0;
+    // The states of the last hashed ticks, for a dump when the games disagree at one.
+    std::array<TMatchState, 4> FHashedStates;
+    std::array<std::uint32_t, 4> FHashedTicks{};
     QString FReplayFile;
+    QString FDumpFile;
 };

@@ -287,3 +287,22 @@ TEST(NetSession, GarbageFromThePeerChangesNothing)
 }
 
 } // namespace
+
+namespace {
+
+TEST(NetSession, BothStopAtTheFirstTickWhoseStatesDiffer)
+{
+    TNetGame Game({40, 4, 0.05}, AtSpeed(2), 0);
+    // The joiner's state goes its own way after tick 250: the next hash, at 300, differs.
+    std::uint32_t Ticks = 0;
+    Game.Session(2).TickRan = [&Ticks](std::uint32_t Tick, TMatchResult) { Ticks = Tick; };
+    Game.Session(2).StateHash = [&Ticks](const TMatch& M) { return StateHash(M) ^ (Ticks > 250 ? 1u : 0u); };
+    Game.Play(60'000'000);
+    for (int I = 1; I <= 2; ++I) {
+        EXPECT_EQ(Game.Session(I).Outcome(), Net::TOutcome::Disagree) << I;
+        EXPECT_EQ(Game.Session(I).DisagreeTick(), 300u) << I;
+        EXPECT_EQ(Game.Session(I).OutcomeText(), "The two games disagree at tick 300") << I;
+    }
+}
+
+} // namespace
