@@ -1,6 +1,7 @@
 // Frostvel: two players, one keyboard, snow.
 #include <QApplication>
 #include <QCoreApplication>
+#include <QFile>
 #include <QIcon>
 #include <QTimer>
 #include <cstdio>
@@ -10,12 +11,15 @@
 #include "core/NetAddress.h"
 #include "desktop/NetHeadless.h"
 
+#include "core/ReplayCheck.h"
+
 #include "desktop/GameWindows.h"
 #include "desktop/GameControllers.h"
 #include "desktop/KeyboardInput.h"
 #ifdef FROSTVEL_PROBE
 #include "desktop/Probe.h"
 #endif
+#include "desktop/ReplayViewer.h"
 #include "desktop/snowUnit.h"
 
 namespace {
@@ -92,6 +96,20 @@ TNetCommandLine ParseNetCommandLine(int argc, char** argv)
     return Line;
 }
 
+// The file after a replay option (--replay FILE or --replay=FILE); null without the option,
+// and the option itself when the file is missing.
+const char* ReplayOption(int argc, char** argv, const char* Name)
+{
+    const std::size_t Length = std::strlen(Name);
+    for (int I = 1; I < argc; ++I) {
+        if (std::strcmp(argv[I], Name) == 0)
+            return I + 1 < argc ? argv[I + 1] : Name;
+        if (std::strncmp(argv[I], Name, Length) == 0 && argv[I][Length] == '=')
+            return argv[I] + Length + 1;
+    }
+    return nullptr;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -104,6 +122,20 @@ int main(int argc, char** argv)
     if (NetLine.Headless) {
         QCoreApplication App(argc, argv);
         return RunHeadlessNetMatch(NetLine.Options);
+    }
+    // The replay options: --check-replay needs no display, --replay plays once the window is up.
+    const char* CheckFile = ReplayOption(argc, argv, "--check-replay");
+    const char* WatchFile = ReplayOption(argc, argv, "--replay");
+    for (const char* Name : {"--check-replay", "--replay"})
+        if (CheckFile == Name || WatchFile == Name) {
+            std::fprintf(stderr, "frostvel: %s needs a replay file\n", Name);
+            return 2;
+        }
+    if (CheckFile != nullptr) {
+        const TReplayCheck Check = CheckReplay(QFile::decodeName(CheckFile));
+        std::fprintf(Check.ExitCode == 2 ? stderr : stdout, "%s%s\n", Check.ExitCode == 2 ? "frostvel: " : "",
+                     Check.Line.c_str());
+        return Check.ExitCode;
     }
     if (!HasDisplay()) {
         std::fputs("frostvel: no display to open a window on; start it from a desktop session, "
@@ -137,5 +169,7 @@ int main(int argc, char** argv)
     Form1->show();
     if (NetLine.Wanted)
         QTimer::singleShot(0, Form1, [Options = NetLine.Options] { Form1->StartNetPlay(Options); });
+    if (WatchFile != nullptr)
+        QTimer::singleShot(0, Form1, [Name = QFile::decodeName(WatchFile)] { Form1->Viewer->WatchFile(Name); });
     return QApplication::exec();
 }

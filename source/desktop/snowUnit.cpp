@@ -1,6 +1,7 @@
 #include "desktop/snowUnit.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
@@ -22,6 +23,8 @@
 #include "desktop/Input.h"
 #include "desktop/NetDialog.h"
 #include "desktop/NetWindow.h"
+#include "desktop/ReplayRecorder.h"
+#include "desktop/ReplayViewer.h"
 #include "core/Random.h"
 #include "desktop/Timer.h"
 #ifdef FROSTVEL_PROBE
@@ -145,10 +148,15 @@ TGameView::TGameView(TForm1* Form) : QWidget(Form), FForm(Form)
 
 void TGameView::paintEvent(QPaintEvent* Event)
 {
-    // Whatever asked for this paint, it shows the latest picture: no frame is left waiting.
-    FFramePacer.stop();
-    FFramePending = false;
-    FFrameClock.start();
+    // A paint of the whole picture shows the latest one: no frame is left waiting. A paint of
+    // less (the result label showing) leaves a waiting frame to come, or the rest of the
+    // picture would stay as the frame before.
+    const QRect Picture = FForm->PictureRect();
+    if (Picture.isEmpty() || QRegion(Picture).subtracted(Event->region()).isEmpty()) {
+        FFramePacer.stop();
+        FFramePending = false;
+        FFrameClock.start();
+    }
     QPainter Painter(this);
     FForm->FormPaint(Painter, Event->rect());
 #ifdef FROSTVEL_PROBE
@@ -213,6 +221,13 @@ bool TGameView::event(QEvent* Event)
 
 void TGameView::keyPressEvent(QKeyEvent* Event)
 {
+    // While a replay plays, Esc leaves it and Space pauses it; no other key does anything.
+    if (FForm->Viewer->Watching() && !Event->isAutoRepeat()) {
+        if (Event->key() == Qt::Key_Escape)
+            FForm->NewGame1Click();
+        else if (Event->key() == Qt::Key_Space)
+            FForm->Viewer->SetPaused(!FForm->Viewer->Paused());
+    }
     // The keyboard is polled each tick; key events end here so that nothing else acts on them.
     Event->accept();
 }
@@ -258,6 +273,11 @@ TForm1::TForm1(QWidget* Parent) : QMainWindow(Parent)
     Exit1 = File1->addAction(QStringLiteral("Exit"), this, [this] { Exit1Click(); });
     Help1 = MainMenu1->addMenu(QStringLiteral("Help"));
     About1 = Help1->addAction(QStringLiteral("About"), this, [this] { About1Click(); });
+
+    Recorder = new TReplayRecorder(this);
+    Viewer = new TReplayViewer(*this);
+    // A match under way when the game ends is kept as left.
+    connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { Recorder->Leave(Match); });
 
     FormCreate();
 }
@@ -496,7 +516,10 @@ void TForm1::FormResize()
 void TForm1::NewGame()
 {
     View->repaint();
+    Viewer->Leave();
+    Recorder->BeforeNewGame(Match);
     Match.NewGame();
+    Recorder->AfterNewGame(Match, Timer1->Interval());
     Computers.NewMatch();
     Label1->hide();
     Timer1->SetEnabled(true);
@@ -507,7 +530,14 @@ void TForm1::Timer1Timer()
 #ifdef FROSTVEL_PROBE
     Probe::CountTick();
 #endif
-    const TMatchResult Result = Match.Tick(CheckKeyPress());
+    if (Viewer->Watching()) {
+        Viewer->TimerTick();
+        return;
+    }
+    const TTickCommands Commands = CheckKeyPress();
+    Recorder->Tick(Match, Commands);
+    const TMatchResult Result = Match.Tick(Commands);
+    Recorder->Ticked(Match, Result);
     View->RequestFrame();
     if (Result != TMatchResult::Running)
         ShowResult(Result);
@@ -610,6 +640,9 @@ void TForm1::NetPlay1Click()
 
 void TForm1::StartNetPlay(const THeadlessNetOptions& Options)
 {
+    // The match over the network keeps its own replay; the local one is left as at a new game.
+    Viewer->Leave();
+    Recorder->Leave(Match);
     delete NetPlay;
     NetPlay = new TNetWindow(*this, this);
     QString Error;

@@ -28,6 +28,8 @@ class TTimer;
 class TForm1;
 class TNetWindow;
 struct THeadlessNetOptions;
+class TReplayRecorder;
+class TReplayViewer;
 
 // The client area of the main window: shows the composed picture, at most one frame per
 // screen refresh however often the match asks for one.
@@ -122,6 +124,8 @@ public:
     QAction* About1 = nullptr;
     TGameView* View = nullptr;
     TNetWindow* NetPlay = nullptr;    // the match over the network, while there is one
+    TReplayRecorder* Recorder = nullptr;  // keeps every match played
+    TReplayViewer* Viewer = nullptr;      // plays a kept match back
 
     // The match, and its fields under the names the dialogs and the settings file use.
     TMatch Match;
@@ -147,6 +151,7 @@ protected:
     void showEvent(QShowEvent* Event) override;
 
 private:
+    friend class TReplayViewer;
     void SizeBackBuffer();
     void BuildCursorBitmap();
     void ComposeBand(int FirstRow, int Rows);

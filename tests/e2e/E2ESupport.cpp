@@ -121,6 +121,7 @@ TGameProcess::TGameProcess(const TVirtualDisplay& Display, const TLaunch& Launch
     }
     QProcessEnvironment Environment = Display.Environment();
     Environment.insert(QStringLiteral("XDG_CONFIG_HOME"), Launch.ConfigHome.isEmpty() ? FConfig.path() : Launch.ConfigHome);
+    Environment.insert(QStringLiteral("XDG_DATA_HOME"), Launch.DataHome.isEmpty() ? FConfig.path() : Launch.DataHome);
     for (const QString& Name : Launch.Unset)
         Environment.remove(Name);
     FProcess.setProcessEnvironment(Environment);
@@ -130,7 +131,7 @@ TGameProcess::TGameProcess(const TVirtualDisplay& Display, const TLaunch& Launch
         FProcess.setStandardErrorFile(Launch.StandardErrorFile);
     FProcess.setWorkingDirectory(Launch.WorkingDirectory);
     QStringList Command = Launch.Wrapper;
-    Command << (Launch.Program.isEmpty() ? QStringLiteral(FROSTVEL_BINARY) : Launch.Program);
+    Command << (Launch.Program.isEmpty() ? QStringLiteral(FROSTVEL_BINARY) : Launch.Program) << Launch.Arguments;
     FProcess.start(Command.takeFirst(), Command);
     if (!FProcess.waitForStarted(10000))
         return;

@@ -108,4 +108,6 @@ struct TLaunch {
     QStringList Unset = {};           // variables taken out of the game's environment
     QString WorkingDirectory = {};
     QString StandardErrorFile = {};   // where the game's standard error goes; empty: the test's own
+    QStringList Arguments = {};       // the game's command line
+    QString DataHome = {};            // XDG_DATA_HOME (kept matches); empty: the configuration folder
 };
