@@ -9,7 +9,12 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 
+#include <QListWidget>
+#include <QTimer>
+
 #include "core/NetAddress.h"
+#include "desktop/LanDiscovery.h"
+#include "desktop/NetMatch.h"
 #include "core/NetProtocol.h"
 
 TNetDialog::TNetDialog(QWidget* Parent) : QDialog(Parent)
@@ -30,10 +35,17 @@ TNetDialog::TNetDialog(QWidget* Parent) : QDialog(Parent)
     AddressEdit = new QLineEdit(JoinBox);
     AddressEdit->setPlaceholderText(QStringLiteral("address or address:port"));
     JoinButton = new QPushButton(QStringLiteral("Join"), JoinBox);
-    auto* JoinRow = new QHBoxLayout(JoinBox);
+    GameList = new QListWidget(JoinBox);
+    SearchButton = new QPushButton(QStringLiteral("Search Again"), JoinBox);
+    auto* JoinLayout = new QVBoxLayout(JoinBox);
+    auto* JoinRow = new QHBoxLayout;
     JoinRow->addWidget(new QLabel(QStringLiteral("Address:"), JoinBox));
     JoinRow->addWidget(AddressEdit, 1);
     JoinRow->addWidget(JoinButton);
+    JoinLayout->addLayout(JoinRow);
+    JoinLayout->addWidget(new QLabel(QStringLiteral("Games on the local network:"), JoinBox));
+    JoinLayout->addWidget(GameList);
+    JoinLayout->addWidget(SearchButton, 0, Qt::AlignRight);
 
     ErrorLabel = new QLabel(this);
     ErrorLabel->setWordWrap(true);
@@ -49,6 +61,38 @@ TNetDialog::TNetDialog(QWidget* Parent) : QDialog(Parent)
     connect(JoinButton, &QPushButton::clicked, this, [this] { JoinClick(); });
     connect(AddressEdit, &QLineEdit::returnPressed, this, [this] { JoinClick(); });
     connect(Cancel, &QPushButton::clicked, this, &QDialog::reject);
+
+    FSearch = new TLanSearch(this);
+    connect(FSearch, &TLanSearch::Found, this, [this](const QHostAddress& Address, const Lan::TAnswer& Answer) {
+        const QString Where = QStringLiteral("%1:%2").arg(Address.toString()).arg(Answer.GamePort);
+        for (int I = 0; I < GameList->count(); ++I)
+            if (GameList->item(I)->data(Qt::UserRole).toString() == Where)
+                return;
+        const bool Fits = Answer.GameVersion == ThisGameVersion().Game && Answer.RulesVersion == ThisGameVersion().Rules;
+        auto* Item = new QListWidgetItem(QStringLiteral("%1 (%2)%3")
+                                             .arg(QString::fromStdString(Answer.Name), Where,
+                                                  Fits ? QString()
+                                                       : QStringLiteral(", version %1: cannot join")
+                                                             .arg(QString::fromStdString(
+                                                                 Net::VersionText(Answer.GameVersion)))),
+                                         GameList);
+        Item->setData(Qt::UserRole, Where);
+        Item->setFlags(Fits ? Item->flags() : Item->flags() & ~Qt::ItemIsEnabled);
+    });
+    connect(GameList, &QListWidget::itemClicked, this,
+            [this](QListWidgetItem* Item) { AddressEdit->setText(Item->data(Qt::UserRole).toString()); });
+    connect(GameList, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem* Item) {
+        AddressEdit->setText(Item->data(Qt::UserRole).toString());
+        JoinClick();
+    });
+    connect(SearchButton, &QPushButton::clicked, this, [this] { Search(); });
+    QTimer::singleShot(0, this, [this] { Search(); });
+}
+
+void TNetDialog::Search()
+{
+    GameList->clear();
+    FSearch->Ask();
 }
 
 std::uint16_t TNetDialog::HostPort() const

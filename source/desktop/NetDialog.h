@@ -6,6 +6,8 @@
 #include <cstdint>
 
 class QLabel;
+class QListWidget;
+class TLanSearch;
 class QLineEdit;
 class QPushButton;
 class QSpinBox;
@@ -27,10 +29,14 @@ public:
     QLineEdit* AddressEdit;
     QPushButton* JoinButton;
     QLabel* ErrorLabel;
+    QListWidget* GameList;            // games hosted on the local network
+    QPushButton* SearchButton;
 
 private:
     void HostClick();
     void JoinClick();
+    void Search();
+    TLanSearch* FSearch;
     TChoice FChoice = TChoice::None;
     QString FJoinHost;
     std::uint16_t FJoinPort = 0;

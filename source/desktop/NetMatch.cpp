@@ -7,6 +7,7 @@
 #include "core/ReplayFiles.h"
 
 #include <QDateTime>
+#include <QSysInfo>
 #include <cstdio>
 #include <memory>
 
@@ -60,6 +61,15 @@ bool TNetMatch::Host(const QString& Address, std::uint16_t Port, const Net::TMat
         return false;
     FSession.emplace(Net::TNetSession::Host(FMatch, ThisGameVersion(), Settings, GetRandomState(), TickLimit));
     Wire();
+    // Only a game open to the network says so on it (one on 127.0.0.1, say, does not).
+    if (Address.isEmpty()) {
+        Lan::TAnswer Answer;
+        Answer.GameVersion = ThisGameVersion().Game;
+        Answer.RulesVersion = ThisGameVersion().Rules;
+        Answer.GamePort = FTransport.LocalPort();
+        Answer.Name = QSysInfo::machineHostName().toStdString();
+        FAnnouncer = std::make_unique<TLanAnnouncer>(Answer);
+    }
     return true;
 }
 
@@ -87,6 +97,7 @@ void TNetMatch::Wire()
     };
     S.StateHash = [](const TMatch& Match) { return StateHash(Match); };
     S.MatchStarted = [this] {
+        FAnnouncer.reset();
         FComputers.NewMatch();
         FRequested = FSession->Settings();
         FLastSpeed = RequestedSpeed ? RequestedSpeed() : FRequested.GameSpeed;
@@ -149,6 +160,7 @@ void TNetMatch::Service()
     }
     if (S.Outcome() != Net::TOutcome::None) {
         FOver = true;
+        FAnnouncer.reset();
         FTimer.stop();
         FTransport.Disconnect();
         KeepReplay();

@@ -10,6 +10,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 
 #include "core/ComputerPlayer.h"
@@ -17,6 +18,7 @@
 #include "core/MatchState.h"
 #include "core/MatchUnit.h"
 #include "core/NetSession.h"
+#include "desktop/LanDiscovery.h"
 #include "desktop/NetTransport.h"
 
 // This build's version as the handshake carries it.
@@ -103,4 +105,6 @@ private:
     std::array<std::uint32_t, 4> FHashedTicks{};
     QString FReplayFile;
     QString FDumpFile;
+    // Answers games on the local network that look for one, until a player has joined.
+    std::unique_ptr<TLanAnnouncer> FAnnouncer;
 };
