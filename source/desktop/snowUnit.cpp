@@ -268,7 +268,6 @@ TForm1::TForm1(QWidget* Parent) : QMainWindow(Parent)
     ComputerPlayer2 = File1->addAction(QStringLiteral("Computer Plays Player 2"), this,
                                        [this] { ComputerPlayer2Click(); });
     ComputerPlayer2->setCheckable(true);
-    NetPlay1 = File1->addAction(QStringLiteral("Play Over Network..."), this, [this] { NetPlay1Click(); });
     N1 = File1->addSeparator();
     Exit1 = File1->addAction(QStringLiteral("Exit"), this, [this] { Exit1Click(); });
     Help1 = MainMenu1->addMenu(QStringLiteral("Help"));
@@ -276,6 +275,11 @@ TForm1::TForm1(QWidget* Parent) : QMainWindow(Parent)
 
     Recorder = new TReplayRecorder(this);
     Viewer = new TReplayViewer(*this);
+    // Playing over the network has a group of its own, just above Exit.
+    NetPlay1 = new QAction(QStringLiteral("Play Over Network..."), this);
+    connect(NetPlay1, &QAction::triggered, this, [this] { NetPlay1Click(); });
+    File1->insertAction(Exit1, NetPlay1);
+    File1->insertSeparator(Exit1);
     // A match under way when the game ends is kept as left.
     connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { Recorder->Leave(Match); });
 

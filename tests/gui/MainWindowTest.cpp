@@ -61,9 +61,9 @@ TEST_F(MainWindow, StartsWithARunningMatchAtScaleTwo)
     EXPECT_EQ(Captions(Form1->File1),
               (QStringList{QStringLiteral("New Game"), QStringLiteral("Options"),
                            QStringLiteral("Computer Plays Player 1"), QStringLiteral("Computer Plays Player 2"),
-                           QStringLiteral("Play Over Network..."),
                            QStringLiteral("-"), QStringLiteral("Watch Last Match"), QStringLiteral("Watch Replay..."),
-                           QStringLiteral("Save Replay As..."), QStringLiteral("-"), QStringLiteral("Exit")}));
+                           QStringLiteral("Save Replay As..."), QStringLiteral("-"), QStringLiteral("Play Over Network..."),
+                           QStringLiteral("-"), QStringLiteral("Exit")}));
     EXPECT_EQ(Captions(Form1->Help1), QStringList{QStringLiteral("About")});
 }
 
