@@ -9,6 +9,7 @@ void TMatchRecording::Start(const TMatch& Match, std::uint16_t GameSpeed, const 
     FReplay = TReplay{};
     FReplay.StartRandom = Before;
     FReplay.Settings = MatchSettings(Match, GameSpeed);
+    FReplay.StartMoveSkip = {false, Match.MoveSkip[1], Match.MoveSkip[2]};
     FElevationRate = FReplay.Settings.ElevationRate;
     FSabotage = Match.Sabotage;
     FMultiColor = Match.MultiColor;

@@ -111,6 +111,7 @@ std::string EncodeBody(const TReplay& Replay)
     Out.Byte(S.NumSurfaces);
     Out.Byte(S.Sabotage ? 1 : 0);
     Out.Byte(S.MultiColor ? 1 : 0);
+    Out.Byte(static_cast<std::uint8_t>((Replay.StartMoveSkip[1] ? 1 : 0) | (Replay.StartMoveSkip[2] ? 2 : 0)));
     Out.Varint(Replay.Ticks);
     Out.Byte(static_cast<std::uint8_t>(Replay.Result));
     for (int I = 1; I <= 2; ++I) {
@@ -170,6 +171,9 @@ bool DecodeBody(const std::string& Body, TReplay& Replay)
     In.Require(S.GameSpeed >= 1 && S.GameSpeed <= 60 && S.ElevationRate >= 1 && Sabotage <= 1 && MultiColor <= 1);
     S.Sabotage = Sabotage == 1;
     S.MultiColor = MultiColor == 1;
+    const std::uint8_t MoveSkip = In.Byte();
+    In.Require(MoveSkip <= 3);
+    Replay.StartMoveSkip = {false, (MoveSkip & 1) != 0, (MoveSkip & 2) != 0};
     Replay.Ticks = In.Varint();
     In.Require(Replay.Ticks <= MaxReplayTicks);
     const std::uint8_t Result = In.Byte();
@@ -233,7 +237,8 @@ bool Inflate(const char* Compressed, std::size_t Size, std::string& Body, bool& 
         return false;
     }
     const std::uint32_t Claimed = qFromBigEndian<std::uint32_t>(Compressed);
-    if (Claimed > MaxBodySize)
+    // Deflate makes at most 1032 bytes of a byte: a larger claim is not this stream's.
+    if (Claimed > MaxBodySize || Claimed > 1032 * static_cast<std::uint64_t>(Size) + 64)
         return false;
     z_stream Stream{};
     if (inflateInit(&Stream) != Z_OK)

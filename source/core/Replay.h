@@ -63,6 +63,8 @@ struct TCommandRun {
 struct TReplay {
     TRandomState StartRandom{};       // the random state just before the match's NewGame
     TReplaySettings Settings;
+    // MoveSkip as the match started: NewGame keeps it from the match before.
+    std::array<bool, 3> StartMoveSkip{};
     std::uint32_t Ticks = 0;
     TMatchResult Result = TMatchResult::Running;   // Running: left before anyone lost
     std::array<std::vector<TCommandRun>, 3> Runs;  // [player 1..2]; each adds up to Ticks

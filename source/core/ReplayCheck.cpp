@@ -27,7 +27,7 @@ TReplayCheck CheckReplay(const QString& FileName)
     const TReplay& Replay = Reading.Replay;
     FillColorTable(ColorTable);
     auto Match = std::make_unique<TMatch>();
-    TReplayRun Run(Replay, *Match);
+    TReplayRun Run(Replay, *Match, false);
     while (!Run.AtEnd() && !Run.Mismatch())
         Run.Step();
     if (const auto Tick = Run.Mismatch()) {

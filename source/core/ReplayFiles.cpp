@@ -132,10 +132,18 @@ TReplayReading ReadReplayFile(const QString& FileName)
     QFile File(FileName);
     if (!File.open(QIODevice::ReadOnly))
         return Unreadable("cannot be read: " + File.errorString().toStdString());
-    // Only as much as a replay may be, plus one byte that tells a larger file (also one whose
-    // size the system does not know, like a pipe).
-    const QByteArray Bytes = File.read(MaxReplayFile + 1);
-    if (Bytes.size() > MaxReplayFile)
-        return Unreadable("not a replay (far too large)");
+    // In pieces, as the file really gives them (also one whose size the system does not know,
+    // like a pipe), and never more than a replay may be.
+    QByteArray Bytes;
+    while (!File.atEnd()) {
+        const QByteArray Piece = File.read(64 * 1024);
+        if (Piece.isEmpty())
+            break;
+        Bytes.append(Piece);
+        if (Bytes.size() > MaxReplayFile)
+            return Unreadable("not a replay (far too large)");
+    }
+    if (File.error() != QFileDevice::NoError)
+        return Unreadable("cannot be read: " + File.errorString().toStdString());
     return DecodeReplay(Bytes);
 }

@@ -1,15 +1,19 @@
 #include "core/ReplayRun.h"
 
+#include <algorithm>
 #include <bit>
 
-TReplayRun::TReplayRun(const TReplay& Replay, TMatch& Match) : FReplay(Replay), FMatch(Match)
+TReplayRun::TReplayRun(const TReplay& Replay, TMatch& Match, bool Seeking) : FReplay(Replay), FMatch(Match)
 {
+    // At most about a hundred snapshots (a megabyte each) however long the match.
+    const std::uint32_t Hundredth = (Replay.Ticks / 100 + SnapshotInterval - 1) / SnapshotInterval * SnapshotInterval;
+    FInterval = Seeking ? std::max(SnapshotInterval, Hundredth) : 0;
     const TReplaySettings& S = Replay.Settings;
     FMatch.ElevationRate = S.ElevationRate;
     FMatch.NumSurfaces = S.NumSurfaces;
     FMatch.Sabotage = S.Sabotage;
     FMatch.MultiColor = S.MultiColor;
-    FMatch.MoveSkip = {};
+    FMatch.MoveSkip = Replay.StartMoveSkip;
     SetRandomState(Replay.StartRandom);
     FMatch.NewGame();
     Keep();
@@ -54,7 +58,7 @@ TMatchResult TReplayRun::Step()
     // The options that act after the last tick belong to the picture at the end too.
     if (AtEnd())
         ApplyChanges();
-    if (FAt.Tick % SnapshotInterval == 0)
+    if (FInterval != 0 && FAt.Tick % FInterval == 0)
         Keep();
     return FAt.Result;
 }

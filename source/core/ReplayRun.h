@@ -2,7 +2,8 @@
 // A replay played on a match: the match starts as the recorded one did, each step plays one
 // recorded tick with the options changed when they were, and every stored hash is compared on
 // the way. A seek goes back to the nearest snapshot at or before its tick (one kept every 500
-// ticks played) and plays on from there.
+// ticks played, or every hundredth of a longer replay, so that they never take more than about
+// a hundred megabytes) and plays on from there.
 
 #include <cstdint>
 #include <map>
@@ -16,8 +17,9 @@ public:
     static constexpr std::uint32_t SnapshotInterval = 500;
 
     // Sets Match up as the recorded match started: its settings, the random state, NewGame.
-    // Replay and Match must outlive the run.
-    TReplayRun(const TReplay& Replay, TMatch& Match);
+    // Replay and Match must outlive the run. Without Seeking only the start is kept, for a run
+    // that goes straight through.
+    TReplayRun(const TReplay& Replay, TMatch& Match, bool Seeking = true);
     TReplayRun(const TReplayRun&) = delete;
     TReplayRun& operator=(const TReplayRun&) = delete;
 
@@ -54,5 +56,6 @@ private:
     TMatch& FMatch;
     TPosition FAt;
     std::optional<std::uint32_t> FMismatch;
+    std::uint32_t FInterval = SnapshotInterval;   // 0: none after the start
     std::map<std::uint32_t, TSnapshot> FSnapshots;
 };

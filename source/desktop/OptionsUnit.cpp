@@ -123,8 +123,9 @@ void TOptionsForm::ScrollBar1Change()
 
 void TOptionsForm::SpinEdit1Change()
 {
-    // No lower bound here: a 0 or a negative number acts until the box loses the focus.
-    if (!SpinEdit1->Text().isEmpty() && SpinEdit1->Value() <= 32767)
+    // A number below the box's range is no change, like an empty box: 0 or less would move a
+    // view every tick. Leaving the box shows 1, which then acts.
+    if (!SpinEdit1->Text().isEmpty() && SpinEdit1->Value() >= 1 && SpinEdit1->Value() <= 32767)
         Form1->ElevationRate = static_cast<std::int16_t>(SpinEdit1->Value());
 }
 
@@ -148,7 +149,11 @@ void TOptionsForm::ControlsButtonClick()
 
 void TOptionsForm::BitBtn1Click()
 {
-    Form1->NumSurfaces = static_cast<std::uint8_t>(SpinEdit2->Value());
+    // Whether Enter pressed OK with the focus still in the box or the mouse did, after the box
+    // has brought its text into range: the number of the box's range, never its low 8 bits.
+    Form1->NumSurfaces = static_cast<std::uint8_t>(SpinEdit2->ValueInRange());
+    if (SpinEdit2->Value() != SpinEdit2->ValueInRange())
+        SpinEdit2->SetValue(SpinEdit2->ValueInRange());
     hide();
 }
 

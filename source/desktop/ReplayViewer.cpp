@@ -12,7 +12,10 @@
 
 #include "core/ReplayFiles.h"
 #include "desktop/OptionsUnit.h"
+#include "desktop/PauseControl.h"
+#include "desktop/PictureLabel.h"
 #include "desktop/ReplayRecorder.h"
+#include "desktop/ScoreBar.h"
 #include "desktop/Timer.h"
 #include "desktop/snowUnit.h"
 
@@ -96,6 +99,8 @@ void TReplayViewer::Watch(const TReplay& Replay)
     FReplay = Replay;
     FRun = std::make_unique<TReplayRun>(FReplay, FForm.Match);
     FForm.Label1->hide();
+    // The match's own pause (and its Esc) rest while the replay has the window.
+    FForm.Pause->MatchEnded();
     FForm.Options1->setEnabled(false);
     FForm.Timer1->SetInterval(FReplay.Settings.GameSpeed);
     FPaused = false;
@@ -186,11 +191,16 @@ void TReplayViewer::Seek(std::uint32_t Tick)
 void TReplayViewer::Played()
 {
     FForm.View->RequestFrame();
+    FForm.ScoreBar->Refresh();
     if (FRun->AtEnd()) {
         FForm.Timer1->SetEnabled(false);
-        // The label the match ended with; a match that was left had none.
-        if (FRun->Result() != TMatchResult::Running)
-            FForm.ShowResult(FRun->Result());
+        // The label the match ended with (a match that was left had none); the score of wins
+        // counts only matches played.
+        if (FRun->Result() != TMatchResult::Running) {
+            FForm.Label1->setText(QString::fromLatin1(ResultText(FRun->Result())));
+            FitPictureLabel(*FForm.Label1, FForm.Scale, FForm.ClientWidth(), FForm.ClientHeight());
+            FForm.Label1->show();
+        }
     }
     UpdateBar();
 }

@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QCoreApplication>
+#include <QCloseEvent>
 #include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
@@ -27,6 +28,10 @@
 #include "desktop/ReplayViewer.h"
 #include "core/Random.h"
 #include "desktop/Timer.h"
+#include "desktop/PauseControl.h"
+#include "desktop/PictureLabel.h"
+#include "desktop/ScoreBar.h"
+#include "desktop/ShortcutGate.h"
 #ifdef FROSTVEL_PROBE
 #include "desktop/Probe.h"
 #endif
@@ -57,10 +62,18 @@ void BuildCursorImage(TBitmap& Image)
 }
 
 // The settings of the file, in the order they are read and written: the seventeen of the game's
-// first version, then which sides the computer plays.
+// first version, then which sides the computer plays, whether the score shows, and where the
+// window was (text, not numbers).
 enum class TSettingKind : std::uint8_t {
-    GameSpeed, ElevationRate, NumSurfaces, Sabotage, MultiColor, Key, ComputerPlayer
+    GameSpeed, ElevationRate, NumSurfaces, Sabotage, MultiColor, Key, ComputerPlayer, ShowScore,
+    WindowGeometry, WindowScreen
 };
+
+// The window's place is text, kept as it was read until the game ends.
+bool IsWindowSetting(TSettingKind Kind)
+{
+    return Kind == TSettingKind::WindowGeometry || Kind == TSettingKind::WindowScreen;
+}
 
 struct TSetting {
     const char* Ident;
@@ -90,7 +103,15 @@ constexpr TSetting Settings[] = {
     {"P2_DRAW", TSettingKind::Key, 2, 5},
     {"P2_ERASE", TSettingKind::Key, 2, 6},
     {"ComputerPlayer", TSettingKind::ComputerPlayer},
+    {"ShowScore", TSettingKind::ShowScore},
+    {"WindowGeometry", TSettingKind::WindowGeometry},
+    {"WindowScreen", TSettingKind::WindowScreen},
 };
+
+std::string& WindowSetting(TForm1& Form, const TSetting& Setting)
+{
+    return Setting.Kind == TSettingKind::WindowGeometry ? Form.Placement.Geometry : Form.Placement.Screen;
+}
 
 // The field's value as the file stores it: booleans as 1 and 0, the interval as signed.
 std::int32_t SettingValue(const TForm1& Form, const TSetting& Setting)
@@ -104,6 +125,9 @@ std::int32_t SettingValue(const TForm1& Form, const TSetting& Setting)
     case TSettingKind::Key: return Form.Keys[Setting.Player][Setting.Action];
     case TSettingKind::ComputerPlayer:
         return (Form.Computers.Plays(1) ? 1 : 0) + (Form.Computers.Plays(2) ? 2 : 0);
+    case TSettingKind::ShowScore: return Form.ShowScore1->isChecked() ? 1 : 0;
+    case TSettingKind::WindowGeometry:
+    case TSettingKind::WindowScreen: break;
     }
     return 0;
 }
@@ -127,6 +151,12 @@ void StoreSetting(TForm1& Form, const TSetting& Setting, std::int32_t Value)
         Form.ComputerPlayer2->setChecked((Sides & 2) != 0);
         break;
     }
+    case TSettingKind::ShowScore:
+        Form.ShowScore1->setChecked(Value != 0);
+        Form.ScoreBar->setVisible(Value != 0);
+        break;
+    case TSettingKind::WindowGeometry:
+    case TSettingKind::WindowScreen: break;
     }
 }
 
@@ -202,11 +232,16 @@ void TGameView::resizeEvent(QResizeEvent*)
 
 bool TGameView::event(QEvent* Event)
 {
-    // During play every key is a player's: no shortcut, and no Alt that opens the menu bar
-    // (the menu bar watches for an Alt whose shortcut override nobody took).
+    // A player's key, or a combination with one, plays and is no shortcut; neither is a bare
+    // Alt, which would take the keyboard to the menu bar (the menu bar watches for an Alt
+    // whose shortcut override nobody took). F10 and Alt with a menu's letter open the menus.
     if (Event->type() == QEvent::ShortcutOverride) {
-        Event->accept();
-        return true;
+        const auto* Key = static_cast<QKeyEvent*>(Event);
+        if (Key->key() == Qt::Key_Alt || Key->key() == Qt::Key_Meta || PlayersHaveKey(FForm->Keys, *Key)) {
+            Event->accept();
+            return true;
+        }
+        return QWidget::event(Event);
     }
     // Tab and Backtab are player keys like any other here, not a move of the focus.
     if (Event->type() == QEvent::KeyPress) {
@@ -221,15 +256,21 @@ bool TGameView::event(QEvent* Event)
 
 void TGameView::keyPressEvent(QKeyEvent* Event)
 {
-    // While a replay plays, Esc leaves it and Space pauses it; no other key does anything.
-    if (FForm->Viewer->Watching() && !Event->isAutoRepeat()) {
-        if (Event->key() == Qt::Key_Escape)
-            FForm->NewGame1Click();
-        else if (Event->key() == Qt::Key_Space)
-            FForm->Viewer->SetPaused(!FForm->Viewer->Paused());
-    }
     // The keyboard is polled each tick; key events end here so that nothing else acts on them.
     Event->accept();
+    // While a replay plays, Esc leaves it and Space pauses it; no other key does anything.
+    if (FForm->Viewer->Watching()) {
+        if (Event->key() == Qt::Key_Escape && !Event->isAutoRepeat())
+            FForm->NewGame1Click();
+        else if (Event->key() == Qt::Key_Space && !Event->isAutoRepeat())
+            FForm->Viewer->SetPaused(!FForm->Viewer->Paused());
+        return;
+    }
+    // With a result shown, Enter or Space starts the next match, unless a player has that key.
+    const int Key = Event->key();
+    if ((Key == Qt::Key_Return || Key == Qt::Key_Enter || Key == Qt::Key_Space) && !Event->isAutoRepeat() &&
+        FForm->Label1->isVisible() && !PlayersHaveKey(FForm->Keys, *Event))
+        FForm->NewGame1Click();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -249,19 +290,19 @@ TForm1::TForm1(QWidget* Parent) : QMainWindow(Parent)
     View = new TGameView(this);
     setCentralWidget(View);
 
-    Label1 = new QLabel(QStringLiteral("Label1"), View);
-    Label1->setFont(GameFont(QStringLiteral("MS Sans Serif"), 32));
-    QPalette LabelPalette = Label1->palette();
-    LabelPalette.setColor(QPalette::WindowText, QColor(255, 255, 0));
-    Label1->setPalette(LabelPalette);
-    Label1->setAutoFillBackground(false);
-    Label1->setAttribute(Qt::WA_TransparentForMouseEvents);
-    Label1->hide();
+    Label1 = MakePictureLabel(View);
+    Label1->setText(QStringLiteral("Label1"));
+    PausedLabel = MakePictureLabel(View);
 
+    // The commands a player reaches for have keys, shown beside them; the players' keys come
+    // first (TGameView::event).
     MainMenu1 = menuBar();
-    File1 = MainMenu1->addMenu(QStringLiteral("File"));
+    File1 = MainMenu1->addMenu(QStringLiteral("&File"));
     NewGame1 = File1->addAction(QStringLiteral("New Game"), this, [this] { NewGame1Click(); });
+    NewGame1->setShortcuts({QKeySequence(Qt::Key_F2), QKeySequence(Qt::CTRL | Qt::Key_N)});
     Options1 = File1->addAction(QStringLiteral("Options"), this, [this] { Options1Click(); });
+    Pause1 = File1->addAction(QStringLiteral("Pause"));
+    Pause1->setShortcuts({QKeySequence(Qt::Key_Pause), QKeySequence(Qt::Key_Escape)});
     ComputerPlayer1 = File1->addAction(QStringLiteral("Computer Plays Player 1"), this,
                                        [this] { ComputerPlayer1Click(); });
     ComputerPlayer1->setCheckable(true);
@@ -270,8 +311,24 @@ TForm1::TForm1(QWidget* Parent) : QMainWindow(Parent)
     ComputerPlayer2->setCheckable(true);
     N1 = File1->addSeparator();
     Exit1 = File1->addAction(QStringLiteral("Exit"), this, [this] { Exit1Click(); });
-    Help1 = MainMenu1->addMenu(QStringLiteral("Help"));
+    Exit1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+    View1 = MainMenu1->addMenu(QStringLiteral("&View"));
+    ShowScore1 = View1->addAction(QStringLiteral("Show Score"), this, [this] { ShowScore1Click(); });
+    ShowScore1->setCheckable(true);
+    ShowScore1->setChecked(true);
+    FullScreen1 = View1->addAction(QStringLiteral("Full Screen"), this, [this] { FullScreen1Click(); });
+    FullScreen1->setCheckable(true);
+    FullScreen1->setShortcut(QKeySequence(Qt::Key_F11));
+    Help1 = MainMenu1->addMenu(QStringLiteral("&Help"));
     About1 = Help1->addAction(QStringLiteral("About"), this, [this] { About1Click(); });
+    OpenMenu1 = new QAction(this);
+    OpenMenu1->setShortcut(QKeySequence(Qt::Key_F10));
+    connect(OpenMenu1, &QAction::triggered, this, [this] { MainMenu1->setActiveAction(File1->menuAction()); });
+    addAction(OpenMenu1);
+
+    ScoreBar = new TScoreBar(Match, MainMenu1);
+    MainMenu1->setCornerWidget(ScoreBar, Qt::TopRightCorner);
+    Pause = new TPauseControl(*this, *Timer1, *PausedLabel, *Pause1);
 
     Recorder = new TReplayRecorder(this);
     Viewer = new TReplayViewer(*this);
@@ -297,12 +354,30 @@ void TForm1::showEvent(QShowEvent* Event)
     QMainWindow::showEvent(Event);
     if (!FShown) {
         FShown = true;
+        // Where the game last ended; else the default size, centred.
+        if (RestoreWindowPlacement(*this, Placement))
+            return;
         // The menu bar's height is only certain once the window is laid out for showing.
         const QSize Missing = FClientRequest - View->size();
         if (!Missing.isNull())
             resize(size() + Missing);
         CentreOnScreen(this);
     }
+}
+
+void TForm1::closeEvent(QCloseEvent* Event)
+{
+    // The window's place is kept without the replay's bar, and the settings as the player had them.
+    Viewer->Leave();
+    WriteWindowPlacement();
+    QMainWindow::closeEvent(Event);
+}
+
+void TForm1::changeEvent(QEvent* Event)
+{
+    QMainWindow::changeEvent(Event);
+    if (Event->type() == QEvent::WindowStateChange && FullScreen1)
+        FullScreen1->setChecked(isFullScreen());
 }
 
 void TForm1::FormCreate()
@@ -509,7 +584,8 @@ void TForm1::FormResize()
     Screens[2]->SetScale(Scale);
     BuildCursorBitmap();
     if (Label1->isVisible())
-        Label1->move((ClientWidth() - Label1->width()) / 2, ClientHeight() / 2);
+        FitPictureLabel(*Label1, Scale, ClientWidth(), ClientHeight());
+    Pause->Fit(Scale, ClientWidth(), ClientHeight());
     // Every paint fills the margins with the button face, so this also clears the client area.
     View->repaint();
 }
@@ -526,6 +602,8 @@ void TForm1::NewGame()
     Recorder->AfterNewGame(Match, Timer1->Interval());
     Computers.NewMatch();
     Label1->hide();
+    Pause->MatchStarted();
+    ScoreBar->Refresh();
     Timer1->SetEnabled(true);
 }
 
@@ -543,6 +621,7 @@ void TForm1::Timer1Timer()
     const TMatchResult Result = Match.Tick(Commands);
     Recorder->Ticked(Match, Result);
     View->RequestFrame();
+    ScoreBar->Refresh();
     if (Result != TMatchResult::Running)
         ShowResult(Result);
 }
@@ -561,12 +640,12 @@ TTickCommands TForm1::CheckKeyPress()
 void TForm1::ShowResult(TMatchResult Result)
 {
     Timer1->SetEnabled(false);
+    Pause->MatchEnded();
+    ScoreBar->RecordResult(Result);
     Label1->setText(Result == TMatchResult::Draw          ? QStringLiteral("Draw")
                     : Result == TMatchResult::Player1Wins ? QStringLiteral("Player 1 wins")
                                                           : QStringLiteral("Player 2 wins"));
-    // The label's width is that of its new text before it is centred.
-    Label1->adjustSize();
-    Label1->move((ClientWidth() - Label1->width()) / 2, ClientHeight() / 2);
+    FitPictureLabel(*Label1, Scale, ClientWidth(), ClientHeight());
     Label1->show();
 }
 
@@ -576,16 +655,42 @@ void TForm1::ShowResult(TMatchResult Result)
 void TForm1::ReadIniFile()
 {
     const TIniFile Ini(SettingsFileName());
-    for (const TSetting& Setting : Settings)
-        StoreSetting(*this, Setting, Ini.ReadInteger(SettingsSection, Setting.Ident, SettingValue(*this, Setting)));
+    for (const TSetting& Setting : Settings) {
+        if (IsWindowSetting(Setting.Kind))
+            WindowSetting(*this, Setting) = Ini.ReadString(SettingsSection, Setting.Ident, {});
+        else
+            StoreSetting(*this, Setting, Ini.ReadInteger(SettingsSection, Setting.Ident, SettingValue(*this, Setting)));
+    }
 }
 
 void TForm1::WriteIniFile()
 {
     TIniFile Ini(SettingsFileName());
-    for (const TSetting& Setting : Settings)
-        Ini.WriteInteger(SettingsSection, Setting.Ident, SettingValue(*this, Setting));
+    for (const TSetting& Setting : Settings) {
+        // The window's place is written only once there is one; a file without it stays so.
+        if (IsWindowSetting(Setting.Kind)) {
+            if (const std::string& Text = WindowSetting(*this, Setting); !Text.empty())
+                Ini.WriteString(SettingsSection, Setting.Ident, Text);
+        } else {
+            Ini.WriteInteger(SettingsSection, Setting.Ident, SettingValue(*this, Setting));
+        }
+    }
     Ini.UpdateFile();
+}
+
+void TForm1::WriteWindowPlacement()
+{
+    Placement = CaptureWindowPlacement(*this);
+    try {
+        TIniFile Ini(SettingsFileName());
+        for (const TSetting& Setting : Settings)
+            if (IsWindowSetting(Setting.Kind))
+                Ini.WriteString(SettingsSection, Setting.Ident, WindowSetting(*this, Setting));
+        Ini.UpdateFile();
+    } catch (const std::exception&) {
+        // The game is ending: an error box now would only hold the player up. The next start
+        // opens at the default place.
+    }
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -656,6 +761,18 @@ void TForm1::StartNetPlay(const THeadlessNetOptions& Options)
         QMessageBox::warning(this, QStringLiteral("Play Over Network"), Error);
         NewGame();
     }
+}
+
+void TForm1::ShowScore1Click()
+{
+    ScoreBar->setVisible(ShowScore1->isChecked());
+    RunHandler([this] { WriteIniFile(); });
+}
+
+void TForm1::FullScreen1Click()
+{
+    setWindowState(FullScreen1->isChecked() ? windowState() | Qt::WindowFullScreen
+                                            : windowState() & ~Qt::WindowFullScreen);
 }
 
 void TForm1::About1Click()

@@ -18,6 +18,7 @@
 #include "core/PlayerKeys.h"
 #include "core/SnowScreenUnit.h"
 #include "core/Bitmap.h"
+#include "desktop/WindowPlacement.h"
 
 class QAction;
 class QLabel;
@@ -30,6 +31,8 @@ class TNetWindow;
 struct THeadlessNetOptions;
 class TReplayRecorder;
 class TReplayViewer;
+class TPauseControl;
+class TScoreBar;
 
 // The client area of the main window: shows the composed picture, at most one frame per
 // screen refresh however often the match asks for one.
@@ -89,6 +92,10 @@ public:
     void StartNetPlay(const THeadlessNetOptions& Options);
     // Shows who won and stops the match.
     void ShowResult(TMatchResult Result);
+    void ShowScore1Click();
+    void FullScreen1Click();
+    // Saves the window's placement alone, as the game ends; a refused write is let go.
+    void WriteWindowPlacement();
 
     // The client area, in the window's own coordinates and in device pixels.
     int ClientWidth() const;
@@ -114,18 +121,26 @@ public:
     QMenuBar* MainMenu1 = nullptr;
     QMenu* File1 = nullptr;
     QAction* NewGame1 = nullptr;
+    QAction* Pause1 = nullptr;            // checked while the match is paused
     QAction* Options1 = nullptr;
     QAction* ComputerPlayer1 = nullptr;   // checked while the computer plays that side
     QAction* ComputerPlayer2 = nullptr;
     QAction* NetPlay1 = nullptr;
     QAction* N1 = nullptr;
     QAction* Exit1 = nullptr;
+    QMenu* View1 = nullptr;
+    QAction* ShowScore1 = nullptr;        // checked while the score shows
+    QAction* FullScreen1 = nullptr;       // checked while the window fills the screen
+    QAction* OpenMenu1 = nullptr;         // F10: opens the File menu
     QMenu* Help1 = nullptr;
     QAction* About1 = nullptr;
     TGameView* View = nullptr;
     TNetWindow* NetPlay = nullptr;    // the match over the network, while there is one
     TReplayRecorder* Recorder = nullptr;  // keeps every match played
     TReplayViewer* Viewer = nullptr;      // plays a kept match back
+    QLabel* PausedLabel = nullptr;
+    TScoreBar* ScoreBar = nullptr;
+    TPauseControl* Pause = nullptr;
 
     // The match, and its fields under the names the dialogs and the settings file use.
     TMatch Match;
@@ -146,12 +161,15 @@ public:
     std::uint8_t Scale = 0;
     TBitmap CursorBitmap;
     bool Resizing = false;
+    // Where the window was when the game last ended, as the settings file holds it.
+    TWindowPlacement Placement;
 
 protected:
     void showEvent(QShowEvent* Event) override;
+    void closeEvent(QCloseEvent* Event) override;
+    void changeEvent(QEvent* Event) override;
 
 private:
-    friend class TReplayViewer;
     void SizeBackBuffer();
     void BuildCursorBitmap();
     void ComposeBand(int FirstRow, int Rows);

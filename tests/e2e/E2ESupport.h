@@ -74,6 +74,8 @@ public:
     bool HoldUntil(const QStringList& Keys, const std::function<bool(const TPicture&)>& Holds,
                    int Milliseconds = 20000);
     bool Running() const { return FProcess.state() == QProcess::Running; }
+    // Waits for the game to end by itself; whether it did within Milliseconds.
+    bool WaitForExit(int Milliseconds) { return FProcess.waitForFinished(Milliseconds); }
     void Close();
 
 private:

@@ -65,8 +65,9 @@ TEST(Replay, AKeptMatchChecksAndPlaysBackToTheSameEnd)
         QStringLiteral("^(Player [12] wins|Draw) after [0-9]+ ticks, state [0-9a-f]{16}\n$"))))
         << Line.toStdString();
 
-    // File > Watch Last Match: the label goes, and comes back at the end. A click or a key that
-    // a busy display loses is sent again while nothing has come of it.
+    // File > Watch Last Match, the fifth item that can be chosen once a match has ended (Pause
+    // cannot): the label goes, and comes back at the end. A click or a key that a busy display
+    // loses is sent again while nothing has come of it.
     const int MenuHeight = Played.MenuHeight;
     bool Watching = false;
     for (int Attempt = 0; Attempt < 5 && !Watching; ++Attempt) {

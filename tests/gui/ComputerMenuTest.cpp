@@ -52,7 +52,7 @@ TEST_F(ComputerMenu, TheChoiceIsKeptAcrossARestart)
     Start();
     Form1->ComputerPlayer1->trigger();
     Form1->ComputerPlayer2->trigger();
-    EXPECT_TRUE(ReadSettingsFile().endsWith(QStringLiteral("P2_ERASE=17\nComputerPlayer=3\n")))
+    EXPECT_TRUE(ReadSettingsFile().endsWith(QStringLiteral("P2_ERASE=17\nComputerPlayer=3\nShowScore=1\n")))
         << ReadSettingsFile().toStdString();
 
     Windows.reset();

@@ -350,9 +350,8 @@ TEST(KeyName, PadInputsByPadAndInput)
         {140, "Pad 1 A"}, {141, "Pad 1 B"}, {142, "Pad 1 X"}, {143, "Pad 1 Y"},
         {151, "Pad 2 Up"}, {152, "Pad 2 Down"}, {153, "Pad 2 Left"}, {154, "Pad 2 Right"},
         {155, "Pad 2 A"}, {156, "Pad 2 B"}, {157, "Pad 2 X"}, {158, "Pad 2 Y"},
-        // The neighbours, and a code whose low 8 bits are a pad's, show as before.
-        {135, "F24"}, {144, "Num Lock"}, {150, QString(QChar(150))}, {159, QString(QChar(159))},
-        {256 + 140, QString(QChar(140))},
+        // The neighbours, and a code whose low 8 bits are a pad's, are no pad's.
+        {135, "F24"}, {144, "Num Lock"}, {150, "Key 150"}, {159, "Key 159"}, {256 + 140, "Key 140"},
     };
     for (const auto& [Code, Name] : Cases)
         EXPECT_EQ(KeyName(Code), Name) << "code " << Code;

@@ -60,12 +60,35 @@ TEST(KeyName, NamedCodesAndTheLow8BitsOfOthers)
     const std::pair<std::uint16_t, QString> Cases[] = {
         {1, "Left Mouse"}, {9, "Tab"}, {13, "Enter"}, {27, "Esc"}, {47, "Help"},
         {96, "Numpad 0"}, {111, "Divide"}, {135, "F24"}, {144, "Num Lock"}, {145, "Scroll Lock"},
-        {48, "0"}, {90, "Z"}, {321, "A"}, {186, QString(QChar(0xBA))}, {65535, QString(QChar(0xFF))},
-        {3, QString(QChar(3))}, {146, QString(QChar(146))}, {0, QString(QChar(0))},
+        {48, "0"}, {57, "9"}, {65, "A"}, {90, "Z"}, {321, "A"}, {256 + 188, ","},
+        // Codes without a label of their own.
+        {0, "None"}, {7, "Key 7"}, {146, "Key 146"}, {255, "Key 255"}, {65535, "Key 255"},
     };
     for (const auto& [Code, Name] : Cases)
         EXPECT_EQ(KeyName(Code), Name) << "code " << Code;
-    EXPECT_EQ(KeyName(0).size(), 1);
+}
+
+// Once named by the Latin-1 character of their code ("¼" for the comma, "[" for the Windows
+// key); the codes stay as files store them, only the names are the keys' own.
+TEST(KeyName, PunctuationAndSystemKeysAsPrintedOnTheKey)
+{
+    const std::pair<std::uint16_t, QString> Cases[] = {
+        {186, ";"}, {187, "="}, {188, ","}, {189, "-"}, {190, "."}, {191, "/"}, {192, "`"},
+        {219, "["}, {220, "\\"}, {221, "]"}, {222, "'"}, {226, "102nd Key"},
+        {91, "Left Windows"}, {92, "Right Windows"}, {93, "Menu"}, {3, "Break"},
+        {160, "Left Shift"}, {161, "Right Shift"}, {162, "Left Ctrl"}, {163, "Right Ctrl"},
+        {164, "Left Alt"}, {165, "Right Alt"}, {173, "Volume Mute"}, {179, "Play/Pause"},
+        {5, "Back Mouse"}, {6, "Forward Mouse"},
+    };
+    for (const auto& [Code, Name] : Cases)
+        EXPECT_EQ(KeyName(Code), Name) << "code " << Code;
+    // Every code the keyboard layer can report has a name of its own, never a lone odd character.
+    for (int Code = 1; Code < 256; ++Code) {
+        const QString Name = KeyName(static_cast<std::uint16_t>(Code));
+        EXPECT_TRUE(Name.size() > 1 || (Name[0] >= u'0' && Name[0] <= u'9') || (Name[0] >= u'A' && Name[0] <= u'Z') ||
+                    QStringLiteral(";=,-./`[]\\'").contains(Name))
+            << "code " << Code << " shows as " << Name.toStdString();
+    }
 }
 
 TEST_F(ControlsDialog, StoredCodeAbove255ShowsByItsLow8Bits)

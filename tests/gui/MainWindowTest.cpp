@@ -55,16 +55,23 @@ TEST_F(MainWindow, StartsWithARunningMatchAtScaleTwo)
     }
 
     const QList<QAction*> Menus = Form1->MainMenu1->actions();
-    ASSERT_EQ(Menus.size(), 2);
-    EXPECT_EQ(Menus[0]->text(), QStringLiteral("File"));
-    EXPECT_EQ(Menus[1]->text(), QStringLiteral("Help"));
+    ASSERT_EQ(Menus.size(), 3);
+    EXPECT_EQ(Menus[0]->text(), QStringLiteral("&File"));
+    EXPECT_EQ(Menus[1]->text(), QStringLiteral("&View"));
+    EXPECT_EQ(Menus[2]->text(), QStringLiteral("&Help"));
     EXPECT_EQ(Captions(Form1->File1),
-              (QStringList{QStringLiteral("New Game"), QStringLiteral("Options"),
+              (QStringList{QStringLiteral("New Game"), QStringLiteral("Options"), QStringLiteral("Pause"),
                            QStringLiteral("Computer Plays Player 1"), QStringLiteral("Computer Plays Player 2"),
                            QStringLiteral("-"), QStringLiteral("Watch Last Match"), QStringLiteral("Watch Replay..."),
                            QStringLiteral("Save Replay As..."), QStringLiteral("-"), QStringLiteral("Play Over Network..."),
                            QStringLiteral("-"), QStringLiteral("Exit")}));
+    EXPECT_EQ(Captions(Form1->View1), (QStringList{QStringLiteral("Show Score"), QStringLiteral("Full Screen")}));
     EXPECT_EQ(Captions(Form1->Help1), QStringList{QStringLiteral("About")});
+    // The items show their keys.
+    EXPECT_EQ(Form1->NewGame1->shortcut(), QKeySequence(Qt::Key_F2));
+    EXPECT_EQ(Form1->Pause1->shortcut(), QKeySequence(Qt::Key_Pause));
+    EXPECT_EQ(Form1->FullScreen1->shortcut(), QKeySequence(Qt::Key_F11));
+    EXPECT_EQ(Form1->Exit1->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Q));
 }
 
 TEST_F(MainWindow, AboutBoxShowsTheGameAndItsVersion)

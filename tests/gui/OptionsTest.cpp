@@ -28,6 +28,8 @@
 #include "GuiSupport.h"
 #include "desktop/OptionsUnit.h"
 #include "core/IniFile.h"
+#include "core/KeyState.h"
+#include "core/VirtualKeys.h"
 #include "desktop/SpinEdit.h"
 #include "desktop/Timer.h"
 #include "desktop/snowUnit.h"
@@ -129,7 +131,7 @@ TEST_F(OptionsDialog, ElevationRateFollowsEveryKeystrokeAndIsClampedOnFocusLoss)
     FocusOn(OptionsForm->SpinEdit1);
     Clear();
     Type("0");
-    EXPECT_EQ(Form1->ElevationRate, 0);
+    EXPECT_EQ(Form1->ElevationRate, 32767) << "below the range is no change";
     Press(Qt::Key_Tab);
     EXPECT_EQ(OptionsForm->SpinEdit1->Text(), "1");
     EXPECT_EQ(Form1->ElevationRate, 1);
@@ -173,8 +175,8 @@ void PrintTo(const TSurfacesCase& Case, std::ostream* Out) { *Out << Case.Name; 
 
 class OptionsSurfaces : public OptionsDialog, public ::testing::WithParamInterface<TSurfacesCase> {};
 
-// Enter presses OK with the focus still in the box, so the unclamped 300 is cut to 8 bits; a
-// mouse click moves the focus to OK first, which clamps the box to 255.
+// Enter presses OK with the focus still in the box, a mouse click moves the focus to OK first:
+// either way OK takes the box's number brought into its range (300 was once cut to 44).
 TEST_P(OptionsSurfaces, OkTakesTheBoxAsItStandsWhenPressed)
 {
     const TSurfacesCase& Case = GetParam();
@@ -194,7 +196,7 @@ TEST_P(OptionsSurfaces, OkTakesTheBoxAsItStandsWhenPressed)
 }
 
 INSTANTIATE_TEST_SUITE_P(, OptionsSurfaces,
-                         ::testing::Values(TSurfacesCase{"Enter", false, 44, "300"},
+                         ::testing::Values(TSurfacesCase{"Enter", false, 255, "255"},
                                            TSurfacesCase{"MouseOnOk", true, 255, "255"}),
                          [](const auto& Info) { return std::string(Info.param.Name); });
 
@@ -445,3 +447,102 @@ TEST_F(OptionsText, LabelsAndCheckBoxesShowTheirTextWholeAndUncovered)
 }
 
 }  // namespace
+
+// A typed number outside a box's range acts only as the range allows: below 1 in the
+// elevation box is no change (it once moved a view every tick), and OK takes 255 for any
+// number of surfaces above it (once its low 8 bits).
+TEST_F(OptionsDialog, TypedValuesActOnlyInsideTheBoxesRanges)
+{
+    const struct {
+        const char* Typed;
+        int WhileTyped;   // ElevationRate with the text in the box, from 80
+        const char* AfterTab;
+        int AfterFocusLeaves;
+    } Rates[] = {
+        {"0", 80, "1", 1},
+        {"00", 80, "1", 1},
+        {"-1", 1, "1", 1},            // the lone "-" before the digit counts as 1
+        {"-32768", 1, "1", 1},
+        {"1", 1, "1", 1},
+        {"+7", 7, "+7", 7},
+        {"32767", 32767, "32767", 32767},
+        {"32768", 3276, "32767", 32767},   // above the range: the last number in it stands
+        {"-", 1, "-", 1},
+    };
+    Start();
+    Open();
+    for (const auto& Case : Rates) {
+        SCOPED_TRACE(Case.Typed);
+        Form1->ElevationRate = 80;
+        FocusOn(OptionsForm->SpinEdit1);
+        Clear();
+        Form1->ElevationRate = 80;
+        Type(Case.Typed);
+        EXPECT_EQ(Form1->ElevationRate, Case.WhileTyped);
+        Press(Qt::Key_Tab);
+        EXPECT_EQ(OptionsForm->SpinEdit1->Text(), Case.AfterTab);
+        EXPECT_EQ(Form1->ElevationRate, Case.AfterFocusLeaves);
+    }
+
+    const struct {
+        const char* Typed;
+        int NumSurfaces;
+    } Surfaces[] = {{"300", 255}, {"256", 255}, {"99999999999", 255}, {"255", 255}, {"12", 12},
+                    {"0", 0}, {"-5", 0}};
+    for (const auto& Case : Surfaces) {
+        SCOPED_TRACE(Case.Typed);
+        Open();
+        FocusOn(OptionsForm->SpinEdit2);
+        Clear();
+        Type(Case.Typed);
+        Press(Qt::Key_Return);
+        ASSERT_FALSE(OptionsForm->isVisible());
+        EXPECT_EQ(Form1->NumSurfaces, Case.NumSurfaces);
+        EXPECT_EQ(OptionsForm->SpinEdit2->Text(), QString::number(Case.NumSurfaces)) << "the box shows what was taken";
+    }
+}
+
+// With Options open mid-match, the keys the dialog uses act in it only: Down in the elevation
+// box once also moved player 2's cursor, Right on the speed bar too. Other keys still play.
+TEST_F(OptionsDialog, KeysTheDialogUsesDoNotReachThePlayers)
+{
+    Start("NumSurfaces=0\n");
+    Open();
+    const std::int32_t Player2Y = Screen(2).CursorY;
+    const std::int32_t Player2X = Screen(2).CursorX;
+    FocusOn(OptionsForm->SpinEdit1);
+    QTest::keyPress(Window(), Qt::Key_Down);
+    Tick();
+    QTest::keyRelease(Window(), Qt::Key_Down);
+    EXPECT_EQ(OptionsForm->SpinEdit1->Text(), "79") << "the box takes the key";
+    EXPECT_EQ(Screen(2).CursorY, Player2Y) << "the cursor does not";
+
+    OptionsForm->ScrollBar1->setFocus(Qt::OtherFocusReason);
+    QTest::keyPress(Window(), Qt::Key_Right);
+    Tick();
+    QTest::keyRelease(Window(), Qt::Key_Right);
+    EXPECT_EQ(OptionsForm->ScrollBar1->value(), 31);
+    EXPECT_EQ(Screen(2).CursorX, Player2X);
+
+    for (const Qt::Key Key : {Qt::Key_Tab, Qt::Key_Space, Qt::Key_5, Qt::Key_Return, Qt::Key_Up}) {
+        SCOPED_TRACE(Key);
+        if (!OptionsForm->isVisible())
+            Open();
+        OptionsForm->CheckBox1->setFocus(Qt::OtherFocusReason);
+        QTest::keyPress(Window(), Key);
+        TKeyboardState State{};
+        GetKeyboardState(State);
+        EXPECT_FALSE(State[VirtualKeyFromQtKey(Key)] & KeyDownBit);
+        QTest::keyRelease(Window(), Key);
+    }
+
+    // A letter is no key of the dialog's: player 1's up key plays through it.
+    if (!OptionsForm->isVisible())
+        Open();
+    const std::int32_t Player1Y = Screen(1).CursorY;
+    OptionsForm->CheckBox1->setFocus(Qt::OtherFocusReason);
+    QTest::keyPress(Window(), Qt::Key_D);
+    Tick();
+    QTest::keyRelease(Window(), Qt::Key_D);
+    EXPECT_LT(Screen(1).CursorY, Player1Y);
+}

@@ -16,6 +16,7 @@
 #include "core/MatchState.h"
 #include "core/ReplayCheck.h"
 #include "core/ReplayFiles.h"
+#include "desktop/CommandLine.h"
 #include "desktop/OptionsUnit.h"
 #include "desktop/ReplayRecorder.h"
 #include "desktop/ReplayViewer.h"
@@ -256,4 +257,31 @@ TEST_F(ReplayWindow, ABadFileIsRefusedWithAMessage)
     EXPECT_FALSE(Form1->Viewer->WatchFile(Bad));
     EXPECT_TRUE(Text.contains("truncated")) << Text.toStdString();
     EXPECT_FALSE(Form1->Viewer->Watching());
+}
+
+TEST(ReplayCommandLine, TheReplayOptionsTakeAFile)
+{
+    struct TCase {
+        QStringList Arguments;
+        bool Play;
+        int ExitCode;
+        QString Watch;
+        QString Check;
+    };
+    const std::vector<TCase> Cases = {
+        {{"frostvel", "--replay", "a.frostvel-replay"}, true, 0, "a.frostvel-replay", ""},
+        {{"frostvel", "--check-replay=b"}, true, 0, "", "b"},
+        {{"frostvel", "--check-replay"}, false, 2, "", ""},
+        {{"frostvel", "--replay="}, false, 2, "", ""},
+    };
+    for (const TCase& Case : Cases) {
+        SCOPED_TRACE(Case.Arguments.join(' ').toStdString());
+        const TCommandLine Command = ParseCommandLine(Case.Arguments);
+        EXPECT_EQ(Command.Play, Case.Play);
+        EXPECT_EQ(Command.ExitCode, Case.ExitCode);
+        EXPECT_EQ(Command.ReplayFile, Case.Watch);
+        EXPECT_EQ(Command.CheckReplayFile, Case.Check);
+        EXPECT_EQ(Command.Error.isEmpty(), Case.Play);
+    }
+    EXPECT_TRUE(ParseCommandLine({"frostvel", "--help"}).Output.contains("--check-replay <file>"));
 }

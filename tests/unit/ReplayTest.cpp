@@ -13,6 +13,7 @@
 #include <optional>
 
 #include "core/ColorConv.h"
+#include "core/MatchRecording.h"
 #include "core/MatchState.h"
 #include "core/Replay.h"
 #include "core/ReplayCheck.h"
@@ -176,6 +177,34 @@ TEST_F(Replays, SeeksLandOnTheStatesOfAStraightRun)
     EXPECT_EQ(Run.Mismatch(), std::nullopt);
 }
 
+// A match starts with MoveSkip as the one before left it: a cursor that began to move in the
+// last tick waits out its first step in the new match too.
+TEST_F(Replays, MoveSkipCarriedIntoTheMatchIsKept)
+{
+    RandSeed(31);
+    auto Match = std::make_unique<TMatch>();
+    Match->MoveSkip = {false, true, false};
+    const TRandomState Before = GetRandomState();
+    Match->NewGame();
+    TMatchRecording Recording;
+    Recording.Start(*Match, 30, Before);
+    // A tap to the right in the first tick: the cursor that waits out its step does not move.
+    for (int T = 0; T < 1000; ++T) {
+        TTickCommands Commands{};
+        Commands[1].Set(ActionRight, T == 0);
+        Recording.Tick(*Match, Commands);
+        Recording.Ticked(*Match, Match->Tick(Commands));
+    }
+    Recording.Leave(*Match);
+    const TReplayReading Read = DecodeReplay(EncodeReplay(Recording.Replay()));
+    ASSERT_EQ(Read.Error, TReplayError::None) << Read.Message;
+    EXPECT_EQ(Read.Replay.StartMoveSkip, (std::array<bool, 3>{false, true, false}));
+    EXPECT_EQ(PlayThrough(Read.Replay).Mismatch, std::nullopt);
+    TReplay Forgotten = Read.Replay;
+    Forgotten.StartMoveSkip = {};
+    EXPECT_EQ(PlayThrough(Forgotten).Mismatch, 1000u);
+}
+
 TEST_F(Replays, ADifferentMatchIsCaughtAtTheFirstHashAfterIt)
 {
     TScriptedMatch Script;
@@ -220,7 +249,7 @@ TEST_F(Replays, BadBytesGiveAMessageAndNothingElse)
     };
     // A body of the right shape whose counts claim more than there is.
     std::string Start(32, '\x01');
-    Start += std::string("\x1e\x00\x50\x00\x07\x01\x00", 7);
+    Start += std::string("\x1e\x00\x50\x00\x07\x01\x00\x00", 8);
     const auto Body = [&](const std::string& Rest) { return Start + Rest; };
     struct TCase {
         const char* Name;
@@ -244,6 +273,8 @@ TEST_F(Replays, BadBytesGiveAMessageAndNothingElse)
          TReplayError::Corrupt},
         {"the body empty", FileAround(""), TReplayError::Truncated},
         {"a zero random state", FileAround(std::string(32, '\0') + Body("").substr(32) + std::string("\x00\x00\x00\x00\x00", 5)),
+         TReplayError::Corrupt},
+        {"a move skip beyond the two players", FileAround(Body("").substr(0, 39) + std::string("\x04\x00\x00\x00\x00\x00\x00", 7)),
          TReplayError::Corrupt},
         {"a run count of 4 billion", FileAround(Body(std::string("\x00\x00\xff\xff\xff\xff\x0f", 7))), TReplayError::Corrupt},
         {"a varint of six bytes", FileAround(Body(std::string("\x00\x00\xff\xff\xff\xff\xff\x01", 8))), TReplayError::Corrupt},
