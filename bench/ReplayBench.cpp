@@ -15,7 +15,6 @@ namespace {
 // Presses every few ticks, the pen now and then: a match that lasts (seed 8 does).
 TReplay RecordedMatch()
 {
-    FillColorTable(ColorTable);
     RandSeed(8);
     auto Match = std::make_unique<TMatch>();
     const TRandomState Before = GetRandomState();

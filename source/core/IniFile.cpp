@@ -1,4 +1,5 @@
 #include "core/IniFile.h"
+#include "core/IntegerText.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -125,17 +126,6 @@ std::string_view Unquoted(std::string_view Value)
     if (Value.size() >= 2 && (Value.front() == '"' || Value.front() == '\'') && Value.back() == Value.front())
         Value = Value.substr(1, Value.size() - 2);
     return Value.substr(0, TIniFile::MaxValueLength);
-}
-
-int HexDigit(char C)
-{
-    if (C >= '0' && C <= '9')
-        return C - '0';
-    if (C >= 'a' && C <= 'f')
-        return C - 'a' + 10;
-    if (C >= 'A' && C <= 'F')
-        return C - 'A' + 10;
-    return -1;
 }
 
 // UTF-16 to UTF-8 and back. Only well-formed text is taken, so that writing back what was read
@@ -634,58 +624,6 @@ void TIniFile::UpdateFile()
     } catch (const std::bad_alloc&) {
         Refuse("out of memory");
     }
-}
-
-bool TryStrToInt(std::string_view Text, std::int32_t& Value)
-{
-    const std::size_t Length = Text.size();
-    std::size_t I = 0;
-    while (I < Length && (Text[I] == ' ' || Text[I] == '\t'))
-        ++I;
-    bool Negative = false;
-    if (I < Length && (Text[I] == '+' || Text[I] == '-')) {
-        Negative = Text[I] == '-';
-        ++I;
-    }
-
-    bool Hex = false;
-    if (I < Length && (Text[I] == '$' || Text[I] == 'x' || Text[I] == 'X')) {
-        Hex = true;
-        I += 1;
-    } else if (I + 1 < Length && Text[I] == '0' && (Text[I + 1] == 'x' || Text[I + 1] == 'X')) {
-        Hex = true;
-        I += 2;
-    }
-    if (I == Length)
-        return false;
-
-    if (Hex) {
-        if (Length - I > 8)
-            return false;
-        std::uint32_t Pattern = 0;
-        for (; I < Length; ++I) {
-            const int Digit = HexDigit(Text[I]);
-            if (Digit < 0)
-                return false;
-            Pattern = Pattern * 16u + static_cast<std::uint32_t>(Digit);
-        }
-        Value = static_cast<std::int32_t>(Negative ? 0u - Pattern : Pattern);
-        return true;
-    }
-
-    std::int64_t Magnitude = 0;
-    for (; I < Length; ++I) {
-        if (Text[I] < '0' || Text[I] > '9')
-            return false;
-        Magnitude = Magnitude * 10 + (Text[I] - '0');
-        if (Magnitude > 2147483648LL)   // stops before the sum can grow further
-            return false;
-    }
-    const std::int64_t Signed = Negative ? -Magnitude : Magnitude;
-    if (Signed > 2147483647LL)
-        return false;
-    Value = static_cast<std::int32_t>(Signed);
-    return true;
 }
 
 std::string SettingsFileName()

@@ -113,10 +113,6 @@ private:
     mutable bool FSectionKnown = false;
 };
 
-// Text to integer by the rules above; false when the text is not an integer (Value unchanged).
-// A sign before a hex prefix negates the 32-bit pattern: "-$10" is -16, "-$FFFFFFFF" is 1.
-bool TryStrToInt(std::string_view Text, std::int32_t& Value);
-
 // The full path of the game's settings file: Frostvel.INI in the user's configuration folder,
 // $XDG_CONFIG_HOME or else $HOME/.config, each only when it is an absolute path. With neither,
 // the bare name, which TIniFile reads as missing and refuses to write.

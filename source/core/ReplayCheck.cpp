@@ -25,7 +25,6 @@ TReplayCheck CheckReplay(const QString& FileName)
     if (Reading.Error != TReplayError::None)
         return {2, FileName.toStdString() + ": " + Reading.Message};
     const TReplay& Replay = Reading.Replay;
-    FillColorTable(ColorTable);
     auto Match = std::make_unique<TMatch>();
     TReplayRun Run(Replay, *Match, false);
     while (!Run.AtEnd() && !Run.Mismatch())

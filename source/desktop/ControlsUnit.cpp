@@ -114,7 +114,9 @@ std::int32_t KeyboardHookProc(std::int32_t /*Code*/, std::uintptr_t WParam, std:
     const auto Key = static_cast<std::uint16_t>(WParam);
     ControlsForm->WriteCell(CaptureCol, CaptureRow, Key);
     ControlsForm->Timer1->SetEnabled(false);
-    Form1->Keys[CaptureCol + 1u][CaptureRow] = Key;
+    TSettings Edited = Form1->Settings();
+    Edited.Keys[CaptureCol + 1u][CaptureRow] = Key;
+    Form1->SetSettings(Edited);
     UnhookWindowsHookEx(HookHandle);
     return 0;
 }
@@ -178,7 +180,7 @@ void TControlsForm::FormCreate()
     Cell(StringGrid1, 1, 0)->setText("Player 2 (Right Screen)");
     for (std::uint8_t Player = 1; Player <= 2; ++Player)
         for (std::uint8_t Action = 1; Action <= 6; ++Action)
-            WriteCell(static_cast<std::uint8_t>(Player - 1), Action, Form1->Keys[Player][Action]);
+            WriteCell(static_cast<std::uint8_t>(Player - 1), Action, Form1->Settings().Keys[Player][Action]);
 }
 
 void TControlsForm::WriteCell(std::uint8_t Col, std::uint8_t Row, std::uint16_t Code)

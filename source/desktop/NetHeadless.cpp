@@ -5,29 +5,28 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "core/ColorConv.h"
 #include "core/IniFile.h"
 #include "core/Random.h"
+#include "core/Settings.h"
+#include "desktop/Randomize.h"
 #include "desktop/NetMatch.h"
 
 Net::TMatchSettings MatchSettingsFromFile(int& ComputerSides)
 {
-    const TIniFile Ini(SettingsFileName());
-    const char* Section = "Frostvel.Settings";
+    TSettings Read;
+    Read.Load(TIniFile(SettingsFileName()));
     Net::TMatchSettings S;
-    S.GameSpeed = static_cast<std::uint8_t>(std::clamp(Ini.ReadInteger(Section, "GameSpeed", 30), 1, 60));
-    S.ElevationRate = std::max<std::int16_t>(static_cast<std::int16_t>(Ini.ReadInteger(Section, "ElevationRate", 80)), 1);
-    S.NumSurfaces = static_cast<std::uint8_t>(Ini.ReadInteger(Section, "NumSurfaces", 7));
-    S.Sabotage = Ini.ReadInteger(Section, "Sabotage", 1) != 0;
-    S.MultiColor = Ini.ReadInteger(Section, "MultiColor", 0) != 0;
-    const std::int32_t Sides = Ini.ReadInteger(Section, "ComputerPlayer", 0);
-    ComputerSides = Sides >= 0 && Sides <= 3 ? Sides : 0;
+    S.GameSpeed = static_cast<std::uint8_t>(std::clamp<std::uint32_t>(Read.GameSpeed, 1, 60));
+    S.ElevationRate = std::max<std::int16_t>(Read.ElevationRate, 1);
+    S.NumSurfaces = Read.NumSurfaces;
+    S.Sabotage = Read.Sabotage;
+    S.MultiColor = Read.MultiColor;
+    ComputerSides = Read.ComputerPlayer & 3;
     return S;
 }
 
 int RunHeadlessNetMatch(const THeadlessNetOptions& Options)
 {
-    FillColorTable(ColorTable);
     Randomize();
     int Sides = 0;
     const Net::TMatchSettings Settings = MatchSettingsFromFile(Sides);

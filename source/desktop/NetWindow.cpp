@@ -29,11 +29,12 @@ TNetWindow::TNetWindow(TForm1& Form, QObject* Parent)
     FNet.LocalKeys = [this] {
         TKeyboardState State;
         GetKeyboardState(State);
-        return TPlayerCommand::FromBits(static_cast<std::uint8_t>(CommandFromKeys(State, FForm.Keys, 1).Bits |
-                                                                  CommandFromKeys(State, FForm.Keys, 2).Bits));
+        const TPlayerKeys& Keys = FForm.Settings().Keys;
+        return TPlayerCommand::FromBits(
+            static_cast<std::uint8_t>(CommandFromKeys(State, Keys, 1).Bits | CommandFromKeys(State, Keys, 2).Bits));
     };
     FNet.RequestedSpeed = [this] {
-        return static_cast<std::uint8_t>(std::clamp<std::uint32_t>(FForm.Timer1->Interval(), 1, 60));
+        return static_cast<std::uint8_t>(std::clamp<std::uint32_t>(FForm.Settings().GameSpeed, 1, 60));
     };
     connect(&FNet, &TNetMatch::Started, this, [this] {
         FForm.Label1->hide();
@@ -46,11 +47,8 @@ TNetWindow::TNetWindow(TForm1& Form, QObject* Parent)
         else
             FWaiting->hide();
     });
-    connect(&FNet, &TNetMatch::SettingsChanged, this, [this](const Net::TMatchSettings& Settings) {
-        FForm.Timer1->SetInterval(Settings.GameSpeed);
-        if (FJoiner)
-            ShowOptions(Settings);
-    });
+    connect(&FNet, &TNetMatch::SettingsChanged, this,
+            [this](const Net::TMatchSettings& Settings) { ShowOptions(Settings); });
     connect(&FNet, &TNetMatch::Finished, this, [this] { MatchFinished(); });
 }
 
@@ -68,12 +66,13 @@ bool TNetWindow::Start(const THeadlessNetOptions& Options, QString& Error)
     FJoiner = !Options.Host;
     bool Linked = false;
     if (Options.Host) {
+        const TSettings& Own = FForm.Settings();
         Net::TMatchSettings Settings;
-        Settings.GameSpeed = static_cast<std::uint8_t>(std::clamp<std::uint32_t>(FForm.Timer1->Interval(), 1, 60));
-        Settings.ElevationRate = std::max<std::int16_t>(FForm.ElevationRate, 1);
-        Settings.NumSurfaces = FForm.NumSurfaces;
-        Settings.Sabotage = FForm.Sabotage;
-        Settings.MultiColor = FForm.MultiColor;
+        Settings.GameSpeed = static_cast<std::uint8_t>(std::clamp<std::uint32_t>(Own.GameSpeed, 1, 60));
+        Settings.ElevationRate = std::max<std::int16_t>(Own.ElevationRate, 1);
+        Settings.NumSurfaces = Own.NumSurfaces;
+        Settings.Sabotage = Own.Sabotage;
+        Settings.MultiColor = Own.MultiColor;
         Linked = FNet.Host(Options.Address, Options.Port, Settings, Options.TickLimit, Error);
         if (Linked) {
             Show(QStringLiteral("Waiting for a player to join on port %1").arg(FNet.Transport().LocalPort()),
@@ -82,7 +81,7 @@ bool TNetWindow::Start(const THeadlessNetOptions& Options, QString& Error)
             std::fflush(stdout);
         }
     } else {
-        FOwn = {FForm.Timer1->Interval(), FForm.ElevationRate, FForm.NumSurfaces, FForm.Sabotage, FForm.MultiColor};
+        FOwn = FForm.Settings();
         FRestored = false;
         LockOptions(true);
         Linked = FNet.Join(Options.Address, Options.Port, Error);
@@ -104,15 +103,17 @@ void TNetWindow::Show(const QString& Text, QLabel* Label)
 
 void TNetWindow::ShowOptions(const Net::TMatchSettings& Settings)
 {
-    // The controls show the host's values; their handlers stay out of it.
-    TOptionsForm& Options = *OptionsForm;
-    const QSignalBlocker B1(Options.ScrollBar1), B2(Options.SpinEdit1), B3(Options.SpinEdit2), B4(Options.CheckBox1),
-        B5(Options.CheckBox2);
-    Options.ScrollBar1->setValue(60 - Settings.GameSpeed);
-    Options.SpinEdit1->SetValue(Settings.ElevationRate);
-    Options.SpinEdit2->SetValue(Settings.NumSurfaces);
-    Options.CheckBox1->setChecked(Settings.Sabotage);
-    Options.CheckBox2->setChecked(Settings.MultiColor);
+    // The window's settings follow the match's, so the Options show what both machines play by.
+    TSettings Shown = FForm.Settings();
+    Shown.GameSpeed = Settings.GameSpeed;
+    Shown.ElevationRate = Settings.ElevationRate;
+    Shown.NumSurfaces = Settings.NumSurfaces;
+    Shown.Sabotage = Settings.Sabotage;
+    Shown.MultiColor = Settings.MultiColor;
+    if (!(Shown == FForm.Settings()))
+        FForm.SetSettings(Shown);
+    if (OptionsForm != nullptr)
+        OptionsForm->FormCreate();
 }
 
 void TNetWindow::LockOptions(bool Locked)
@@ -130,11 +131,11 @@ void TNetWindow::RestoreOwnSettings()
     if (FRestored)
         return;
     FRestored = true;
-    FForm.Timer1->SetInterval(FOwn.Interval);
-    FForm.ElevationRate = FOwn.ElevationRate;
-    FForm.NumSurfaces = FOwn.NumSurfaces;
-    FForm.Sabotage = FOwn.Sabotage;
-    FForm.MultiColor = FOwn.MultiColor;
+    // Only the match's part goes back: a key or a computer side changed meanwhile stays.
+    TSettings Own = FForm.Settings();
+    Own.GameSpeed = FOwn.GameSpeed;
+    static_cast<TMatchSettings&>(Own) = static_cast<const TMatchSettings&>(FOwn);
+    FForm.SetSettings(Own);
     if (OptionsForm != nullptr)
         OptionsForm->FormCreate();   // the controls show this machine's own values again
     // A save during the match wrote the host's values: the file gets this machine's back. A

@@ -8,6 +8,7 @@
 #include <QString>
 #include <cstdint>
 
+#include "core/Settings.h"
 #include "desktop/NetHeadless.h"
 #include "desktop/NetMatch.h"
 
@@ -36,11 +37,5 @@ private:
     QLabel* FWaiting;
     bool FJoiner = false;
     bool FRestored = true;
-    struct {
-        std::uint32_t Interval = 30;
-        std::int16_t ElevationRate = 80;
-        std::uint8_t NumSurfaces = 7;
-        bool Sabotage = true;
-        bool MultiColor = false;
-    } FOwn;
+    TSettings FOwn;                   // the joiner's own settings, for after the match
 };

@@ -16,7 +16,6 @@
 #include <cmath>
 
 #include "desktop/AboutUnit.h"
-#include "core/ColorConv.h"
 #include "desktop/OptionsUnit.h"
 #include "desktop/Forms.h"
 #include "core/IniFile.h"
@@ -27,6 +26,7 @@
 #include "desktop/ReplayRecorder.h"
 #include "desktop/ReplayViewer.h"
 #include "core/Random.h"
+#include "desktop/Randomize.h"
 #include "desktop/Timer.h"
 #include "desktop/PauseControl.h"
 #include "desktop/PictureLabel.h"
@@ -59,105 +59,6 @@ void BuildCursorImage(TBitmap& Image)
         Image.FillRect(I, 3, I + 1, 4, Lime);
     }
     Image.Transparent = true;
-}
-
-// The settings of the file, in the order they are read and written: the seventeen of the game's
-// first version, then which sides the computer plays, whether the score shows, and where the
-// window was (text, not numbers).
-enum class TSettingKind : std::uint8_t {
-    GameSpeed, ElevationRate, NumSurfaces, Sabotage, MultiColor, Key, ComputerPlayer, ShowScore,
-    WindowGeometry, WindowScreen
-};
-
-// The window's place is text, kept as it was read until the game ends.
-bool IsWindowSetting(TSettingKind Kind)
-{
-    return Kind == TSettingKind::WindowGeometry || Kind == TSettingKind::WindowScreen;
-}
-
-struct TSetting {
-    const char* Ident;
-    TSettingKind Kind;
-    int Player = 0;
-    int Action = 0;
-};
-
-constexpr const char* SettingsSection = "Frostvel.Settings";
-
-constexpr TSetting Settings[] = {
-    {"GameSpeed", TSettingKind::GameSpeed},
-    {"ElevationRate", TSettingKind::ElevationRate},
-    {"NumSurfaces", TSettingKind::NumSurfaces},
-    {"Sabotage", TSettingKind::Sabotage},
-    {"MultiColor", TSettingKind::MultiColor},
-    {"P1_UP", TSettingKind::Key, 1, 1},
-    {"P1_DOWN", TSettingKind::Key, 1, 2},
-    {"P1_LEFT", TSettingKind::Key, 1, 3},
-    {"P1_RIGHT", TSettingKind::Key, 1, 4},
-    {"P1_DRAW", TSettingKind::Key, 1, 5},
-    {"P1_ERASE", TSettingKind::Key, 1, 6},
-    {"P2_UP", TSettingKind::Key, 2, 1},
-    {"P2_DOWN", TSettingKind::Key, 2, 2},
-    {"P2_LEFT", TSettingKind::Key, 2, 3},
-    {"P2_RIGHT", TSettingKind::Key, 2, 4},
-    {"P2_DRAW", TSettingKind::Key, 2, 5},
-    {"P2_ERASE", TSettingKind::Key, 2, 6},
-    {"ComputerPlayer", TSettingKind::ComputerPlayer},
-    {"ShowScore", TSettingKind::ShowScore},
-    {"WindowGeometry", TSettingKind::WindowGeometry},
-    {"WindowScreen", TSettingKind::WindowScreen},
-};
-
-std::string& WindowSetting(TForm1& Form, const TSetting& Setting)
-{
-    return Setting.Kind == TSettingKind::WindowGeometry ? Form.Placement.Geometry : Form.Placement.Screen;
-}
-
-// The field's value as the file stores it: booleans as 1 and 0, the interval as signed.
-std::int32_t SettingValue(const TForm1& Form, const TSetting& Setting)
-{
-    switch (Setting.Kind) {
-    case TSettingKind::GameSpeed: return static_cast<std::int32_t>(Form.Timer1->Interval());
-    case TSettingKind::ElevationRate: return Form.ElevationRate;
-    case TSettingKind::NumSurfaces: return Form.NumSurfaces;
-    case TSettingKind::Sabotage: return Form.Sabotage ? 1 : 0;
-    case TSettingKind::MultiColor: return Form.MultiColor ? 1 : 0;
-    case TSettingKind::Key: return Form.Keys[Setting.Player][Setting.Action];
-    case TSettingKind::ComputerPlayer:
-        return (Form.Computers.Plays(1) ? 1 : 0) + (Form.Computers.Plays(2) ? 2 : 0);
-    case TSettingKind::ShowScore: return Form.ShowScore1->isChecked() ? 1 : 0;
-    case TSettingKind::WindowGeometry:
-    case TSettingKind::WindowScreen: break;
-    }
-    return 0;
-}
-
-// Stores a value read from the file, cut to the field's width.
-void StoreSetting(TForm1& Form, const TSetting& Setting, std::int32_t Value)
-{
-    switch (Setting.Kind) {
-    case TSettingKind::GameSpeed: Form.Timer1->SetInterval(static_cast<std::uint32_t>(Value)); break;
-    case TSettingKind::ElevationRate: Form.ElevationRate = static_cast<std::int16_t>(Value); break;
-    case TSettingKind::NumSurfaces: Form.NumSurfaces = static_cast<std::uint8_t>(Value); break;
-    case TSettingKind::Sabotage: Form.Sabotage = Value != 0; break;
-    case TSettingKind::MultiColor: Form.MultiColor = Value != 0; break;
-    case TSettingKind::Key: Form.Keys[Setting.Player][Setting.Action] = static_cast<std::uint16_t>(Value); break;
-    case TSettingKind::ComputerPlayer: {
-        // 0 none, 1 or 2 that player, 3 both; anything else is none.
-        const std::int32_t Sides = Value >= 0 && Value <= 3 ? Value : 0;
-        Form.Computers.Set(1, (Sides & 1) != 0);
-        Form.Computers.Set(2, (Sides & 2) != 0);
-        Form.ComputerPlayer1->setChecked((Sides & 1) != 0);
-        Form.ComputerPlayer2->setChecked((Sides & 2) != 0);
-        break;
-    }
-    case TSettingKind::ShowScore:
-        Form.ShowScore1->setChecked(Value != 0);
-        Form.ScoreBar->setVisible(Value != 0);
-        break;
-    case TSettingKind::WindowGeometry:
-    case TSettingKind::WindowScreen: break;
-    }
 }
 
 } // namespace
@@ -237,7 +138,7 @@ bool TGameView::event(QEvent* Event)
     // whose shortcut override nobody took). F10 and Alt with a menu's letter open the menus.
     if (Event->type() == QEvent::ShortcutOverride) {
         const auto* Key = static_cast<QKeyEvent*>(Event);
-        if (Key->key() == Qt::Key_Alt || Key->key() == Qt::Key_Meta || PlayersHaveKey(FForm->Keys, *Key)) {
+        if (Key->key() == Qt::Key_Alt || Key->key() == Qt::Key_Meta || PlayersHaveKey(FForm->Settings().Keys, *Key)) {
             Event->accept();
             return true;
         }
@@ -269,7 +170,7 @@ void TGameView::keyPressEvent(QKeyEvent* Event)
     // With a result shown, Enter or Space starts the next match, unless a player has that key.
     const int Key = Event->key();
     if ((Key == Qt::Key_Return || Key == Qt::Key_Enter || Key == Qt::Key_Space) && !Event->isAutoRepeat() &&
-        FForm->Label1->isVisible() && !PlayersHaveKey(FForm->Keys, *Event))
+        FForm->Label1->isVisible() && !PlayersHaveKey(FForm->Settings().Keys, *Event))
         FForm->NewGame1Click();
 }
 
@@ -282,7 +183,7 @@ TForm1::TForm1(QWidget* Parent) : QMainWindow(Parent)
     setFont(GameFont(QStringLiteral("MS Sans Serif"), 11));
 
     Timer1 = new TTimer(this);
-    Timer1->SetInterval(30);
+    Timer1->SetInterval(FSettings.GameSpeed);
     Timer1->OnTimer = [this] { Timer1Timer(); };
 
     BuildCursorImage(CursorImage);
@@ -315,7 +216,6 @@ TForm1::TForm1(QWidget* Parent) : QMainWindow(Parent)
     View1 = MainMenu1->addMenu(QStringLiteral("&View"));
     ShowScore1 = View1->addAction(QStringLiteral("Show Score"), this, [this] { ShowScore1Click(); });
     ShowScore1->setCheckable(true);
-    ShowScore1->setChecked(true);
     FullScreen1 = View1->addAction(QStringLiteral("Full Screen"), this, [this] { FullScreen1Click(); });
     FullScreen1->setCheckable(true);
     FullScreen1->setShortcut(QKeySequence(Qt::Key_F11));
@@ -355,7 +255,7 @@ void TForm1::showEvent(QShowEvent* Event)
     if (!FShown) {
         FShown = true;
         // Where the game last ended; else the default size, centred.
-        if (RestoreWindowPlacement(*this, Placement))
+        if (RestoreWindowPlacement(*this, {FSettings.WindowGeometry, FSettings.WindowScreen}))
             return;
         // The menu bar's height is only certain once the window is laid out for showing.
         const QSize Missing = FClientRequest - View->size();
@@ -382,8 +282,6 @@ void TForm1::changeEvent(QEvent* Event)
 
 void TForm1::FormCreate()
 {
-    FillColorTable(ColorTable);
-
     // The match has made both playfields, with the default keys and settings.
     Scale = 2;
     Screens[1]->SetScale(Scale);
@@ -632,7 +530,7 @@ TTickCommands TForm1::CheckKeyPress()
     GetKeyboardState(State);
     TTickCommands Commands{};
     for (int I = 1; I <= 2; ++I)
-        Commands[I] = CommandFromKeys(State, Keys, I);
+        Commands[I] = CommandFromKeys(State, FSettings.Keys, I);
     Computers.Decide(Match, Commands);
     return Commands;
 }
@@ -654,38 +552,41 @@ void TForm1::ShowResult(TMatchResult Result)
 
 void TForm1::ReadIniFile()
 {
-    const TIniFile Ini(SettingsFileName());
-    for (const TSetting& Setting : Settings) {
-        if (IsWindowSetting(Setting.Kind))
-            WindowSetting(*this, Setting) = Ini.ReadString(SettingsSection, Setting.Ident, {});
-        else
-            StoreSetting(*this, Setting, Ini.ReadInteger(SettingsSection, Setting.Ident, SettingValue(*this, Setting)));
-    }
+    TSettings Read = FSettings;
+    Read.Load(TIniFile(SettingsFileName()));
+    SetSettings(Read);
 }
 
 void TForm1::WriteIniFile()
 {
     TIniFile Ini(SettingsFileName());
-    for (const TSetting& Setting : Settings) {
-        // The window's place is written only once there is one; a file without it stays so.
-        if (IsWindowSetting(Setting.Kind)) {
-            if (const std::string& Text = WindowSetting(*this, Setting); !Text.empty())
-                Ini.WriteString(SettingsSection, Setting.Ident, Text);
-        } else {
-            Ini.WriteInteger(SettingsSection, Setting.Ident, SettingValue(*this, Setting));
-        }
-    }
+    FSettings.Save(Ini);
     Ini.UpdateFile();
+}
+
+void TForm1::SetSettings(const TSettings& Settings)
+{
+    FSettings = Settings;
+    // A new interval restarts the timer's count, so only a change sets it.
+    if (Timer1->Interval() != Settings.GameSpeed)
+        Timer1->SetInterval(Settings.GameSpeed);
+    Match.Apply(Settings);
+    Computers.Set(1, Settings.ComputerPlays(1));
+    Computers.Set(2, Settings.ComputerPlays(2));
+    ComputerPlayer1->setChecked(Settings.ComputerPlays(1));
+    ComputerPlayer2->setChecked(Settings.ComputerPlays(2));
+    ShowScore1->setChecked(Settings.ShowScore);
+    ScoreBar->setVisible(Settings.ShowScore);
 }
 
 void TForm1::WriteWindowPlacement()
 {
-    Placement = CaptureWindowPlacement(*this);
+    const TWindowPlacement Placement = CaptureWindowPlacement(*this);
+    FSettings.WindowGeometry = Placement.Geometry;
+    FSettings.WindowScreen = Placement.Screen;
     try {
         TIniFile Ini(SettingsFileName());
-        for (const TSetting& Setting : Settings)
-            if (IsWindowSetting(Setting.Kind))
-                Ini.WriteString(SettingsSection, Setting.Ident, WindowSetting(*this, Setting));
+        FSettings.SaveText(Ini);
         Ini.UpdateFile();
     } catch (const std::exception&) {
         // The game is ending: an error box now would only hold the player up. The next start
@@ -731,7 +632,9 @@ void TForm1::ComputerPlayerClick(int Player, const QAction* Item)
 {
     // At once, also in the middle of a match; kept at once too, as a menu's tick mark is expected
     // to be.
-    Computers.Set(Player, Item->isChecked());
+    TSettings Changed = FSettings;
+    Changed.SetComputerPlays(Player, Item->isChecked());
+    SetSettings(Changed);
     RunHandler([this] { WriteIniFile(); });
 }
 
@@ -765,7 +668,9 @@ void TForm1::StartNetPlay(const THeadlessNetOptions& Options)
 
 void TForm1::ShowScore1Click()
 {
-    ScoreBar->setVisible(ShowScore1->isChecked());
+    TSettings Changed = FSettings;
+    Changed.ShowScore = ShowScore1->isChecked();
+    SetSettings(Changed);
     RunHandler([this] { WriteIniFile(); });
 }
 

@@ -15,7 +15,7 @@
 
 #include "core/ComputerPlayer.h"
 #include "core/MatchUnit.h"
-#include "core/PlayerKeys.h"
+#include "core/Settings.h"
 #include "core/SnowScreenUnit.h"
 #include "core/Bitmap.h"
 #include "desktop/WindowPlacement.h"
@@ -97,6 +97,12 @@ public:
     // Saves the window's placement alone, as the game ends; a refused write is let go.
     void WriteWindowPlacement();
 
+    // The game's settings. SetSettings puts a changed value into effect at once: the timer's
+    // interval, the match's part, the sides the computer plays. The dialogs edit a copy and hand
+    // it back.
+    const TSettings& Settings() const { return FSettings; }
+    void SetSettings(const TSettings& Settings);
+
     // The client area, in the window's own coordinates and in device pixels.
     int ClientWidth() const;
     int ClientHeight() const;
@@ -142,16 +148,11 @@ public:
     TScoreBar* ScoreBar = nullptr;
     TPauseControl* Pause = nullptr;
 
-    // The match, and its fields under the names the dialogs and the settings file use.
+    // The match, and its fields under the names the window uses.
     TMatch Match;
     std::array<std::unique_ptr<TSnowScreen>, 3>& Screens = Match.Screens;   // [1] left, [2] right
     std::array<bool, 3>& MoveSkip = Match.MoveSkip;
-    TPlayerKeys Keys = DefaultKeys;                                         // [player 1..2][action 1..6]
     TComputerSides Computers;                                               // the sides the computer plays
-    std::int16_t& ElevationRate = Match.ElevationRate;
-    std::uint8_t& NumSurfaces = Match.NumSurfaces;
-    bool& Sabotage = Match.Sabotage;
-    bool& MultiColor = Match.MultiColor;
     float& Hue = Match.Hue;
 
     // Fields of the window.
@@ -161,8 +162,6 @@ public:
     std::uint8_t Scale = 0;
     TBitmap CursorBitmap;
     bool Resizing = false;
-    // Where the window was when the game last ended, as the settings file holds it.
-    TWindowPlacement Placement;
 
 protected:
     void showEvent(QShowEvent* Event) override;
@@ -177,6 +176,7 @@ private:
     // Each player's command for this tick: from the keys and pads, or from the computer.
     TTickCommands CheckKeyPress();
     void ComputerPlayerClick(int Player, const QAction* Item);
+    TSettings FSettings;
     QColor FBrush;                  // the button face, for the margins around the picture
     bool FShown = false;
     QSize FClientRequest;           // the client size FormCreate asked for

@@ -31,7 +31,7 @@ TEST_F(ComputerMenu, AnItemTakesOverItsSideAtOnceAndGivesItBack)
     // In the middle of a match, with player 2's up key held: the computer goes its own way,
     // down towards its guiding lines, and player 1 stays at the keys.
     Tick(5);
-    Hold({Form1->Keys[2][ActionUp]});
+    Hold({Form1->Settings().Keys[2][ActionUp]});
     Form1->ComputerPlayer2->trigger();
     EXPECT_TRUE(Form1->ComputerPlayer2->isChecked());
     EXPECT_EQ(Sides(), 2);

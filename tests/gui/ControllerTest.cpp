@@ -404,7 +404,7 @@ TEST_F(ControllerCapture, APadInputCapturedIsStoredAndActsAsThatKeyAfterARestart
         Case.Pad->Hold(Case.Buttons, Case.Stick);
         EXPECT_TRUE(QTest::qWaitFor([] { return !ControlsForm->Timer1->Enabled(); }));
         EXPECT_EQ(CellText(Case.Col, Case.Row), Case.Text);
-        EXPECT_EQ(Form1->Keys[Case.Col + 1][Case.Row], Case.Code);
+        EXPECT_EQ(Form1->Settings().Keys[Case.Col + 1][Case.Row], Case.Code);
         Case.Pad->Hold({});
         PumpGameControllers();
     }
@@ -417,7 +417,7 @@ TEST_F(ControllerCapture, APadInputCapturedIsStoredAndActsAsThatKeyAfterARestart
 
     Windows.reset();
     StartGame();
-    EXPECT_EQ(Form1->Keys[1][5], 143);
+    EXPECT_EQ(Form1->Settings().Keys[1][5], 143);
     EXPECT_EQ(CellText(0, 5), "Draw       - Pad 1 Y");
     EXPECT_EQ(CellText(1, 1), "Move Up    - Pad 2 Down");
     NewMatch();
@@ -448,7 +448,7 @@ TEST_F(ControllerCapture, APadPressWithoutACaptureChangesNothingInTheDialog)
     for (int Row = 0; Row < 7; ++Row)
         for (int Col = 0; Col < 2; ++Col)
             Before << CellText(Col, Row);
-    const TPlayerKeys Keys = Form1->Keys;
+    const TPlayerKeys Keys = Form1->Settings().Keys;
     for (const TButtons& Buttons : {TButtons{A}, TButtons{Down}, TButtons{B, Right}}) {
         Pad.Hold(Buttons);
         PumpGameControllers();
@@ -460,7 +460,7 @@ TEST_F(ControllerCapture, APadPressWithoutACaptureChangesNothingInTheDialog)
         for (int Col = 0; Col < 2; ++Col)
             After << CellText(Col, Row);
     EXPECT_EQ(After, Before);
-    EXPECT_EQ(Form1->Keys, Keys);
+    EXPECT_EQ(Form1->Settings().Keys, Keys);
     EXPECT_TRUE(ControlsForm->isVisible());
     EXPECT_EQ(QApplication::focusWidget(), ControlsForm->StringGrid1);
     EXPECT_EQ(ControlsForm->StringGrid1->currentRow(), 2);

@@ -95,7 +95,7 @@ TEST_F(ControlsDialog, StoredCodeAbove255ShowsByItsLow8Bits)
 {
     Start("P1_UP=321\n");
     EXPECT_EQ(CellText(0, 1), "Move Up    - A");
-    EXPECT_EQ(Form1->Keys[1][1], 321);
+    EXPECT_EQ(Form1->Settings().Keys[1][1], 321);
 }
 
 TEST_F(ControlsDialog, WriteCellLabelsOtherRowsAsMoveUpAndLeavesCellsOutsideAlone)
@@ -135,7 +135,7 @@ TEST_P(ControlsCapture, FirstKeyBecomesPlayer2DrawAndStillActs)
     ASSERT_TRUE(ControlsForm->Timer1->Enabled());
     Press(Case.Key);
 
-    EXPECT_EQ(Form1->Keys[2][5], Case.Code);
+    EXPECT_EQ(Form1->Settings().Keys[2][5], Case.Code);
     EXPECT_EQ(CellText(1, 5), QString("Draw       - ") + Case.KeyText);
     EXPECT_FALSE(ControlsForm->Timer1->Enabled());
     switch (Case.Key) {
@@ -155,9 +155,9 @@ TEST_P(ControlsCapture, FirstKeyBecomesPlayer2DrawAndStillActs)
         break;
     }
     // The hook is gone: a later key leaves the keys alone.
-    Form1->Keys[2][5] = 16;
+    ChangeSettings([](TSettings& S) { S.Keys[2][5] = 16; });
     Press(Qt::Key_Z);
-    EXPECT_EQ(Form1->Keys[2][5], 16);
+    EXPECT_EQ(Form1->Settings().Keys[2][5], 16);
 }
 
 INSTANTIATE_TEST_SUITE_P(, ControlsCapture,
@@ -175,7 +175,7 @@ TEST_F(ControlsDialog, DoubleClickOnTheHeaderRowCapturesNothing)
     EXPECT_FALSE(ControlsForm->Timer1->Enabled());
     Press(Qt::Key_Q);
     EXPECT_EQ(CellText(0, 0), "Player 1 (Left Screen)");
-    EXPECT_EQ(Form1->Keys[1][1], 68);
+    EXPECT_EQ(Form1->Settings().Keys[1][1], 68);
 }
 
 TEST_F(ControlsDialog, HidingWhileTheCellBlinksRestoresItAndKeepsTheKey)
@@ -199,7 +199,7 @@ TEST_F(ControlsDialog, HidingWhileTheCellBlinksRestoresItAndKeepsTheKey)
     EXPECT_FALSE(ControlsForm->Timer1->Enabled());
     Open();
     Press(Qt::Key_Q);
-    EXPECT_EQ(Form1->Keys[1][3], 88) << "hiding removed the hook";
+    EXPECT_EQ(Form1->Settings().Keys[1][3], 88) << "hiding removed the hook";
     EXPECT_EQ(CellText(0, 3), Saved);
 }
 
@@ -214,8 +214,8 @@ TEST_F(ControlsDialog, SecondDoubleClickMovesTheCapture)
     DoubleClickCell(1, 2);
     EXPECT_EQ(CellText(0, 1), "Move Up    - D");
     Press(Qt::Key_Q);
-    EXPECT_EQ(Form1->Keys[1][1], 68);
-    EXPECT_EQ(Form1->Keys[2][2], 81);
+    EXPECT_EQ(Form1->Settings().Keys[1][1], 68);
+    EXPECT_EQ(Form1->Settings().Keys[2][2], 81);
     EXPECT_EQ(CellText(1, 2), "Move Down  - Q");
 }
 
@@ -237,7 +237,7 @@ TEST_F(ControlsDialog, RefusedHookBlinksCapturesNothingAndHidingRestores)
     DoubleClickCell(1, 6);
     EXPECT_TRUE(ControlsForm->Timer1->Enabled());
     Press(Qt::Key_Q);
-    EXPECT_EQ(Form1->Keys[2][6], 17);
+    EXPECT_EQ(Form1->Settings().Keys[2][6], 17);
     EXPECT_TRUE(ControlsForm->Timer1->Enabled());
     ControlsForm->hide();
     EXPECT_FALSE(ControlsForm->Timer1->Enabled());

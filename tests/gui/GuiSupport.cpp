@@ -75,6 +75,13 @@ void TGameTest::ReleaseKeys()
     ReleaseAllKeys();
 }
 
+void TGameTest::ChangeSettings(const std::function<void(TSettings&)>& Change)
+{
+    TSettings Changed = Form1->Settings();
+    Change(Changed);
+    Form1->SetSettings(Changed);
+}
+
 void TGameTest::ShowActive(QWidget* Dialog, const std::function<void()>& Show)
 {
     // The offscreen platform keeps a hidden dialog as its focus window, so showing it again would

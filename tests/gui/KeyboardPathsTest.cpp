@@ -71,9 +71,9 @@ TEST_F(KeyboardPaths, F2AndAfterAResultEnterOrSpaceStartANewMatch)
 TEST_F(KeyboardPaths, NoCommandActsOnAPlayersKey)
 {
     // F2 and Space as player keys, and player 2's Ctrl, Shift and the arrows as they are.
-    Form1->Keys[1][ActionUp] = 113;    // F2
-    Form1->Keys[1][ActionDraw] = 32;   // Space
-    Form1->Keys[1][ActionErase] = 122; // F11
+    ChangeSettings([](TSettings& S) { S.Keys[1][ActionUp] = 113; });    // F2
+    ChangeSettings([](TSettings& S) { S.Keys[1][ActionDraw] = 32; });   // Space
+    ChangeSettings([](TSettings& S) { S.Keys[1][ActionErase] = 122; }); // F11
     EndMatch();
     for (const Qt::Key Key : {Qt::Key_F2, Qt::Key_Space, Qt::Key_F11}) {
         SCOPED_TRACE(Key);
@@ -93,7 +93,7 @@ TEST_F(KeyboardPaths, NoCommandActsOnAPlayersKey)
     EXPECT_TRUE(Form1->Label1->isVisible());
 
     // Without Ctrl among the keys, Ctrl+N starts a match.
-    Form1->Keys[2][ActionErase] = 46;   // Delete
+    ChangeSettings([](TSettings& S) { S.Keys[2][ActionErase] = 46; });   // Delete
     Press(Qt::Key_N, Qt::ControlModifier);
     EXPECT_TRUE(NewMatchStarted());
 }
@@ -138,7 +138,7 @@ TEST_F(KeyboardPaths, F10AndAltFOpenTheFileMenuButAloneAltDoesNot)
     EXPECT_EQ(Form1->MainMenu1->activeAction(), nullptr);
     EXPECT_TRUE(Form1->View->hasFocus());
     // With F a player's key, Alt+F is the player's.
-    Form1->Keys[1][ActionLeft] = 'F';
+    ChangeSettings([](TSettings& S) { S.Keys[1][ActionLeft] = 'F'; });
     Press(Qt::Key_F, Qt::AltModifier);
     EXPECT_FALSE(Form1->File1->isVisible());
 }

@@ -73,7 +73,7 @@ TEST_F(Pausing, ThePauseKeyEscAndTheMenuItemStopAndResumeTheMatch)
         // The match stands still, whatever a player holds.
         const int Before = Ticks;
         const std::int32_t Flakes = Screen(1).FlakeCount;
-        Hold({Form1->Keys[1][ActionUp]});
+        Hold({Form1->Settings().Keys[1][ActionUp]});
         QTest::qWait(150);
         ReleaseKeys();
         EXPECT_EQ(Ticks, Before);
@@ -134,8 +134,8 @@ TEST_F(Pausing, OnlyARunningMatchPausesAndANewGameEndsThePause)
 
 TEST_F(Pausing, APlayersKeyPlaysInsteadOfPausing)
 {
-    Form1->Keys[1][ActionUp] = 27;   // Esc
-    Form1->Keys[2][ActionDraw] = 19; // Pause
+    ChangeSettings([](TSettings& S) { S.Keys[1][ActionUp] = 27; });   // Esc
+    ChangeSettings([](TSettings& S) { S.Keys[2][ActionDraw] = 19; }); // Pause
     Press(Qt::Key_Escape);
     Press(Qt::Key_Pause);
     EXPECT_FALSE(Paused());

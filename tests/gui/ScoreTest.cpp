@@ -40,7 +40,7 @@ TEST_F(Score, ShowsThePointsTowardsTheNextRowAndTheMatchesWon)
     EXPECT_TRUE(Text.endsWith(QStringLiteral("34/80")) || Text.endsWith(QStringLiteral("35/80"))) << Text.toStdString();
 
     // A change of the rate shows at the next tick.
-    Form1->ElevationRate = 120;
+    ChangeSettings([](TSettings& S) { S.ElevationRate = 120; });
     Tick();
     EXPECT_TRUE(Form1->ScoreBar->Text().contains(QStringLiteral("/120"))) << Form1->ScoreBar->Text().toStdString();
 

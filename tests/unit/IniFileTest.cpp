@@ -24,6 +24,7 @@
 #include <QTemporaryDir>
 
 #include "core/IniFile.h"
+#include "core/IntegerText.h"
 
 namespace {
 
