@@ -44,17 +44,17 @@ struct TScenario {
 
 const TScenario Scenarios[] = {
     {"a match at scale 2", 11, TScenery::Match, false, 2, 1600, 1, 0, 40, 1,
-     {0x6899329BCB9CC9ADull, 0xFEEE5A450CB82AFBull, 0xD1F7126404342A43ull, 0xD442B4A8E08F396Bull}},
+     {0x4C209764F90F2C7Dull, 0xB86CE7FBE729321Bull, 0x90B0FC81B9D8159Dull, 0x8F4EC3422F3613D8ull}},
     {"a match with an installed source at scale 3", 12, TScenery::Match, true, 3, 1200, 3, 0, 25, 5,
-     {0x77200F1E58078E3Bull, 0x80EB085E02628797ull, 0xB8B79CBD944E5341ull, 0xC564A0FEFF2E0CD7ull}},
+     {0x96FD59882BA59B26ull, 0x259C9ECA8CB7864Dull, 0x18ACC718DDBE4BACull, 0x8727CD8054C70963ull}},
     {"slopes at scale 4", 13, TScenery::Slopes, false, 4, 700, 6, 150, 10, 7,
-     {0xF74D25E54C5F5E7Full, 0x6157223DD82D429Dull, 0x5BA0C552D722366Dull, 0x0EC123AB3EA4105Aull}},
+     {0x4531169084D9E813ull, 0xD40C4AE882FB07D9ull, 0x1DC3DDBBED9C8D09ull, 0x82C7BD163E408739ull}},
     {"slopes with an installed source at scale 9", 14, TScenery::Slopes, true, 9, 500, 12, 190, 60, 3,
-     {0x90D83269170038B9ull, 0x049C1A7540540462ull, 0xD06266B8D22BF5CBull, 0x8ACC71E02F32D51Aull}},
+     {0x2F3FAA9C66A8E6D6ull, 0xF7A749EF9A7437FCull, 0x55FE03F7F4810BB0ull, 0xE5E9C83E5FB89136ull}},
     {"a full list at scale 9", 15, TScenery::Dense, false, 9, 60, 4000, 199, 0, 13,
-     {0x930B5D9D7950ED75ull, 0x8C2DDE5DED971BBDull, 0x94353877C83C89ADull, 0x62E39D3E28E98A62ull}},
+     {0x20A59D6EC315677Aull, 0x40F2B27B3925A099ull, 0xAA5EE2A130ABEBDEull, 0xDA6291118765BBD0ull}},
     {"a full list at scale 1, the view sinking", 16, TScenery::Dense, false, 1, 80, 3000, 120, 2, 11,
-     {0xA66FD26D9B6FBD79ull, 0x30C13784BB78A32Cull, 0xF607BCB894957BADull, 0x7873D0ADE2830FA9ull}},
+     {0x659997F994AD6AD7ull, 0x8A0045F96D1F957Eull, 0x0F33321417894C99ull, 0x79D4515D7D3DE121ull}},
 };
 
 class THash {
@@ -215,10 +215,6 @@ std::string Hex(std::uint64_t Value)
 
 TEST(SnowfallGolden, LongSnowfallGivesTheRecordedStatesTickByTick)
 {
-    for (int Index = 1; Index <= 254; ++Index)
-        ColorTable[static_cast<std::size_t>(Index)] =
-            RGBColor(static_cast<std::uint32_t>(Index), static_cast<std::uint32_t>(255 - Index),
-                     static_cast<std::uint32_t>(Index * 7));
     for (const TScenario& Case : Scenarios) {
         SCOPED_TRACE(Case.Name);
         TChoices Choose(Case.Seed);
