@@ -91,8 +91,8 @@ void TReplayViewer::Watch(const TReplay& Replay)
         if (OptionsForm != nullptr && OptionsForm->isVisible())
             OptionsForm->hide();
         FForm.Recorder->Leave(FForm.Match);
-        FOwn = TOwnSettings{FForm.ElevationRate, FForm.NumSurfaces, FForm.Sabotage, FForm.MultiColor,
-                            FForm.Timer1->Interval(), GetRandomState()};
+        FOwn = TOwnSettings{FForm.Match.ElevationRate, FForm.Match.NumSurfaces, FForm.Match.Sabotage,
+                            FForm.Match.MultiColor, FForm.Timer1->Interval(), GetRandomState()};
     }
     FForm.Timer1->SetEnabled(false);
     FRun.reset();
@@ -134,10 +134,10 @@ void TReplayViewer::Leave()
     ShowBar(false);
     FForm.Options1->setEnabled(true);
     if (FOwn) {
-        FForm.ElevationRate = FOwn->ElevationRate;
-        FForm.NumSurfaces = FOwn->NumSurfaces;
-        FForm.Sabotage = FOwn->Sabotage;
-        FForm.MultiColor = FOwn->MultiColor;
+        FForm.Match.ElevationRate = FOwn->ElevationRate;
+        FForm.Match.NumSurfaces = FOwn->NumSurfaces;
+        FForm.Match.Sabotage = FOwn->Sabotage;
+        FForm.Match.MultiColor = FOwn->MultiColor;
         FForm.Timer1->SetInterval(FOwn->GameSpeed);
         SetRandomState(FOwn->Random);
         FOwn.reset();

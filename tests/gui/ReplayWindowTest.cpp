@@ -58,8 +58,8 @@ protected:
         for (; Ticks < Limit && !Form1->Label1->isVisible(); ++Ticks) {
             Between(Ticks);
             if (Ticks % 40 == 0)
-                Hold({Form1->Keys[1][(Ticks / 40) % 2 ? ActionRight : ActionDown], Form1->Keys[1][ActionDraw],
-                      Form1->Keys[2][(Ticks / 40) % 3 ? ActionLeft : ActionUp]});
+                Hold({Form1->Settings().Keys[1][(Ticks / 40) % 2 ? ActionRight : ActionDown], Form1->Settings().Keys[1][ActionDraw],
+                      Form1->Settings().Keys[2][(Ticks / 40) % 3 ? ActionLeft : ActionUp]});
             Tick();
         }
         ReleaseKeys();
@@ -98,7 +98,7 @@ TEST_F(ReplayWindow, AMatchWatchedAgainEndsInTheSamePictureAndResult)
     EXPECT_EQ(Form1->Recorder->LastMatch()->Changes.size(), 3u);   // and the hue set back
 
     // The players' keys do nothing while the replay plays.
-    Hold({Form1->Keys[1][ActionUp], Form1->Keys[1][ActionErase], Form1->Keys[2][ActionDraw]});
+    Hold({Form1->Settings().Keys[1][ActionUp], Form1->Settings().Keys[1][ActionErase], Form1->Settings().Keys[2][ActionDraw]});
     Form1->Viewer->WatchLastMatch1->trigger();
     ASSERT_TRUE(Form1->Viewer->Watching());
     EXPECT_FALSE(Form1->Label1->isVisible());
@@ -167,26 +167,28 @@ TEST_F(ReplayWindow, EscLeavesTheReplayAndThePlayersSettingsComeBack)
     PlayToResult(300);
     Form1->NewGame1Click();
     // Other settings for the next match; the replay plays with its own.
-    Form1->ElevationRate = 44;
-    Form1->MultiColor = true;
+    TSettings Other = Form1->Settings();
+    Other.ElevationRate = 44;
+    Other.MultiColor = true;
+    Form1->SetSettings(Other);
     const std::uint32_t Interval = Form1->Timer1->Interval();
     Form1->Viewer->WatchLastMatch1->trigger();
     ASSERT_TRUE(Form1->Viewer->Watching());
-    EXPECT_EQ(Form1->ElevationRate, 9);
-    EXPECT_FALSE(Form1->MultiColor);
+    EXPECT_EQ(Form1->Match.ElevationRate, 9);
+    EXPECT_FALSE(Form1->Match.MultiColor);
     Tick(10);
     QTest::keyClick(Form1->View, Qt::Key_Escape);
     EXPECT_FALSE(Form1->Viewer->Watching());
     EXPECT_FALSE(Form1->Viewer->Bar->isVisible());
     EXPECT_TRUE(Form1->Options1->isEnabled());
-    EXPECT_EQ(Form1->ElevationRate, 44);
-    EXPECT_TRUE(Form1->MultiColor);
+    EXPECT_EQ(Form1->Match.ElevationRate, 44);
+    EXPECT_TRUE(Form1->Match.MultiColor);
     EXPECT_EQ(Form1->Timer1->Interval(), Interval);
     EXPECT_TRUE(Form1->Timer1->Enabled());   // a new match runs
     // The keys steer again.
     Form1->Timer1->SetEnabled(false);
     const std::int32_t Before = Screen(1).CursorY;
-    Hold({Form1->Keys[1][ActionUp]});
+    Hold({Form1->Settings().Keys[1][ActionUp]});
     Tick(3);
     ReleaseKeys();
     EXPECT_LT(Screen(1).CursorY, Before);

@@ -43,7 +43,6 @@ bool SamePictures(const TMatch& A, const TMatch& B)
 TEST(MatchState, RestoredMatchesReplayTheSameTicks)
 {
     ASSERT_EQ(CurrentRandomSource(), nullptr);
-    FillColorTable(ColorTable);
     const std::vector<TSyncCase> Cases = {
         {"default", 11, [](TMatch&) {}},
         {"multi-colour, no sabotage", 12, [](TMatch& M) { M.MultiColor = true; M.Sabotage = false; }},
@@ -108,7 +107,6 @@ TEST(MatchState, RestoredMatchesReplayTheSameTicks)
 TEST(MatchState, HashSeesEveryFieldThatDecidesTheMatch)
 {
     ASSERT_EQ(CurrentRandomSource(), nullptr);
-    FillColorTable(ColorTable);
     RandSeed(5);
     auto Match = std::make_unique<TMatch>();
     Match->NewGame();

@@ -90,7 +90,6 @@ protected:
     void SetUp() override
     {
         ASSERT_EQ(CurrentRandomSource(), nullptr);
-        FillColorTable(ColorTable);
     }
 };
 
