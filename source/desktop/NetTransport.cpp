@@ -17,6 +17,17 @@ bool EnsureEnet()
 // ENet's own resends, acknowledgements and pings run on this wake.
 constexpr int WakeMs = 5;
 
+// No message of the game is longer than a full commands datagram (about 1 KB): a peer cannot
+// make ENet gather anything much bigger (its own limits are 32 MB).
+constexpr std::size_t MaxPacketBytes = 4096;
+constexpr std::size_t MaxWaitingBytes = 256 * 1024;
+
+void Limit(ENetHost* Host)
+{
+    Host->maximumPacketSize = MaxPacketBytes;
+    Host->maximumWaitingData = MaxWaitingBytes;
+}
+
 qint64 NowMs()
 {
     return QDateTime::currentMSecsSinceEpoch();
@@ -55,6 +66,7 @@ bool TNetTransport::Host(const QString& Address, std::uint16_t Port, QString& Er
         Error = QStringLiteral("Port %1 is in use or not allowed.").arg(Port);
         return false;
     }
+    Limit(FHost);
     FNotifier = std::make_unique<QSocketNotifier>(static_cast<qintptr>(FHost->socket), QSocketNotifier::Read);
     connect(FNotifier.get(), &QSocketNotifier::activated, this, [this] { Pump(); });
     FWake.start();
@@ -79,6 +91,7 @@ bool TNetTransport::Join(const QString& HostName, std::uint16_t Port, QString& E
         Error = QStringLiteral("The network could not be started.");
         return false;
     }
+    Limit(FHost);
     FPeer = enet_host_connect(FHost, &Remote, Net::ChannelCount, 0);
     if (FPeer == nullptr) {
         Error = QStringLiteral("%1 cannot be reached.").arg(HostName);
