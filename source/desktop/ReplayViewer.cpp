@@ -11,7 +11,6 @@
 #include <QToolBar>
 
 #include "core/ReplayFiles.h"
-#include "desktop/OptionsUnit.h"
 #include "desktop/PauseControl.h"
 #include "desktop/PictureLabel.h"
 #include "desktop/ReplayRecorder.h"
@@ -86,13 +85,9 @@ TReplayViewer::~TReplayViewer() = default;
 
 void TReplayViewer::Watch(const TReplay& Replay)
 {
-    if (!FOwn) {
-        // Options closed first, so what they save is the player's own.
-        if (OptionsForm != nullptr && OptionsForm->isVisible())
-            OptionsForm->hide();
+    if (!FOwnRandom) {
         FForm.Recorder->Leave(FForm.Match);
-        FOwn = TOwnSettings{FForm.Match.ElevationRate, FForm.Match.NumSurfaces, FForm.Match.Sabotage,
-                            FForm.Match.MultiColor, FForm.Timer1->Interval(), GetRandomState()};
+        FOwnRandom = GetRandomState();
     }
     FForm.Timer1->SetEnabled(false);
     FRun.reset();
@@ -101,7 +96,6 @@ void TReplayViewer::Watch(const TReplay& Replay)
     FForm.Label1->hide();
     // The match's own pause (and its Esc) rest while the replay has the window.
     FForm.Pause->MatchEnded();
-    FForm.Options1->setEnabled(false);
     FForm.Timer1->SetInterval(FReplay.Settings.GameSpeed);
     FPaused = false;
     ShowBar(true);
@@ -132,15 +126,11 @@ void TReplayViewer::Leave()
     FForm.Timer1->SetEnabled(false);
     FRun.reset();
     ShowBar(false);
-    FForm.Options1->setEnabled(true);
-    if (FOwn) {
-        FForm.Match.ElevationRate = FOwn->ElevationRate;
-        FForm.Match.NumSurfaces = FOwn->NumSurfaces;
-        FForm.Match.Sabotage = FOwn->Sabotage;
-        FForm.Match.MultiColor = FOwn->MultiColor;
-        FForm.Timer1->SetInterval(FOwn->GameSpeed);
-        SetRandomState(FOwn->Random);
-        FOwn.reset();
+    // The player's settings, as they stand now, back on the match and the timer.
+    FForm.SetSettings(FForm.Settings());
+    if (FOwnRandom) {
+        SetRandomState(*FOwnRandom);
+        FOwnRandom.reset();
     }
 }
 

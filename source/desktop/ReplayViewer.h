@@ -57,14 +57,6 @@ public:
     QLabel* TimeLabel = nullptr;
 
 private:
-    struct TOwnSettings {
-        std::int16_t ElevationRate;
-        std::uint8_t NumSurfaces;
-        bool Sabotage;
-        bool MultiColor;
-        std::uint32_t GameSpeed;
-        TRandomState Random;
-    };
     void WatchLastMatchClick();
     void WatchReplayClick();
     void SaveReplayAsClick();
@@ -76,7 +68,7 @@ private:
     TForm1& FForm;
     TReplay FReplay;
     std::unique_ptr<TReplayRun> FRun;
-    std::optional<TOwnSettings> FOwn;
+    std::optional<TRandomState> FOwnRandom;   // the game's generator as the replay found it
     bool FPaused = false;
     int FSpeed = 1;
     bool FMovingSlider = false;

@@ -567,10 +567,14 @@ void TForm1::WriteIniFile()
 void TForm1::SetSettings(const TSettings& Settings)
 {
     FSettings = Settings;
-    // A new interval restarts the timer's count, so only a change sets it.
-    if (Timer1->Interval() != Settings.GameSpeed)
-        Timer1->SetInterval(Settings.GameSpeed);
-    Match.Apply(Settings);
+    // While a replay plays, the match and its timer are the replay's: the settings act once it
+    // is left.
+    if (Viewer == nullptr || !Viewer->Watching()) {
+        // A new interval restarts the timer's count, so only a change sets it.
+        if (Timer1->Interval() != Settings.GameSpeed)
+            Timer1->SetInterval(Settings.GameSpeed);
+        Match.Apply(Settings);
+    }
     Computers.Set(1, Settings.ComputerPlays(1));
     Computers.Set(2, Settings.ComputerPlays(2));
     ComputerPlayer1->setChecked(Settings.ComputerPlays(1));

@@ -16,7 +16,8 @@ QString Run(const QString& Program, const QStringList& Arguments, const QProcess
 
 class TVirtualDisplay {
 public:
-    TVirtualDisplay();
+    // Screen: width x height x depth of its one screen.
+    explicit TVirtualDisplay(const QString& Screen = QStringLiteral("1920x1080x24"));
     ~TVirtualDisplay();
     TVirtualDisplay(const TVirtualDisplay&) = delete;
     TVirtualDisplay& operator=(const TVirtualDisplay&) = delete;

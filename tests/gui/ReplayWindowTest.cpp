@@ -16,6 +16,7 @@
 #include "core/MatchState.h"
 #include "core/ReplayCheck.h"
 #include "core/ReplayFiles.h"
+#include "core/Settings.h"
 #include "desktop/CommandLine.h"
 #include "desktop/OptionsUnit.h"
 #include "desktop/ReplayRecorder.h"
@@ -103,7 +104,6 @@ TEST_F(ReplayWindow, AMatchWatchedAgainEndsInTheSamePictureAndResult)
     ASSERT_TRUE(Form1->Viewer->Watching());
     EXPECT_FALSE(Form1->Label1->isVisible());
     EXPECT_TRUE(Form1->Viewer->Bar->isVisible());
-    EXPECT_FALSE(Form1->Options1->isEnabled());
     WatchToTheEnd();
     ReleaseKeys();
     EXPECT_EQ(StateHash(Form1->Match), Hash);
@@ -167,22 +167,28 @@ TEST_F(ReplayWindow, EscLeavesTheReplayAndThePlayersSettingsComeBack)
     PlayToResult(300);
     Form1->NewGame1Click();
     // Other settings for the next match; the replay plays with its own.
-    TSettings Other = Form1->Settings();
-    Other.ElevationRate = 44;
-    Other.MultiColor = true;
-    Form1->SetSettings(Other);
+    TSettings Mine = Form1->Settings();
+    Mine.ElevationRate = 44;
+    Mine.MultiColor = true;
+    Form1->SetSettings(Mine);
     const std::uint32_t Interval = Form1->Timer1->Interval();
     Form1->Viewer->WatchLastMatch1->trigger();
     ASSERT_TRUE(Form1->Viewer->Watching());
     EXPECT_EQ(Form1->Match.ElevationRate, 9);
     EXPECT_FALSE(Form1->Match.MultiColor);
     Tick(10);
+    // Changed while the replay plays: kept, and in effect once it is left.
+    Mine.Sabotage = true;
+    Form1->SetSettings(Mine);
+    EXPECT_FALSE(Form1->Match.Sabotage);
+    Tick(10);
+    EXPECT_EQ(Form1->Viewer->Run()->Mismatch(), std::nullopt);
     QTest::keyClick(Form1->View, Qt::Key_Escape);
     EXPECT_FALSE(Form1->Viewer->Watching());
     EXPECT_FALSE(Form1->Viewer->Bar->isVisible());
-    EXPECT_TRUE(Form1->Options1->isEnabled());
     EXPECT_EQ(Form1->Match.ElevationRate, 44);
     EXPECT_TRUE(Form1->Match.MultiColor);
+    EXPECT_TRUE(Form1->Match.Sabotage);
     EXPECT_EQ(Form1->Timer1->Interval(), Interval);
     EXPECT_TRUE(Form1->Timer1->Enabled());   // a new match runs
     // The keys steer again.
