@@ -1,5 +1,6 @@
 // Frostvel: two players, one keyboard, snow.
 #include <QApplication>
+#include <QCoreApplication>
 #include <QIcon>
 #include <QTimer>
 #include <cmath>
@@ -14,6 +15,7 @@
 #include "desktop/GameWindows.h"
 #include "desktop/GameControllers.h"
 #include "desktop/KeyboardInput.h"
+#include "desktop/NetHeadless.h"
 #ifdef FROSTVEL_PROBE
 #include "desktop/Probe.h"
 #endif
@@ -105,6 +107,11 @@ int main(int argc, char** argv)
                      Check.Line.c_str());
         return Check.ExitCode;
     }
+    // A match over the network without a window needs no display either.
+    if (Command.Headless) {
+        QCoreApplication App(argc, argv);
+        return RunHeadlessNetMatch(Command.Net);
+    }
     if (!HasDisplay()) {
         std::fputs("frostvel: no display to open a window on; start it from a desktop session, "
                    "or under a virtual one: xvfb-run -a frostvel\n", stderr);
@@ -136,6 +143,8 @@ int main(int argc, char** argv)
         },
         Qt::QueuedConnection);
     Form1->show();
+    if (Command.Network)
+        QTimer::singleShot(0, Form1, [Options = Command.Net] { Form1->StartNetPlay(Options); });
     if (!Command.ReplayFile.isEmpty())
         QTimer::singleShot(0, Form1, [Name = Command.ReplayFile] { Form1->Viewer->WatchFile(Name); });
     return QApplication::exec();

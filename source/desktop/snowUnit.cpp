@@ -7,6 +7,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QScreen>
@@ -20,9 +21,12 @@
 #include "core/IniFile.h"
 #include "core/KeyState.h"
 #include "desktop/Input.h"
-#include "desktop/Randomize.h"
+#include "desktop/NetDialog.h"
+#include "desktop/NetWindow.h"
 #include "desktop/ReplayRecorder.h"
 #include "desktop/ReplayViewer.h"
+#include "core/Random.h"
+#include "desktop/Randomize.h"
 #include "desktop/Timer.h"
 #include "desktop/PauseControl.h"
 #include "desktop/PictureLabel.h"
@@ -228,13 +232,22 @@ TForm1::TForm1(QWidget* Parent) : QMainWindow(Parent)
 
     Recorder = new TReplayRecorder(this);
     Viewer = new TReplayViewer(*this);
+    // Playing over the network has a group of its own, just above Exit.
+    NetPlay1 = new QAction(QStringLiteral("Play Over Network..."), this);
+    connect(NetPlay1, &QAction::triggered, this, [this] { NetPlay1Click(); });
+    File1->insertAction(Exit1, NetPlay1);
+    File1->insertSeparator(Exit1);
     // A match under way when the game ends is kept as left.
     connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { Recorder->Leave(Match); });
 
     FormCreate();
 }
 
-TForm1::~TForm1() = default;
+TForm1::~TForm1()
+{
+    // A match over the network ends first: it tells the peer and puts back this side's settings.
+    delete NetPlay;
+}
 
 void TForm1::showEvent(QShowEvent* Event)
 {
@@ -590,6 +603,9 @@ void TForm1::WriteWindowPlacement()
 
 void TForm1::NewGame1Click()
 {
+    // A new game leaves a match over the network (the peer is told at once).
+    delete NetPlay;
+    NetPlay = nullptr;
     Timer1->SetEnabled(false);
     NewGame();
 }
@@ -624,6 +640,34 @@ void TForm1::ComputerPlayerClick(int Player, const QAction* Item)
     Changed.SetComputerPlays(Player, Item->isChecked());
     SetSettings(Changed);
     RunHandler([this] { WriteIniFile(); });
+}
+
+void TForm1::NetPlay1Click()
+{
+    TNetDialog Dialog(this);
+    if (Dialog.exec() != QDialog::Accepted || Dialog.Choice() == TNetDialog::TChoice::None)
+        return;
+    THeadlessNetOptions Options;
+    Options.Host = Dialog.Choice() == TNetDialog::TChoice::Host;
+    Options.Address = Options.Host ? QString() : Dialog.JoinHost();
+    Options.Port = Options.Host ? Dialog.HostPort() : Dialog.JoinPort();
+    StartNetPlay(Options);
+}
+
+void TForm1::StartNetPlay(const THeadlessNetOptions& Options)
+{
+    // The match over the network keeps its own replay; the local one is left as at a new game.
+    Viewer->Leave();
+    Recorder->Leave(Match);
+    delete NetPlay;
+    NetPlay = new TNetWindow(*this, this);
+    QString Error;
+    if (!NetPlay->Start(Options, Error)) {
+        delete NetPlay;
+        NetPlay = nullptr;
+        QMessageBox::warning(this, QStringLiteral("Play Over Network"), Error);
+        NewGame();
+    }
 }
 
 void TForm1::ShowScore1Click()

@@ -27,6 +27,8 @@ class QMenuBar;
 class QPainter;
 class TTimer;
 class TForm1;
+class TNetWindow;
+struct THeadlessNetOptions;
 class TReplayRecorder;
 class TReplayViewer;
 class TPauseControl;
@@ -85,6 +87,11 @@ public:
     void About1Click();
     void ComputerPlayer1Click();
     void ComputerPlayer2Click();
+    void NetPlay1Click();
+    // Hosts or joins a match over the network in this window (the menu, or the command line).
+    void StartNetPlay(const THeadlessNetOptions& Options);
+    // Shows who won and stops the match.
+    void ShowResult(TMatchResult Result);
     void ShowScore1Click();
     void FullScreen1Click();
     // Saves the window's placement alone, as the game ends; a refused write is let go.
@@ -124,6 +131,7 @@ public:
     QAction* Options1 = nullptr;
     QAction* ComputerPlayer1 = nullptr;   // checked while the computer plays that side
     QAction* ComputerPlayer2 = nullptr;
+    QAction* NetPlay1 = nullptr;
     QAction* N1 = nullptr;
     QAction* Exit1 = nullptr;
     QMenu* View1 = nullptr;
@@ -133,6 +141,7 @@ public:
     QMenu* Help1 = nullptr;
     QAction* About1 = nullptr;
     TGameView* View = nullptr;
+    TNetWindow* NetPlay = nullptr;    // the match over the network, while there is one
     TReplayRecorder* Recorder = nullptr;  // keeps every match played
     TReplayViewer* Viewer = nullptr;      // plays a kept match back
     QLabel* PausedLabel = nullptr;
@@ -164,7 +173,6 @@ private:
     void BuildCursorBitmap();
     void ComposeBand(int FirstRow, int Rows);
     void DrawCursor(QPainter& Painter, const TSnowScreen& Screen, QPoint Origin);
-    void ShowResult(TMatchResult Result);
     // Each player's command for this tick: from the keys and pads, or from the computer.
     TTickCommands CheckKeyPress();
     void ComputerPlayerClick(int Player, const QAction* Item);
