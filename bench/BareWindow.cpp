@@ -3,7 +3,7 @@
 // Qt::PreciseTimer.
 //   bare_window startup        shows a 640 x 436 picture once (start-up to the first frame)
 //   bare_window tick INTERVAL  on every timeout counts a tick and repaints the picture
-// It reports through the probe's counters (source/desktop/Probe.h).
+// It reports through the probe's counters (Probe.h).
 #include <QApplication>
 #include <QMainWindow>
 #include <QMenuBar>

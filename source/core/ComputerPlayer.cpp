@@ -379,3 +379,20 @@ void TComputerSides::Decide(const TMatch& Match, TTickCommands& Commands)
         if (FComputers[I])
             Commands[I] = FComputers[I]->Decide(Match);
 }
+
+TComputerSides::TState TComputerSides::SaveState() const
+{
+    TState State;
+    for (int I = 1; I <= 2; ++I)
+        if (FComputers[I])
+            State.Computers[I] = *FComputers[I];
+    State.Seed = Seed;
+    return State;
+}
+
+void TComputerSides::RestoreState(const TState& State)
+{
+    for (int I = 1; I <= 2; ++I)
+        FComputers[I] = State.Computers[I] ? std::make_unique<TComputerPlayer>(*State.Computers[I]) : nullptr;
+    Seed = State.Seed;
+}

@@ -12,6 +12,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 #include "core/MatchUnit.h"
 
@@ -85,6 +86,15 @@ public:
     // Replaces the commands of the sides the computers play with their decisions; both look at
     // the match before either side acts.
     void Decide(const TMatch& Match, TTickCommands& Commands);
+
+    // Everything the computers remember, as a value: restored with the match's state, they
+    // go on deciding exactly as they would have.
+    struct TState {
+        std::array<std::optional<TComputerPlayer>, 3> Computers;
+        std::uint64_t Seed = 0;
+    };
+    TState SaveState() const;
+    void RestoreState(const TState& State);
 
     std::uint64_t Seed = 0;
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/Determinism.h"
 #include "core/Random.h"
 
 TMatch::TMatch(const TMatchSettings& Settings)

@@ -31,6 +31,29 @@ std::int32_t FromSource(std::int32_t n)
     return std::clamp(InstalledSource->Next(n), std::int32_t{0}, n - 1);
 }
 
+namespace {
+
+TGenerator AfterPeek = Generator;   // the generator after the words PeekBits looked at
+
+} // namespace
+
+std::uint64_t PeekBits(bool Draw)
+{
+    if (Draw)
+        Generator = AfterPeek;
+    AfterPeek = Generator;
+    std::uint64_t Bits = 0;
+    for (int I = 0; I < 64; ++I)
+        Bits |= (AfterPeek.Next() >> 63) << I;
+    return Bits;
+}
+
+void Skip(int Count)
+{
+    for (int I = 0; I < Count; ++I)
+        Generator.Next();
+}
+
 std::uint64_t Rejecting(std::uint64_t Product, std::uint32_t Range)
 {
     const std::uint32_t Threshold = (0u - Range) % Range;

@@ -112,6 +112,14 @@ private:
     // ReleaseAbove for a cell of the world (0 <= X < ScreenWidth, 0 <= Y < GridHeight), with
     // the list's length in Count.
     void ReleaseAboveCell(int X, int Y, std::int32_t& Count);
+    // The settled snow of the cells X - 1, X and X + 1 of row Row becomes falling flakes, in
+    // release order for the number drawn (LeftFirst: Random(2) was 1), appended to a list of
+    // Count flakes; gives the new length.
+    std::int32_t ReleaseRow(int X, int Row, bool LeftFirst, std::int32_t Count);
+    // MoveFlakes with its random numbers drawn through a TDraws (TRandomBits from the built-in
+    // generator, or one Random(2) for each draw).
+    template <typename TDraws>
+    void StepFlakes();
     // Paints the pixel of cell (X, Y); the snowfall step paints its own cells the same way.
     void PaintCell(int X, int Y, std::uint32_t Stored);
 };

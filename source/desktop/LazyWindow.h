@@ -5,6 +5,7 @@
 // makes the window, a child of the main window, which deletes it.
 
 #include <QPointer>
+#include <cstddef>
 
 class QWidget;
 
@@ -24,6 +25,8 @@ public:
     operator T*() { return Get(); }
     // The window if it has been built, without building it.
     T* IfMade() const { return FWindow; }
+    // Compared with nullptr: whether it has been built (and builds nothing).
+    bool operator==(std::nullptr_t) const { return FWindow.isNull(); }
     void Destroy()
     {
         delete FWindow.data();

@@ -2,11 +2,13 @@
 
 #include <QAction>
 #include <QBackingStore>
+#include <QCoreApplication>
 #include <QCloseEvent>
 #include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QPaintEvent>
 #include <QPaintEngine>
 #include <QPainter>
@@ -21,6 +23,11 @@
 #include "core/IniFile.h"
 #include "core/KeyState.h"
 #include "desktop/Input.h"
+#include "desktop/NetDialog.h"
+#include "desktop/NetWindow.h"
+#include "desktop/ReplayRecorder.h"
+#include "desktop/ReplayViewer.h"
+#include "core/Random.h"
 #include "desktop/Randomize.h"
 #include "desktop/Timer.h"
 #include "desktop/PauseControl.h"
@@ -187,6 +194,14 @@ void TGameView::keyPressEvent(QKeyEvent* Event)
 {
     // The keyboard is polled each tick; key events end here so that nothing else acts on them.
     Event->accept();
+    // While a replay plays, Esc leaves it and Space pauses it; no other key does anything.
+    if (FForm->Viewer->Watching()) {
+        if (Event->key() == Qt::Key_Escape && !Event->isAutoRepeat())
+            FForm->NewGame1Click();
+        else if (Event->key() == Qt::Key_Space && !Event->isAutoRepeat())
+            FForm->Viewer->SetPaused(!FForm->Viewer->Paused());
+        return;
+    }
     // With a result shown, Enter or Space starts the next match, unless a player has that key.
     const int Key = Event->key();
     if ((Key == Qt::Key_Return || Key == Qt::Key_Enter || Key == Qt::Key_Space) && !Event->isAutoRepeat() &&
@@ -250,10 +265,24 @@ TForm1::TForm1(QWidget* Parent) : QMainWindow(Parent)
     MainMenu1->setCornerWidget(ScoreBar, Qt::TopRightCorner);
     Pause = new TPauseControl(*this, *Timer1, *PausedLabel, *Pause1);
 
+    Recorder = new TReplayRecorder(this);
+    Viewer = new TReplayViewer(*this);
+    // Playing over the network has a group of its own, just above Exit.
+    NetPlay1 = new QAction(QStringLiteral("Play Over Network..."), this);
+    connect(NetPlay1, &QAction::triggered, this, [this] { NetPlay1Click(); });
+    File1->insertAction(Exit1, NetPlay1);
+    File1->insertSeparator(Exit1);
+    // A match under way when the game ends is kept as left.
+    connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { Recorder->Leave(Match); });
+
     FormCreate();
 }
 
-TForm1::~TForm1() = default;
+TForm1::~TForm1()
+{
+    // A match over the network ends first: it tells the peer and puts back this side's settings.
+    delete NetPlay;
+}
 
 void TForm1::showEvent(QShowEvent* Event)
 {
@@ -273,6 +302,8 @@ void TForm1::showEvent(QShowEvent* Event)
 
 void TForm1::closeEvent(QCloseEvent* Event)
 {
+    // The window's place is kept without the replay's bar, and the settings as the player had them.
+    Viewer->Leave();
     WriteWindowPlacement();
     QMainWindow::closeEvent(Event);
 }
@@ -494,7 +525,10 @@ void TForm1::FormResize()
 void TForm1::NewGame()
 {
     View->repaint();
+    Viewer->Leave();
+    Recorder->BeforeNewGame(Match);
     Match.NewGame();
+    Recorder->AfterNewGame(Match, Timer1->Interval());
     Computers.NewMatch();
     Label1->hide();
     Pause->MatchStarted();
@@ -504,7 +538,14 @@ void TForm1::NewGame()
 
 void TForm1::Timer1Timer()
 {
-    const TMatchResult Result = Match.Tick(CheckKeyPress());
+    if (Viewer->Watching()) {
+        Viewer->TimerTick();
+        return;
+    }
+    const TTickCommands Commands = CheckKeyPress();
+    Recorder->Tick(Match, Commands);
+    const TMatchResult Result = Match.Tick(Commands);
+    Recorder->Ticked(Match, Result);
     View->RequestFrame();
     ScoreBar->Refresh();
     if (Result != TMatchResult::Running)
@@ -554,10 +595,14 @@ void TForm1::WriteIniFile()
 void TForm1::SetSettings(const TSettings& Settings)
 {
     FSettings = Settings;
-    // A new interval restarts the timer's count, so only a change sets it.
-    if (Timer1->Interval() != Settings.GameSpeed)
-        Timer1->SetInterval(Settings.GameSpeed);
-    Match.Apply(Settings);
+    // While a replay plays, the match and its timer are the replay's: the settings act once it
+    // is left.
+    if (Viewer == nullptr || !Viewer->Watching()) {
+        // A new interval restarts the timer's count, so only a change sets it.
+        if (Timer1->Interval() != Settings.GameSpeed)
+            Timer1->SetInterval(Settings.GameSpeed);
+        Match.Apply(Settings);
+    }
     Computers.Set(1, Settings.ComputerPlays(1));
     Computers.Set(2, Settings.ComputerPlays(2));
     ComputerPlayer1->setChecked(Settings.ComputerPlays(1));
@@ -586,6 +631,9 @@ void TForm1::WriteWindowPlacement()
 
 void TForm1::NewGame1Click()
 {
+    // A new game leaves a match over the network (the peer is told at once).
+    delete NetPlay;
+    NetPlay = nullptr;
     Timer1->SetEnabled(false);
     NewGame();
 }
@@ -620,6 +668,34 @@ void TForm1::ComputerPlayerClick(int Player, const QAction* Item)
     Changed.SetComputerPlays(Player, Item->isChecked());
     SetSettings(Changed);
     RunHandler([this] { WriteIniFile(); });
+}
+
+void TForm1::NetPlay1Click()
+{
+    TNetDialog Dialog(this);
+    if (Dialog.exec() != QDialog::Accepted || Dialog.Choice() == TNetDialog::TChoice::None)
+        return;
+    THeadlessNetOptions Options;
+    Options.Host = Dialog.Choice() == TNetDialog::TChoice::Host;
+    Options.Address = Options.Host ? QString() : Dialog.JoinHost();
+    Options.Port = Options.Host ? Dialog.HostPort() : Dialog.JoinPort();
+    StartNetPlay(Options);
+}
+
+void TForm1::StartNetPlay(const THeadlessNetOptions& Options)
+{
+    // The match over the network keeps its own replay; the local one is left as at a new game.
+    Viewer->Leave();
+    Recorder->Leave(Match);
+    delete NetPlay;
+    NetPlay = new TNetWindow(*this, this);
+    QString Error;
+    if (!NetPlay->Start(Options, Error)) {
+        delete NetPlay;
+        NetPlay = nullptr;
+        QMessageBox::warning(this, QStringLiteral("Play Over Network"), Error);
+        NewGame();
+    }
 }
 
 void TForm1::ShowScore1Click()

@@ -31,6 +31,10 @@ class QPainter;
 class QTransform;
 class TTimer;
 class TForm1;
+class TNetWindow;
+struct THeadlessNetOptions;
+class TReplayRecorder;
+class TReplayViewer;
 class TPauseControl;
 class TScoreBar;
 
@@ -96,6 +100,11 @@ public:
     void About1Click();
     void ComputerPlayer1Click();
     void ComputerPlayer2Click();
+    void NetPlay1Click();
+    // Hosts or joins a match over the network in this window (the menu, or the command line).
+    void StartNetPlay(const THeadlessNetOptions& Options);
+    // Shows who won and stops the match.
+    void ShowResult(TMatchResult Result);
     void ShowScore1Click();
     void FullScreen1Click();
     // Saves the window's placement alone, as the game ends; a refused write is let go.
@@ -135,6 +144,7 @@ public:
     QAction* Options1 = nullptr;
     QAction* ComputerPlayer1 = nullptr;   // checked while the computer plays that side
     QAction* ComputerPlayer2 = nullptr;
+    QAction* NetPlay1 = nullptr;
     QAction* N1 = nullptr;
     QAction* Exit1 = nullptr;
     QMenu* View1 = nullptr;
@@ -144,6 +154,9 @@ public:
     QMenu* Help1 = nullptr;
     QAction* About1 = nullptr;
     TGameView* View = nullptr;
+    TNetWindow* NetPlay = nullptr;    // the match over the network, while there is one
+    TReplayRecorder* Recorder = nullptr;  // keeps every match played
+    TReplayViewer* Viewer = nullptr;      // plays a kept match back
     QLabel* PausedLabel = nullptr;
     TScoreBar* ScoreBar = nullptr;
     TPauseControl* Pause = nullptr;
@@ -173,7 +186,6 @@ private:
     void SizeBackBuffer();
     void BuildCursorBitmap();
     bool EnlargeIntoDevice(QPainter& Painter, const QTransform& Device, const QRect& Picture);
-    void ShowResult(TMatchResult Result);
     // Each player's command for this tick: from the keys and pads, or from the computer.
     TTickCommands CheckKeyPress();
     void ComputerPlayerClick(int Player, const QAction* Item);

@@ -31,7 +31,10 @@ bool ToUtf16(std::string_view Utf8, bool BigEndian, std::string& Bytes)
 
 std::string FromUtf16(std::string_view Bytes)
 {
-    QStringDecoder Decoder(Bytes.substr(0, 2) == "\xFE\xFF" ? QStringConverter::Utf16BE : QStringConverter::Utf16LE);
+    // The mark is the first two bytes alone: a U+FEFF after it is text, which the decoder would
+    // otherwise drop as a second mark.
+    QStringDecoder Decoder(Bytes.substr(0, 2) == "\xFE\xFF" ? QStringConverter::Utf16BE : QStringConverter::Utf16LE,
+                           QStringConverter::Flag::ConvertInitialBom);
     const QString Text = Decoder(QByteArrayView(Bytes.data() + 2, static_cast<qsizetype>(Bytes.size() - 2)));
     return Text.toStdString();
 }

@@ -31,5 +31,6 @@ void Require(bool Holds, const char* What);
 // is not UTF-8 that such a file could hold.
 bool ToUtf16(std::string_view Utf8, bool BigEndian, std::string& Bytes);
 
-// The text of well-formed UTF-16 behind its byte-order mark, in UTF-8.
+// The text of well-formed UTF-16 behind its byte-order mark, in UTF-8; a U+FEFF after the mark
+// is text.
 std::string FromUtf16(std::string_view Bytes);

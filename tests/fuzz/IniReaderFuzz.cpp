@@ -66,10 +66,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
         return 0;
     if (Bytes.substr(0, 2) == "\xFF\xFE" || Bytes.substr(0, 2) == "\xFE\xFF")
         return 0;
-    // One byte order or the other, as the input's length has it: half the work of both.
+    // One byte order or the other, as the input's length has it: half the work of both. A UTF-8
+    // mark gives way to the UTF-16 one; after it, a U+FEFF would be text.
     const bool BigEndian = Bytes.size() % 2 != 0;
+    const std::string_view Text = Bytes.substr(0, 3) == "\xEF\xBB\xBF" ? Bytes.substr(3) : Bytes;
     std::string Wide;
-    if (!ToUtf16(Bytes, BigEndian, Wide))
+    if (!Text.empty() && Text[0] == '\0')
+        return 0;
+    if (!ToUtf16(Text, BigEndian, Wide))
         return 0;
     const TIniFile WideIni(FuzzFileName, Wide);
     for (const TFuzzKey& Key : SettingsKeys)

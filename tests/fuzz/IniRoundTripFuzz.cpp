@@ -113,9 +113,10 @@ bool IsWrittenLine(std::string_view Content, std::string_view Key)
 // Before and After line by line: every line of Before is in After unchanged, or is one of the
 // keys' lines rewritten as Key=Value with the key spelt as before; what After adds is the keys'
 // lines and the section header, each ending with a break Before uses (LF when it has none).
-void CheckOtherLinesSurvive(std::string_view Before, std::string_view After)
+void CheckOtherLinesSurvive(std::string_view Before, std::string_view After, bool MayHaveMark)
 {
-    if (Before.substr(0, 3) == "\xEF\xBB\xBF") {
+    // Only an 8-bit file's first bytes can be a UTF-8 mark; in a UTF-16 file they are text.
+    if (MayHaveMark && Before.substr(0, 3) == "\xEF\xBB\xBF") {
         Require(After.substr(0, 3) == "\xEF\xBB\xBF", "the byte-order mark stays");
         Before.remove_prefix(3);
         After.remove_prefix(3);
@@ -205,9 +206,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
     const std::string_view Mark = Bytes.substr(0, 2);
     if (Mark == "\xFF\xFE" || Mark == "\xFE\xFF") {
         Require(Saved.substr(0, 2) == Mark, "a UTF-16 file keeps its byte order");
-        CheckOtherLinesSurvive(FromUtf16(Bytes), FromUtf16(Saved));
+        CheckOtherLinesSurvive(FromUtf16(Bytes), FromUtf16(Saved), false);
     } else {
-        CheckOtherLinesSurvive(Bytes, Saved);
+        CheckOtherLinesSurvive(Bytes, Saved, true);
     }
     return 0;
 }
