@@ -15,12 +15,7 @@ Net::TMatchSettings MatchSettingsFromFile(int& ComputerSides)
 {
     TSettings Read;
     Read.Load(TIniFile(SettingsFileName()));
-    Net::TMatchSettings S;
-    S.GameSpeed = static_cast<std::uint8_t>(std::clamp<std::uint32_t>(Read.GameSpeed, 1, 60));
-    S.ElevationRate = std::max<std::int16_t>(Read.ElevationRate, 1);
-    S.NumSurfaces = Read.NumSurfaces;
-    S.Sabotage = Read.Sabotage;
-    S.MultiColor = Read.MultiColor;
+    const Net::TMatchSettings S = NetSettingsOf(Read);
     ComputerSides = Read.ComputerPlayer & 3;
     return S;
 }

@@ -8,8 +8,20 @@
 
 #include <QDateTime>
 #include <QSysInfo>
+#include <algorithm>
 #include <cstdio>
 #include <memory>
+
+Net::TMatchSettings NetSettingsOf(const TSettings& Settings)
+{
+    Net::TMatchSettings Net;
+    Net.GameSpeed = static_cast<std::uint8_t>(std::clamp<std::uint32_t>(Settings.GameSpeed, 1, 60));
+    Net.ElevationRate = std::max<std::int16_t>(Settings.ElevationRate, 1);
+    Net.NumSurfaces = Settings.NumSurfaces;
+    Net.Sabotage = Settings.Sabotage;
+    Net.MultiColor = Settings.MultiColor;
+    return Net;
+}
 
 Net::TVersion ThisGameVersion()
 {

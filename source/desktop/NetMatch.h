@@ -18,11 +18,16 @@
 #include "core/MatchState.h"
 #include "core/MatchUnit.h"
 #include "core/NetSession.h"
+#include "core/Settings.h"
 #include "desktop/LanDiscovery.h"
 #include "desktop/NetTransport.h"
 
 // This build's version as the handshake carries it.
 Net::TVersion ThisGameVersion();
+
+// The part of this machine's settings that a host offers for a match; brought into the ranges the
+// handshake takes, whatever the settings file held.
+Net::TMatchSettings NetSettingsOf(const TSettings& Settings);
 
 class TNetMatch : public QObject {
     Q_OBJECT

@@ -67,12 +67,7 @@ bool TNetWindow::Start(const THeadlessNetOptions& Options, QString& Error)
     bool Linked = false;
     if (Options.Host) {
         const TSettings& Own = FForm.Settings();
-        Net::TMatchSettings Settings;
-        Settings.GameSpeed = static_cast<std::uint8_t>(std::clamp<std::uint32_t>(Own.GameSpeed, 1, 60));
-        Settings.ElevationRate = std::max<std::int16_t>(Own.ElevationRate, 1);
-        Settings.NumSurfaces = Own.NumSurfaces;
-        Settings.Sabotage = Own.Sabotage;
-        Settings.MultiColor = Own.MultiColor;
+        const Net::TMatchSettings Settings = NetSettingsOf(Own);
         Linked = FNet.Host(Options.Address, Options.Port, Settings, Options.TickLimit, Error);
         if (Linked) {
             Show(QStringLiteral("Waiting for a player to join on port %1").arg(FNet.Transport().LocalPort()),
