@@ -11,6 +11,8 @@
 #include <QToolBar>
 
 #include "core/ReplayFiles.h"
+#include "desktop/NetMatch.h"
+#include "desktop/NetWindow.h"
 #include "desktop/PauseControl.h"
 #include "desktop/PictureLabel.h"
 #include "desktop/ReplayRecorder.h"
@@ -45,6 +47,10 @@ TReplayViewer::TReplayViewer(TForm1& Form) : QObject(&Form), FForm(Form)
     connect(SaveReplayAs1, &QAction::triggered, this, [this] { SaveReplayAsClick(); });
     File->insertActions(Before, {WatchLastMatch1, WatchReplay1, SaveReplayAs1});
     File->insertSeparator(Before);
+    connect(File, &QMenu::aboutToShow, this, [this] {
+        WatchLastMatch1->setEnabled(!NetMatchOn());
+        WatchReplay1->setEnabled(!NetMatchOn());
+    });
 
     Bar = new QToolBar(QStringLiteral("Replay"), &Form);
     Bar->setObjectName(QStringLiteral("ReplayBar"));
@@ -83,8 +89,16 @@ TReplayViewer::TReplayViewer(TForm1& Form) : QObject(&Form), FForm(Form)
 
 TReplayViewer::~TReplayViewer() = default;
 
+bool TReplayViewer::NetMatchOn() const
+{
+    return FForm.NetPlay != nullptr && !FForm.NetPlay->Net().Over();
+}
+
 void TReplayViewer::Watch(const TReplay& Replay)
 {
+    // A replay takes the match's place: under a network match the two machines would part.
+    if (NetMatchOn())
+        return;
     if (!FOwnRandom) {
         FForm.Recorder->Leave(FForm.Match);
         FOwnRandom = GetRandomState();

@@ -29,8 +29,10 @@ public:
     ~TReplayViewer() override;
 
     bool Watching() const { return FRun != nullptr; }
-    // Starts watching Replay (a copy is kept). Replaces a replay being watched.
+    // Starts watching Replay (a copy is kept). Replaces a replay being watched. Does nothing
+    // during a match over the network, whose menu items are off then.
     void Watch(const TReplay& Replay);
+    bool NetMatchOn() const;
     // Starts watching the file, or says why it cannot be played; false then.
     bool WatchFile(const QString& FileName);
     // Goes back to the player's own settings; the caller starts the next match.

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QMenu>
 #include <QMessageBox>
 #include <QSlider>
 #include <QTest>
@@ -18,6 +19,7 @@
 #include "core/ReplayFiles.h"
 #include "core/Settings.h"
 #include "desktop/CommandLine.h"
+#include "desktop/NetHeadless.h"
 #include "desktop/OptionsUnit.h"
 #include "desktop/ReplayRecorder.h"
 #include "desktop/ReplayViewer.h"
@@ -265,6 +267,35 @@ TEST_F(ReplayWindow, ABadFileIsRefusedWithAMessage)
     EXPECT_FALSE(Form1->Viewer->WatchFile(Bad));
     EXPECT_TRUE(Text.contains("truncated")) << Text.toStdString();
     EXPECT_FALSE(Form1->Viewer->Watching());
+}
+
+// A replay takes the match's place, so under a match over the network the two machines would
+// part: the items are off and a replay asked for anyway is not started.
+TEST_F(ReplayWindow, NoReplayIsWatchedDuringAMatchOverTheNetwork)
+{
+    StartSeeded("NumSurfaces=2");
+    PlayToResult(300);
+    Form1->Recorder->Leave(Form1->Match);
+    ASSERT_TRUE(Form1->Recorder->LastMatch());
+    const TReplay Last = *Form1->Recorder->LastMatch();
+
+    THeadlessNetOptions Host;
+    Host.Host = true;
+    Host.Address = QStringLiteral("127.0.0.1");
+    Host.Port = 0;   // any free port: nobody joins
+    Form1->StartNetPlay(Host);
+    ASSERT_NE(Form1->NetPlay, nullptr);
+    emit Form1->File1->aboutToShow();
+    EXPECT_FALSE(Form1->Viewer->WatchLastMatch1->isEnabled());
+    EXPECT_FALSE(Form1->Viewer->WatchReplay1->isEnabled());
+    Form1->Viewer->Watch(Last);
+    EXPECT_FALSE(Form1->Viewer->Watching());
+
+    Form1->NewGame1Click();   // leaves the network match
+    emit Form1->File1->aboutToShow();
+    EXPECT_TRUE(Form1->Viewer->WatchLastMatch1->isEnabled());
+    Form1->Viewer->Watch(Last);
+    EXPECT_TRUE(Form1->Viewer->Watching());
 }
 
 TEST(ReplayCommandLine, TheReplayOptionsTakeAFile)
