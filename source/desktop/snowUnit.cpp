@@ -1,6 +1,7 @@
 #include "desktop/snowUnit.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
@@ -51,9 +52,9 @@ void BuildCursorImage(TBitmap& Image)
 }
 
 // The settings of the file, in the order they are read and written: the seventeen of the game's
-// first version, then which sides the computer plays.
+// first version, then which sides the computer plays and how well.
 enum class TSettingKind : std::uint8_t {
-    GameSpeed, ElevationRate, NumSurfaces, Sabotage, MultiColor, Key, ComputerPlayer
+    GameSpeed, ElevationRate, NumSurfaces, Sabotage, MultiColor, Key, ComputerPlayer, ComputerLevel
 };
 
 struct TSetting {
@@ -84,6 +85,7 @@ constexpr TSetting Settings[] = {
     {"P2_DRAW", TSettingKind::Key, 2, 5},
     {"P2_ERASE", TSettingKind::Key, 2, 6},
     {"ComputerPlayer", TSettingKind::ComputerPlayer},
+    {"ComputerLevel", TSettingKind::ComputerLevel},
 };
 
 // The field's value as the file stores it: booleans as 1 and 0, the interval as signed.
@@ -98,6 +100,7 @@ std::int32_t SettingValue(const TForm1& Form, const TSetting& Setting)
     case TSettingKind::Key: return Form.Keys[Setting.Player][Setting.Action];
     case TSettingKind::ComputerPlayer:
         return (Form.Computers.Plays(1) ? 1 : 0) + (Form.Computers.Plays(2) ? 2 : 0);
+    case TSettingKind::ComputerLevel: return ComputerLevelValue(Form.Computers.Level());
     }
     return 0;
 }
@@ -121,6 +124,7 @@ void StoreSetting(TForm1& Form, const TSetting& Setting, std::int32_t Value)
         Form.ComputerPlayer2->setChecked((Sides & 2) != 0);
         break;
     }
+    case TSettingKind::ComputerLevel: Form.SetComputerLevel(ComputerLevelFromValue(Value)); break;
     }
 }
 
@@ -250,6 +254,16 @@ TForm1::TForm1(QWidget* Parent) : QMainWindow(Parent)
     ComputerPlayer2 = File1->addAction(QStringLiteral("Computer Plays Player 2"), this,
                                        [this] { ComputerPlayer2Click(); });
     ComputerPlayer2->setCheckable(true);
+    ComputerLevel1 = File1->addMenu(QStringLiteral("Computer Level"));
+    auto* Levels = new QActionGroup(ComputerLevel1);
+    const QString LevelNames[] = {QStringLiteral("Easy"), QStringLiteral("Normal"), QStringLiteral("Hard")};
+    for (std::size_t I = 0; I < ComputerLevelItems.size(); ++I) {
+        const auto Level = static_cast<TComputerLevel>(I);
+        ComputerLevelItems[I] = ComputerLevel1->addAction(LevelNames[I], this, [this, Level] { ComputerLevelClick(Level); });
+        ComputerLevelItems[I]->setCheckable(true);
+        Levels->addAction(ComputerLevelItems[I]);
+    }
+    SetComputerLevel(TComputerLevel::Normal);
     N1 = File1->addSeparator();
     Exit1 = File1->addAction(QStringLiteral("Exit"), this, [this] { Exit1Click(); });
     Help1 = MainMenu1->addMenu(QStringLiteral("Help"));
@@ -582,6 +596,19 @@ void TForm1::ComputerPlayerClick(int Player, const QAction* Item)
     // At once, also in the middle of a match; kept at once too, as a menu's tick mark is expected
     // to be.
     Computers.Set(Player, Item->isChecked());
+    RunHandler([this] { WriteIniFile(); });
+}
+
+void TForm1::SetComputerLevel(TComputerLevel Level)
+{
+    Computers.SetLevel(Level);
+    ComputerLevelItems[static_cast<std::size_t>(Level)]->setChecked(true);
+}
+
+void TForm1::ComputerLevelClick(TComputerLevel Level)
+{
+    // At once, for the computers playing now too, and kept at once like the sides.
+    SetComputerLevel(Level);
     RunHandler([this] { WriteIniFile(); });
 }
 

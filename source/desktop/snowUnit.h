@@ -80,6 +80,9 @@ public:
     void About1Click();
     void ComputerPlayer1Click();
     void ComputerPlayer2Click();
+    void ComputerLevelClick(TComputerLevel Level);
+    // The level of every computer, and the menu's check mark on it.
+    void SetComputerLevel(TComputerLevel Level);
 
     // The client area, in the window's own coordinates and in device pixels.
     int ClientWidth() const;
@@ -108,6 +111,8 @@ public:
     QAction* Options1 = nullptr;
     QAction* ComputerPlayer1 = nullptr;   // checked while the computer plays that side
     QAction* ComputerPlayer2 = nullptr;
+    QMenu* ComputerLevel1 = nullptr;                      // Easy, Normal, Hard: one checked
+    std::array<QAction*, 3> ComputerLevelItems{};
     QAction* N1 = nullptr;
     QAction* Exit1 = nullptr;
     QMenu* Help1 = nullptr;
