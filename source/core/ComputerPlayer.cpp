@@ -21,7 +21,8 @@ constexpr int FunnelBoxColumns = 8;
 constexpr int FunnelBoxRows = 12;
 
 enum TRank : std::uint8_t {
-    RankDanger,        // a surface holding snow that lies near the top of the view; a lid at home
+    RankDanger,        // a surface holding snow that lies near the top of the view
+    RankLidHome,       // a line over the own funnel
     RankGuide,         // a missing cell of a guiding line
     RankHolding,       // a surface in the snow's way that holds snow
     RankInTheWay,      // any other surface in the snow's way
@@ -139,7 +140,7 @@ void TComputerPlayer::NewMatch()
     FGuideGap = static_cast<int>(FChoices.Below(static_cast<std::uint32_t>(Style().MaxGuideGap) + 1));
     FParkDX = static_cast<int>(FChoices.Below(21)) - 10;
     FParkRows = 8 + static_cast<int>(FChoices.Below(12));
-    FAwayDistance = 30 + static_cast<int>(FChoices.Below(40));
+    FAwayDistance = static_cast<int>(FChoices.Below(10));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -227,8 +228,10 @@ TComputerPlayer::TTarget TComputerPlayer::OwnTarget(const TSnowScreen& Own, int 
         const int PathEnd = Guide >= 0 ? Guide : TMatch::LedgeRow(Own);
         const bool Lid = Play.GuardsFunnel && std::abs(X - Own.ScreenWidth / 2) <= FunnelBoxColumns &&
                          Y >= LastFreeRow(Own) - FunnelBoxRows;
-        if ((Holder >= 0 && SnowTop(Own, Holder, Y) - Own.Elevation < Play.DangerRows) || (Lid && Y < PathEnd))
+        if (Holder >= 0 && SnowTop(Own, Holder, Y) - Own.Elevation < Play.DangerRows)
             Target.Rank = RankDanger;
+        else if (Lid && Y < PathEnd)
+            Target.Rank = RankLidHome;
         else if (Y < PathEnd && Holder >= 0)
             Target.Rank = RankHolding;
         else if (Y < PathEnd && Play.ClearsInTheWay)
@@ -380,17 +383,20 @@ void TComputerPlayer::Plan(const TMatch& Match)
 {
     // Whether to visit the opponent's funnel, and if so its lid's cells as candidates.
     const TStyle& Play = Style();
-    const bool Guard = Play.GuardsFunnel && OpponentNearFunnel(Match);
-    if (!Match.Sabotage || FHomeRank <= RankGuide || Guard) {
+    const bool LongMatch = Match.ElevationRate >= LongMatchRate && (Play.VisitChance != 0 || Play.Attacks);
+    // In a match that scoring would not end, Hard stays at the opponent's funnel, keeping it
+    // lidded, until snow near its own top calls it home.
+    const bool AllOut = LongMatch && Play.Attacks;
+    const bool Guard = Play.GuardsFunnel && !AllOut && OpponentNearFunnel(Match);
+    if (!Match.Sabotage || FHomeRank <= (AllOut ? RankDanger : RankGuide) || Guard) {
         // Home needs mending or guarding first.
         FVisitTicks = 0;
         return;
     }
     const TSnowScreen& Opponent = *Match.Screens[3 - FPlayer];
-    const bool LongMatch = Match.ElevationRate >= LongMatchRate && (Play.VisitChance != 0 || Play.Attacks);
     if (FVisitTicks > 0) {
         --FVisitTicks;
-    } else if (FHomeRank > RankInTheWay) {
+    } else if (AllOut || FHomeRank > RankInTheWay) {
         bool Visit = false;
         if (Play.Attacks) {
             // A lid pays while the opponent is away from its funnel and cannot clear it at once.
@@ -401,10 +407,14 @@ void TComputerPlayer::Plan(const TMatch& Match)
             Visit = FChoices.Below(LongMatch ? 30 : Play.VisitChance) == 0;
         }
         if (Visit)
-            FVisitTicks = Play.Attacks ? 60 + static_cast<int>(FChoices.Below(140)) : VisitTicks;
+            FVisitTicks = Play.Attacks ? 200 + static_cast<int>(FChoices.Below(400)) : VisitTicks;
     }
     if (FVisitTicks == 0)
         return;
+    if (AllOut)
+        FCount = static_cast<std::size_t>(std::remove_if(FCandidates.begin(), FCandidates.begin() + static_cast<std::ptrdiff_t>(FCount),
+                                                         [](const TTarget& Target) { return Target.Rank > RankDanger; }) -
+                                          FCandidates.begin());
     const std::size_t Before = FCount;
     for (int X = TMatch::FunnelFirst(Opponent); X <= TMatch::FunnelLast(Opponent); ++X)
         AddCandidate(LidTarget(Opponent, X), false);
