@@ -96,7 +96,7 @@ struct TComputerPlayer::TStyle {
 
 const TComputerPlayer::TStyle& TComputerPlayer::Style() const
 {
-    static constexpr TStyle Easy{18, false, false, 8, true, 12, 0, false, false, false};
+    static constexpr TStyle Easy{18, false, false, 8, true, 56, 0, false, false, false};
     static constexpr TStyle Normal{24, true, true, 0, false, 0, 300, false, false, false};
     static constexpr TStyle Hard{24, true, true, 0, false, 0, 0, true, true, true};
     switch (FLevel) {
@@ -137,7 +137,8 @@ void TComputerPlayer::NewMatch()
     FWait = 0;
     // The plan of this match. (Drawn whatever the level, so that a level changed in the middle
     // of a match finds one.)
-    FGuideGap = static_cast<int>(FChoices.Below(static_cast<std::uint32_t>(Style().MaxGuideGap) + 1));
+    FGuideGap = Style().MaxGuideGap / 2 +
+                static_cast<int>(FChoices.Below(static_cast<std::uint32_t>(Style().MaxGuideGap / 2) + 1));
     FParkDX = static_cast<int>(FChoices.Below(21)) - 10;
     FParkRows = 8 + static_cast<int>(FChoices.Below(12));
     FAwayDistance = static_cast<int>(FChoices.Below(10));
