@@ -1,11 +1,10 @@
 #include "ScriptedPlayers.h"
 
 #include <algorithm>
-#include <bit>
 #include <cstdlib>
-#include <cstring>
 #include <random>
 
+#include "core/CellScan.h"
 #include "core/ComputerPlayer.h"
 
 namespace {
@@ -58,21 +57,8 @@ void ForEachSurface(const TSnowScreen& S, TVisit&& Visit)
 {
     const int Top = std::max<int>(S.Elevation, 1);
     const int Bottom = std::min(S.Elevation + S.ViewRows() - 1, TMatch::LedgeRow(S) - 1);
-    for (int X = 1; X < S.ScreenWidth - 1; ++X) {
-        const auto* Column = reinterpret_cast<const unsigned char*>(S.Pixels[X]);
-        for (int Y = Top; Y <= Bottom; Y += 8) {
-            std::uint64_t Word = 0;
-            std::memcpy(&Word, Column + Y, sizeof Word);
-            constexpr std::uint64_t Low7 = 0x7F7F7F7F7F7F7F7Full;
-            std::uint64_t Zeros = ~(((Word & Low7) + Low7) | Word | Low7);
-            while (Zeros != 0) {
-                const int Row = Y + std::countr_zero(Zeros) / 8;
-                Zeros &= Zeros - 1;
-                if (Row <= Bottom)
-                    Visit(X, Row);
-            }
-        }
-    }
+    for (int X = 1; X < S.ScreenWidth - 1; ++X)
+        ForEachCellOfKind(S.Pixels[X], TPixelType::surface, Top, Bottom, [&](int Row) { Visit(X, Row); });
 }
 
 // The cursor's distance to a cell, in cells.

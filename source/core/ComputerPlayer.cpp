@@ -1,10 +1,9 @@
 #include "core/ComputerPlayer.h"
 
 #include <algorithm>
-#include <bit>
 #include <cstdlib>
-#include <cstring>
 
+#include "core/CellScan.h"
 #include "core/Random.h"
 
 namespace {
@@ -58,18 +57,6 @@ int SnowTop(const TSnowScreen& S, int Column, int Y)
     return Top;
 }
 
-// The snow cells of eight rows of a column, as the bits of a byte.
-std::uint8_t SnowBits(const TPixelType* Cells)
-{
-    std::uint64_t Word = 0;
-    std::memcpy(&Word, Cells, sizeof Word);
-    constexpr std::uint64_t Low7 = 0x7F7F7F7F7F7F7F7Full;
-    constexpr std::uint64_t Snow = 0x0101010101010101ull * static_cast<std::uint8_t>(TPixelType::snow);
-    const std::uint64_t Other = Word ^ Snow;   // zero bytes where there is snow
-    const std::uint64_t Zeros = ~(((Other & Low7) + Low7) | Other | Low7);
-    return static_cast<std::uint8_t>(((Zeros >> 7) * 0x0102040810204080ull) >> 56);
-}
-
 } // namespace
 
 TComputerLevel ComputerLevelFromValue(std::int64_t Value)
@@ -83,11 +70,13 @@ TComputerLevel ComputerLevelFromValue(std::int64_t Value)
 
 struct TComputerPlayer::TStyle {
     int DangerRows;              // snow lying this close to the top of the view is cleared first
+    bool ClearsHolding;          // erases lines in the snow's way that hold snow
     bool ClearsInTheWay;         // erases lines in the snow's way before they hold snow
     bool ClearsBelow;            // erases lines under the guides that hold snow
     int ReactionTicks;           // the ticks it takes to turn to a new goal
     bool HalfSpeed;              // holds its keys only every other tick
     int MaxGuideGap;             // its guides leave out up to this many columns beside each wall
+    int GuideHole;               // and this many somewhere along each guide
     std::uint32_t VisitChance;   // one chance in this many a tick to visit the opponent; 0 never
     bool ClearsJams;             // erases its guide where snow jams on it near the top, to redraw it
     bool GuardsFunnel;           // clears a lid at once and stays by its funnel while the opponent is near
@@ -96,9 +85,9 @@ struct TComputerPlayer::TStyle {
 
 const TComputerPlayer::TStyle& TComputerPlayer::Style() const
 {
-    static constexpr TStyle Easy{18, false, false, 8, true, 56, 0, false, false, false};
-    static constexpr TStyle Normal{24, true, true, 0, false, 0, 300, false, false, false};
-    static constexpr TStyle Hard{24, true, true, 0, false, 0, 0, true, true, true};
+    static constexpr TStyle Easy{70, false, false, false, 8, true, 6, 18, 0, false, false, false};
+    static constexpr TStyle Normal{24, true, true, true, 0, false, 0, 0, 300, false, false, false};
+    static constexpr TStyle Hard{24, true, true, true, 0, false, 0, 0, 0, true, true, true};
     switch (FLevel) {
     case TComputerLevel::Easy: return Easy;
     case TComputerLevel::Hard: return Hard;
@@ -137,8 +126,8 @@ void TComputerPlayer::NewMatch()
     FWait = 0;
     // The plan of this match. (Drawn whatever the level, so that a level changed in the middle
     // of a match finds one.)
-    FGuideGap = Style().MaxGuideGap / 2 +
-                static_cast<int>(FChoices.Below(static_cast<std::uint32_t>(Style().MaxGuideGap / 2) + 1));
+    FGuideGap = static_cast<int>(FChoices.Below(static_cast<std::uint32_t>(Style().MaxGuideGap) + 1));
+    FGuideHoles = {10 + static_cast<int>(FChoices.Below(31)), 10 + static_cast<int>(FChoices.Below(31))};
     FParkDX = static_cast<int>(FChoices.Below(21)) - 10;
     FParkRows = 8 + static_cast<int>(FChoices.Below(12));
     FAwayDistance = static_cast<int>(FChoices.Below(10));
@@ -181,6 +170,11 @@ int TComputerPlayer::GuideRowOf(const TSnowScreen& Own, int X) const
 {
     // A short guide leaves the columns beside the walls out.
     if (X <= FGuideGap || X >= Own.ScreenWidth - 1 - FGuideGap)
+        return -1;
+    // So does a guide with a hole, whose snow falls through until ice below it fills it.
+    const int FromWall = std::min(X, Own.ScreenWidth - 1 - X);
+    const int Hole = FGuideHoles[X < Own.ScreenWidth / 2 ? 0 : 1];
+    if (FromWall >= Hole && FromWall < Hole + Style().GuideHole)
         return -1;
     return GuideRow(Own, X);
 }
@@ -233,7 +227,7 @@ TComputerPlayer::TTarget TComputerPlayer::OwnTarget(const TSnowScreen& Own, int 
             Target.Rank = RankDanger;
         else if (Lid && Y < PathEnd)
             Target.Rank = RankLidHome;
-        else if (Y < PathEnd && Holder >= 0)
+        else if (Y < PathEnd && Holder >= 0 && Play.ClearsHolding)
             Target.Rank = RankHolding;
         else if (Y < PathEnd && Play.ClearsInTheWay)
             Target.Rank = RankInTheWay;
@@ -299,21 +293,8 @@ void TComputerPlayer::ScanSlice(const TSnowScreen& Own, int Slice)
         }
     };
     for (int X = First; X <= Last && Top <= Bottom; ++X) {
-        // Surface is kind 0: eight cells at a time, the zero bytes of a word marked in its
-        // high bits. (A column holds two rows below the world, so a word may reach past Bottom.)
-        const auto* Column = reinterpret_cast<const unsigned char*>(Own.Pixels[X]);
-        for (int Y = Top; Y <= Bottom; Y += 8) {
-            std::uint64_t Word = 0;
-            std::memcpy(&Word, Column + Y, sizeof Word);
-            constexpr std::uint64_t Low7 = 0x7F7F7F7F7F7F7F7Full;
-            std::uint64_t Zeros = ~(((Word & Low7) + Low7) | Word | Low7);
-            while (Zeros != 0) {
-                const int Row = Y + std::countr_zero(Zeros) / 8;
-                Zeros &= Zeros - 1;
-                if (Row <= Bottom)
-                    Consider(OwnTarget(Own, X, Row));
-            }
-        }
+        ForEachCellOfKind(Own.Pixels[X], TPixelType::surface, Top, Bottom,
+                          [&](int Row) { Consider(OwnTarget(Own, X, Row)); });
         const int Guide = GuideRowOf(Own, X);
         if (Guide >= 0 && Own.Pixels[X][Guide] != TPixelType::surface)
             Consider(OwnTarget(Own, X, Guide));
@@ -503,11 +484,10 @@ void TComputerPlayer::Remember(const TMatch& Match)
     const int Top = Own.Elevation & ~7;
     const int Bottom = std::min(Own.Elevation + Own.ViewRows(), TSnowScreen::GridHeight) - 1;
     for (int X = 1; X < Own.ScreenWidth - 1; ++X) {
-        // A column holds two rows below the world and the next column follows it, so the last
-        // word of a column stays inside the grid.
+        // Not the last column: the last eight cells of a column read into the next one.
         const TPixelType* Column = Own.Pixels[X];
         for (int Y = Top; Y <= Bottom; Y += 8)
-            FSeen[static_cast<std::size_t>(X * SeenBytes + Y / 8)] = SnowBits(Column + Y);
+            FSeen[static_cast<std::size_t>(X * SeenBytes + Y / 8)] = CellsOfKind(Column + Y, TPixelType::snow);
     }
     FSeenValid = true;
     const TSnowScreen& Opponent = *Match.Screens[3 - FPlayer];

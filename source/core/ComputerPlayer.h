@@ -8,9 +8,10 @@
 // random lines and any stray line above the guides erased; surfaces that hold snow lying near
 // the top of its view erased first. With sabotage on it now and then draws a lid over the
 // opponent's funnel. Three levels play it differently well: Easy reacts late, moves slowly,
-// leaves its guides short and erases late; Hard keeps its guides free of jammed snow, guards its
-// funnel against the opponent's cursor and lids the opponent's funnel when the opponent is away
-// from it. Whatever it chooses at random comes from a generator of its own, seeded per match, so
+// leaves holes in its guides, erases a line only once the snow on it has piled up high, and stays
+// at home; Hard keeps its guides free of jammed snow, guards its funnel against the opponent's
+// cursor, lids the opponent's funnel whenever its own field is clean, and varies where it waits
+// and how long it stays away from match to match. Whatever it chooses at random comes from a generator of its own, seeded per match, so
 // the game's random source is asked exactly what the same keys would ask of it.
 //
 // Its whole state is plain values: a copy of a computer goes on exactly as the original would.
@@ -123,6 +124,7 @@ private:
 
     // This match's plan, chosen at its start.
     int FGuideGap = 0;          // columns beside each wall that its guides leave out
+    std::array<int, 2> FGuideHoles{};   // how far from the wall the hole in each guide begins
     int FParkDX = 0;            // where it waits, beside its funnel
     int FParkRows = 15;         // and how far above the ledge
     int FAwayDistance = 40;     // how far the opponent's cursor must be from its own funnel for a lid
