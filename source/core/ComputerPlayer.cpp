@@ -8,6 +8,10 @@
 
 namespace {
 
+// The flaws of Easy's guides: the most columns beside each wall they leave out, and the width of
+// the hole in each.
+constexpr std::uint32_t MaxGuideGap = 6;
+constexpr int GuideHoleWidth = 18;
 // The longest visit to the opponent's funnel of the Normal level, in ticks.
 constexpr int VisitTicks = 150;
 // At this elevation rate and above, raising the opponent's view takes so long that a match
@@ -75,8 +79,7 @@ struct TComputerPlayer::TStyle {
     bool ClearsBelow;            // erases lines under the guides that hold snow
     int ReactionTicks;           // the ticks it takes to turn to a new goal
     bool HalfSpeed;              // holds its keys only every other tick
-    int MaxGuideGap;             // its guides leave out up to this many columns beside each wall
-    int GuideHole;               // and this many somewhere along each guide
+    bool FlawedGuides;           // its guides stop short of the walls and have a hole
     std::uint32_t VisitChance;   // one chance in this many a tick to visit the opponent; 0 never
     bool ClearsJams;             // erases its guide where snow jams on it near the top, to redraw it
     bool GuardsFunnel;           // clears a lid at once and stays by its funnel while the opponent is near
@@ -85,9 +88,9 @@ struct TComputerPlayer::TStyle {
 
 const TComputerPlayer::TStyle& TComputerPlayer::Style() const
 {
-    static constexpr TStyle Easy{70, false, false, false, 8, true, 6, 18, 0, false, false, false};
-    static constexpr TStyle Normal{24, true, true, true, 0, false, 0, 0, 300, false, false, false};
-    static constexpr TStyle Hard{24, true, true, true, 0, false, 0, 0, 0, true, true, true};
+    static constexpr TStyle Easy{70, false, false, false, 8, true, true, 0, false, false, false};
+    static constexpr TStyle Normal{24, true, true, true, 0, false, false, 300, false, false, false};
+    static constexpr TStyle Hard{24, true, true, true, 0, false, false, 0, true, true, true};
     switch (FLevel) {
     case TComputerLevel::Easy: return Easy;
     case TComputerLevel::Hard: return Hard;
@@ -126,7 +129,7 @@ void TComputerPlayer::NewMatch()
     FWait = 0;
     // The plan of this match. (Drawn whatever the level, so that a level changed in the middle
     // of a match finds one.)
-    FGuideGap = static_cast<int>(FChoices.Below(static_cast<std::uint32_t>(Style().MaxGuideGap) + 1));
+    FGuideGap = static_cast<int>(FChoices.Below(MaxGuideGap + 1));
     FGuideHoles = {10 + static_cast<int>(FChoices.Below(31)), 10 + static_cast<int>(FChoices.Below(31))};
     FParkDX = static_cast<int>(FChoices.Below(21)) - 10;
     FParkRows = 8 + static_cast<int>(FChoices.Below(12));
@@ -168,14 +171,14 @@ int TComputerPlayer::HeldColumn(const TSnowScreen& Own, int X, int Y) const
 
 int TComputerPlayer::GuideRowOf(const TSnowScreen& Own, int X) const
 {
-    // A short guide leaves the columns beside the walls out.
-    if (X <= FGuideGap || X >= Own.ScreenWidth - 1 - FGuideGap)
-        return -1;
-    // So does a guide with a hole, whose snow falls through until ice below it fills it.
-    const int FromWall = std::min(X, Own.ScreenWidth - 1 - X);
-    const int Hole = FGuideHoles[X < Own.ScreenWidth / 2 ? 0 : 1];
-    if (FromWall >= Hole && FromWall < Hole + Style().GuideHole)
-        return -1;
+    if (Style().FlawedGuides) {
+        // A short guide leaves the columns beside the walls out, and a guide with a hole lets
+        // snow fall through until ice below it fills the hole.
+        const int FromWall = std::min(X, Own.ScreenWidth - 1 - X);
+        const int Hole = FGuideHoles[X < Own.ScreenWidth / 2 ? 0 : 1];
+        if (FromWall <= FGuideGap || (FromWall >= Hole && FromWall < Hole + GuideHoleWidth))
+            return -1;
+    }
     return GuideRow(Own, X);
 }
 
