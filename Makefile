@@ -1,7 +1,9 @@
 # Frostvel: `make run` builds and starts the game, `make test` builds and runs every test: all
 # levels, then the unit and gui levels again under AddressSanitizer and UndefinedBehaviorSanitizer,
-# then a short run of each fuzz target (when clang is here). `make fuzz` runs the fuzz targets
-# for FUZZ_SECONDS each. All first install what is missing (scripts/install-deps.sh).
+# then each fuzz target over its corpus and for a fixed number of runs from a fixed seed (when
+# clang is here), and ends with one summary of all of it. `make fuzz` explores with the fuzz
+# targets for FUZZ_SECONDS each from fresh seeds. All first install what is missing
+# (scripts/install-deps.sh).
 
 # CMake's makefiles are make run from make: without this each of them says where it goes.
 MAKEFLAGS += --no-print-directory
@@ -21,7 +23,7 @@ SANITIZE     := -O1 -g -fno-omit-frame-pointer -fsanitize=address,undefined -fno
 SANITIZE_ENV := ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:detect_stack_use_after_return=1 \
                 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
-.PHONY: all deps configure build run test sanitize fuzz-build fuzz soak bench package install uninstall clean
+.PHONY: all deps configure build run test sanitize fuzz-build fuzz-check fuzz soak bench package install uninstall clean
 
 all: build
 
@@ -49,16 +51,23 @@ run: configure
 	fi
 	@$(BUILD)/frostvel
 
+# Every part runs even when one before it failed, so that the summary at the end covers all.
+SUMMARY_DIR = $(abspath $(BUILD))/test-summary
 test: build
-	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
-	@$(MAKE) --no-print-directory sanitize
-	@if [ -n "$(CLANGXX)" ]; then $(MAKE) --no-print-directory fuzz FUZZ_SECONDS=10; \
-	 else echo "make test: no clang++, so no fuzz run (scripts/install-deps.sh installs it)"; fi
+	@rm -rf $(SUMMARY_DIR) && mkdir -p $(SUMMARY_DIR)
+	@status=0; \
+	 (cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --output-junit $(SUMMARY_DIR)/1-levels.xml) || status=1; \
+	 $(MAKE) --no-print-directory sanitize SANITIZE_JUNIT=$(SUMMARY_DIR)/2-sanitize.xml || status=1; \
+	 if [ -n "$(CLANGXX)" ]; then $(MAKE) --no-print-directory fuzz-check FUZZ_JUNIT=$(SUMMARY_DIR)/3-fuzz.xml || status=1; \
+	 else echo "no clang++, so no fuzz run (scripts/install-deps.sh installs it)" > $(SUMMARY_DIR)/3-fuzz.skipped; fi; \
+	 tests/test-summary.sh $(SUMMARY_DIR) || status=1; \
+	 exit $$status
 
 sanitize: deps
 	@cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS=$(SANITIZE)" $(CMAKE_FLAGS) >/dev/null
 	@$(SANITIZE_ENV) cmake --build $(ASAN_BUILD) -j $(JOBS) --target frostvel_unit_tests frostvel_gui_tests
-	@cd $(ASAN_BUILD) && $(SANITIZE_ENV) ctest --output-on-failure -j $(JOBS) -R '^(unit|gui)\.'
+	@cd $(ASAN_BUILD) && $(SANITIZE_ENV) ctest --output-on-failure -j $(JOBS) -R '^(unit|gui)\.' \
+	  $(if $(SANITIZE_JUNIT),--output-junit $(SANITIZE_JUNIT))
 
 # A million ticks of random play on the match unit, then the real game in an X window under key
 # storms and New Game spam for SOAK_SECONDS (ten minutes), with its memory at start and end.
@@ -74,8 +83,15 @@ fuzz-build: deps
 	  "-DCMAKE_CXX_FLAGS=-fno-omit-frame-pointer -fsanitize=address,undefined,fuzzer-no-link -fno-sanitize-recover=all" >/dev/null
 	@cmake --build $(FUZZ_BUILD) -j $(JOBS) --target frostvel_fuzz
 
+# What make test runs: each target over its corpus, then a fixed number of runs from a fixed
+# seed; the same verdict every time.
+fuzz-check: fuzz-build
+	@cd $(FUZZ_BUILD) && ctest --output-on-failure -j $(JOBS) -L '^fuzz$$' $(if $(FUZZ_JUNIT),--output-junit $(FUZZ_JUNIT))
+
+# Exploring, never in CI: FUZZ_SECONDS per target from fresh seeds. New inputs go to
+# $(FUZZ_BUILD)/fuzz-corpus/, failing ones to $(FUZZ_BUILD)/fuzz-findings/.
 fuzz: fuzz-build
-	@cd $(FUZZ_BUILD) && ctest --output-on-failure -j $(JOBS) -L fuzz
+	@cd $(FUZZ_BUILD) && ctest --output-on-failure -j $(JOBS) -L '^explore$$'
 
 # The benchmark programs, then the tick-rate probe (the real game under Xvfb beside a bare
 # window); the short tables of all of them come last. PIN="taskset -c 3" pins the programs.

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <fstream>
+#include <span>
 #include <string>
 
 #include <fcntl.h>
@@ -11,27 +12,21 @@
 #include <QTemporaryDir>
 
 #include "core/IniFile.h"
+#include "core/Settings.h"
 
 namespace {
 
-const std::string Section = "Frostvel.Settings";
+const std::string Section = TSettings::Section;
 
-struct TKey {
-    const char* Name;
-    std::int32_t Value;
-};
-
-const std::array<TKey, 17> Keys{{
-    {"GameSpeed", 30}, {"ElevationRate", 80}, {"NumSurfaces", 7}, {"Sabotage", 1}, {"MultiColor", 0},
-    {"P1_UP", 68}, {"P1_DOWN", 67}, {"P1_LEFT", 88}, {"P1_RIGHT", 86}, {"P1_DRAW", 65}, {"P1_ERASE", 90},
-    {"P2_UP", 38}, {"P2_DOWN", 40}, {"P2_LEFT", 37}, {"P2_RIGHT", 39}, {"P2_DRAW", 16}, {"P2_ERASE", 17},
-}};
+// The game's keys with their defaults.
+using TKey = TSettingRow;
+constexpr std::span<const TKey> Keys{SettingRows};
 
 std::string GameSection()
 {
     std::string Text = "[" + Section + "]\n";
     for (const TKey& Key : Keys)
-        Text += std::string(Key.Name) + "=" + std::to_string(Key.Value) + "\n";
+        Text += std::string(Key.Name) + "=" + std::to_string(Key.Default) + "\n";
     return Text;
 }
 
@@ -124,7 +119,7 @@ void BM_LargeFileSave(benchmark::State& State)
         TIniFile Ini(Path);
         Offset = 1 - Offset;
         for (const TKey& Key : Keys)
-            Ini.WriteInteger(Section, Key.Name, Key.Value + Offset);
+            Ini.WriteInteger(Section, Key.Name, Key.Default + Offset);
         Ini.UpdateFile();
     }
 }

@@ -62,7 +62,7 @@ void SetClient(int Width, int Height)
 std::vector<TSnapshot> FillBoth(int FlakeCount)
 {
     Form1->Timer1->SetEnabled(false);
-    Form1->ElevationRate = 32767;
+    Form1->Match.ElevationRate = 32767;
     std::vector<TSnapshot> Snapshots;
     for (int P = 1; P <= 2; ++P) {
         FillWithSnow(*Form1->Screens[P], FlakeCount, TLayout::Falling);

@@ -2,14 +2,22 @@
 #include <QApplication>
 #include <QIcon>
 #include <QTimer>
+#include <cmath>
 #include <cstdio>
+#include <memory>
+#include <string>
+#include <unistd.h>
+#include <vector>
 
+#include "core/ReplayCheck.h"
+#include "desktop/CommandLine.h"
 #include "desktop/GameWindows.h"
 #include "desktop/GameControllers.h"
 #include "desktop/KeyboardInput.h"
 #ifdef FROSTVEL_PROBE
 #include "desktop/Probe.h"
 #endif
+#include "desktop/ReplayViewer.h"
 #include "desktop/snowUnit.h"
 
 namespace {
@@ -25,10 +33,78 @@ bool HasDisplay()
 #endif
 }
 
+// Qt takes any number for its scale, 0 and NaN too, and then has no size for a window.
+void IgnoreUnusableScaleFactor()
+{
+    const QByteArray Text = qgetenv("QT_SCALE_FACTOR");
+    bool Number = false;
+    const double Factor = Text.toDouble(&Number);
+    if (!Number || (std::isfinite(Factor) && Factor >= 0.01 && Factor <= 100))
+        return;   // what is not a number at all, Qt leaves alone itself
+    std::fprintf(stderr, "frostvel: QT_SCALE_FACTOR=%s is no scale for a window; the screen's own is used\n",
+                 Text.constData());
+    qunsetenv("QT_SCALE_FACTOR");
+}
+
+// Qt ends the program with abort() and a paragraph about reinstalling it when a display is
+// named but does not answer (DISPLAY=:9999, a Wayland socket that is gone, -display :9999).
+// While the application is made, Qt's messages wait here: if it cannot be made, the player
+// gets one line and exit status 1 instead; once it is, they go out as usual.
+std::unique_ptr<QApplication> OpenApplication(int& argc, char** argv)
+{
+    struct TMessage {
+        QtMsgType Type;
+        std::string Category;
+        QString Text;
+    };
+    static std::vector<TMessage> Held;
+    static std::string Where;
+    for (int I = 1; I + 1 < argc; ++I)
+        if (std::string(argv[I]) == "-display" || std::string(argv[I]) == "--display")
+            Where = std::string("-display ") + argv[I + 1];
+    const bool Named = !Where.empty();
+    for (const char* Name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        if (!qEnvironmentVariableIsEmpty(Name) && (!Named || std::string(Name) == "QT_QPA_PLATFORM"))
+            Where += (Where.empty() ? "" : ", ") + std::string(Name) + "=" + qgetenv(Name).toStdString();
+    const QtMessageHandler Previous = qInstallMessageHandler([](QtMsgType Type, const QMessageLogContext& Context,
+                                                                const QString& Text) {
+        if (Type == QtFatalMsg) {
+            std::fprintf(stderr, "frostvel: no display answers at %s; start it from a desktop session, or under "
+                                 "a virtual one: xvfb-run -a frostvel\n", Where.c_str());
+            ::_exit(1);
+        }
+        Held.push_back({Type, Context.category != nullptr ? Context.category : "", Text});
+    });
+    auto App = std::make_unique<QApplication>(argc, argv);
+    qInstallMessageHandler(Previous);
+    for (const TMessage& Message : Held) {
+        const QMessageLogContext Context(nullptr, 0, nullptr, Message.Category.c_str());
+        qt_message_output(Message.Type, Context, Message.Text);
+    }
+    Held.clear();
+    return App;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
+    QStringList Arguments;
+    for (int I = 0; I < argc; ++I)
+        Arguments << QString::fromLocal8Bit(argv[I]);
+    const TCommandLine Command = ParseCommandLine(Arguments);
+    if (!Command.Play) {
+        std::fputs(Command.Output.toLocal8Bit().constData(), stdout);
+        std::fputs(Command.Error.toLocal8Bit().constData(), stderr);
+        return Command.ExitCode;
+    }
+    // Needs no display.
+    if (!Command.CheckReplayFile.isEmpty()) {
+        const TReplayCheck Check = CheckReplay(Command.CheckReplayFile);
+        std::fprintf(Check.ExitCode == 2 ? stderr : stdout, "%s%s\n", Check.ExitCode == 2 ? "frostvel: " : "",
+                     Check.Line.c_str());
+        return Check.ExitCode;
+    }
     if (!HasDisplay()) {
         std::fputs("frostvel: no display to open a window on; start it from a desktop session, "
                    "or under a virtual one: xvfb-run -a frostvel\n", stderr);
@@ -37,7 +113,8 @@ int main(int argc, char** argv)
 #ifdef FROSTVEL_PROBE
     Probe::Install();
 #endif
-    QApplication App(argc, argv);
+    IgnoreUnusableScaleFactor();
+    const std::unique_ptr<QApplication> App = OpenApplication(argc, argv);
     QGuiApplication::setDesktopFileName(QStringLiteral("frostvel"));
     InstallKeyboardInput();
     InstallGameControllers();
@@ -59,5 +136,7 @@ int main(int argc, char** argv)
         },
         Qt::QueuedConnection);
     Form1->show();
+    if (!Command.ReplayFile.isEmpty())
+        QTimer::singleShot(0, Form1, [Name = Command.ReplayFile] { Form1->Viewer->WatchFile(Name); });
     return QApplication::exec();
 }

@@ -593,3 +593,15 @@ void TComputerSides::SetLevel(TComputerLevel NewLevel)
         if (Computer)
             Computer->SetLevel(NewLevel);
 }
+
+TComputerSides::TState TComputerSides::SaveState() const
+{
+    return {FComputers, Seed, FLevel};
+}
+
+void TComputerSides::RestoreState(const TState& State)
+{
+    FComputers = State.Computers;
+    Seed = State.Seed;
+    FLevel = State.Level;
+}

@@ -158,6 +158,16 @@ public:
     void SetLevel(TComputerLevel NewLevel);
     TComputerLevel Level() const { return FLevel; }
 
+    // Everything the computers remember, as a value: restored with the match's state, they
+    // go on deciding exactly as they would have.
+    struct TState {
+        std::array<std::optional<TComputerPlayer>, 3> Computers;
+        std::uint64_t Seed = 0;
+        TComputerLevel Level = TComputerLevel::Normal;
+    };
+    TState SaveState() const;
+    void RestoreState(const TState& State);
+
     std::uint64_t Seed = 0;
 
 private:

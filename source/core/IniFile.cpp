@@ -1,4 +1,5 @@
 #include "core/IniFile.h"
+#include "core/IntegerText.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -9,16 +10,11 @@
 #include <optional>
 #include <utility>
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <QByteArray>
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
-#include <QSaveFile>
-#include <QString>
 
 namespace {
 
@@ -62,11 +58,6 @@ bool SameText(std::string_view A, std::string_view B)
 bool HasLineBreak(std::string_view Text)
 {
     return Text.find_first_of("\r\n") != std::string_view::npos;
-}
-
-std::size_t BodyStart(const std::string& Text)
-{
-    return std::string_view(Text).substr(0, Utf8Bom.size()) == Utf8Bom ? Utf8Bom.size() : 0;
 }
 
 // One line of the text: [Begin, End) is its content, Next is where the following line starts.
@@ -125,17 +116,6 @@ std::string_view Unquoted(std::string_view Value)
     if (Value.size() >= 2 && (Value.front() == '"' || Value.front() == '\'') && Value.back() == Value.front())
         Value = Value.substr(1, Value.size() - 2);
     return Value.substr(0, TIniFile::MaxValueLength);
-}
-
-int HexDigit(char C)
-{
-    if (C >= '0' && C <= '9')
-        return C - '0';
-    if (C >= 'a' && C <= 'f')
-        return C - 'a' + 10;
-    if (C >= 'A' && C <= 'F')
-        return C - 'A' + 10;
-    return -1;
 }
 
 // UTF-16 to UTF-8 and back. Only well-formed text is taken, so that writing back what was read
@@ -238,6 +218,8 @@ bool EncodeUtf16(std::string_view Text, bool BigEndian, std::string& Bytes)
     return true;
 }
 
+const std::string TooLarge = "larger than " + std::to_string(TIniFile::MaxReadSize / 1024) + " KiB";
+
 // The bytes of the file at Path, if it is a regular file of at most MaxFileSize bytes. Returns
 // why it is not read, or nothing (also when nothing is at the path).
 std::string ReadFileBytes(const std::string& Path, std::string& Bytes)
@@ -275,13 +257,147 @@ std::string ReadFileBytes(const std::string& Path, std::string& Bytes)
             return std::strerror(errno);
         if (Got == 0)
             return {};
-        if (Bytes.size() + static_cast<std::size_t>(Got) > TIniFile::MaxFileSize)
-            return "larger than 1 MiB";
+        if (Bytes.size() + static_cast<std::size_t>(Got) > TIniFile::MaxReadSize)
+            return TooLarge;
         Bytes.append(Buffer, static_cast<std::size_t>(Got));
     }
 }
 
+// The name of a save's temporary file beside the file Base: Base.save-XXXXXX, the Xs letters
+// or digits (mkstemp's). A name of that form is the game's own and nobody else's.
+constexpr std::string_view TemporaryTag = ".save-";
+
+bool IsTemporaryOf(std::string_view Name, std::string_view Base)
+{
+    if (Name.size() != Base.size() + TemporaryTag.size() + 6 || Name.substr(0, Base.size()) != Base
+        || Name.substr(Base.size(), TemporaryTag.size()) != TemporaryTag)
+        return false;
+    for (const char C : Name.substr(Base.size() + TemporaryTag.size()))
+        if (!((C >= '0' && C <= '9') || (C >= 'a' && C <= 'z') || (C >= 'A' && C <= 'Z')))
+            return false;
+    return true;
+}
+
+// A save's hold on the folder of its file, by flock on the folder itself, so that nothing is
+// added to it: the saves of two programs into one folder take turns, and while a save holds
+// it, no other save is writing a temporary file there. The system lets go when the program
+// ends, also when it is killed.
+class TFolderLock {
+public:
+    explicit TFolderLock(const std::string& Folder)
+        : FFd(::open(Folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC))
+    {
+        if (FFd < 0)
+            return;
+        // A save takes milliseconds. Whatever holds the folder for two seconds is not a save
+        // of this game, and the save goes ahead without it (and leaves temporaries alone).
+        for (int Try = 0; Try < 400; ++Try) {
+            if (::flock(FFd, LOCK_EX | LOCK_NB) == 0) {
+                FHeld = true;
+                return;
+            }
+            if (errno != EWOULDBLOCK && errno != EINTR)
+                return;
+            ::usleep(5000);
+        }
+    }
+    ~TFolderLock()
+    {
+        if (FFd >= 0)
+            ::close(FFd);
+    }
+    TFolderLock(const TFolderLock&) = delete;
+    TFolderLock& operator=(const TFolderLock&) = delete;
+
+    bool Held() const { return FHeld; }
+
+    // Removes the temporary files of Base that saves killed before their end left behind: with
+    // the folder held, no living save has one. Only regular files of ours.
+    void RemoveStaleTemporaries(std::string_view Base) const
+    {
+        if (!FHeld)
+            return;
+        const int ListFd = ::openat(FFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (ListFd < 0)
+            return;
+        DIR* const List = ::fdopendir(ListFd);
+        if (List == nullptr) {
+            ::close(ListFd);
+            return;
+        }
+        while (const dirent* Entry = ::readdir(List)) {
+            struct stat Info {};
+            if (IsTemporaryOf(Entry->d_name, Base) && ::fstatat(FFd, Entry->d_name, &Info, AT_SYMLINK_NOFOLLOW) == 0
+                && S_ISREG(Info.st_mode) && Info.st_uid == ::geteuid())
+                ::unlinkat(FFd, Entry->d_name, 0);
+        }
+        ::closedir(List);
+    }
+
+private:
+    int FFd;
+    bool FHeld = false;
+};
+
+// Makes Folder and the folders above it that are missing, by their bytes.
+bool MakeFolders(const std::string& Folder)
+{
+    for (std::size_t End = 1; End <= Folder.size(); ++End) {
+        if (End < Folder.size() && Folder[End] != '/')
+            continue;
+        const std::string Part = Folder.substr(0, End);
+        if (::mkdir(Part.c_str(), 0777) != 0 && errno != EEXIST)
+            return false;
+    }
+    struct stat Info {};
+    return ::stat(Folder.c_str(), &Info) == 0 && S_ISDIR(Info.st_mode);
+}
+
+std::string FolderOf(const std::string& Path)
+{
+    const std::size_t Slash = Path.rfind('/');
+    return Slash == 0 ? std::string("/") : Path.substr(0, Slash);
+}
+
 } // namespace
+
+TIniHistory& TIniHistory::Process()
+{
+    static TIniHistory History;
+    return History;
+}
+
+std::string TIniHistory::KeyOf(std::string_view Section, std::string_view Ident)
+{
+    std::string Key;
+    for (const char C : Trim(Section))
+        Key += AsciiLower(C);
+    Key += '\0';
+    for (const char C : Trim(Ident))
+        Key += AsciiLower(C);
+    return Key;
+}
+
+void TIniHistory::Note(const std::string& FileName, std::string_view Section, std::string_view Ident, std::string_view Value)
+{
+    const std::lock_guard<std::mutex> Guard(FLock);
+    FValues[FileName][KeyOf(Section, Ident)] = std::string(Value);
+}
+
+bool TIniHistory::Holds(const std::string& FileName, std::string_view Section, std::string_view Ident,
+                        std::string_view Value) const
+{
+    const std::lock_guard<std::mutex> Guard(FLock);
+    const auto File = FValues.find(FileName);
+    if (File == FValues.end())
+        return false;
+    const auto Key = File->second.find(KeyOf(Section, Ident));
+    if (Key == File->second.end())
+        return false;
+    std::int32_t Old = 0;
+    std::int32_t New = 0;
+    return Key->second == Value || (TryStrToInt(Key->second, Old) && TryStrToInt(Value, New) && Old == New);
+}
 
 struct TIniFile::TLookup {
     bool SectionFound = false;
@@ -332,7 +448,7 @@ const std::vector<TIniFile::TEntry>& TIniFile::Entries() const
     if (!FIndexed) {
         FSectionKnown = false;
         FEntries.clear();
-        IndexLines(BodyStart(FText), FText.size(), FEntries);
+        IndexLines(BodyStart(), FText.size(), FEntries);
         FIndexed = true;
     }
     return FEntries;
@@ -405,7 +521,12 @@ TIniFile::TLookup TIniFile::Find(const std::string& Section, const std::string& 
 }
 
 TIniFile::TIniFile(std::string FileName)
-    : FFileName(std::move(FileName))
+    : TIniFile(std::move(FileName), TIniHistory::Process())
+{
+}
+
+TIniFile::TIniFile(std::string FileName, TIniHistory& History)
+    : FFileName(std::move(FileName)), FHistory(&History)
 {
     try {
         if (FFileName.empty() || FFileName.front() != '/') {
@@ -439,8 +560,8 @@ void TIniFile::Load(std::string_view Bytes)
     FIndexed = false;
     FText.clear();
     FEncoding = TEncoding::Bytes;
-    if (Bytes.size() > MaxFileSize) {
-        FRefusal = "larger than 1 MiB";
+    if (Bytes.size() > MaxReadSize) {
+        FRefusal = TooLarge;
         return;
     }
     const std::string_view Head = Bytes.substr(0, 4);
@@ -459,6 +580,20 @@ void TIniFile::Load(std::string_view Bytes)
     FText.assign(Bytes);
 }
 
+std::size_t TIniFile::BodyStart() const
+{
+    // A UTF-16 file's mark was its first two bytes: a U+FEFF in the text after them is text.
+    return FEncoding == TEncoding::Bytes && std::string_view(FText).substr(0, Utf8Bom.size()) == Utf8Bom
+               ? Utf8Bom.size()
+               : 0;
+}
+
+void TIniFile::Note(const std::string& Section, const std::string& Ident, std::string_view Value) const
+{
+    if (FHistory != nullptr)
+        FHistory->Note(FFileName, Section, Ident, Value);
+}
+
 void TIniFile::NoteRefusal() const
 {
     if (!FRefusal.empty())
@@ -475,14 +610,19 @@ std::optional<std::string_view> TIniFile::Value(const std::string& Section, cons
 
 std::string TIniFile::ReadString(const std::string& Section, const std::string& Ident, const std::string& Default) const
 {
-    return std::string(Value(Section, Ident).value_or(std::string_view(Default).substr(0, MaxValueLength)));
+    std::string Result(Value(Section, Ident).value_or(std::string_view(Default).substr(0, MaxValueLength)));
+    Note(Section, Ident, Result);
+    return Result;
 }
 
 std::int32_t TIniFile::ReadInteger(const std::string& Section, const std::string& Ident, std::int32_t Default) const
 {
     std::int32_t Result = Default;
     const std::optional<std::string_view> Text = Value(Section, Ident);
-    return Text && TryStrToInt(*Text, Result) ? Result : Default;
+    if (!Text || !TryStrToInt(*Text, Result))
+        Result = Default;
+    Note(Section, Ident, std::to_string(Result));
+    return Result;
 }
 
 void TIniFile::WriteString(const std::string& Section, const std::string& Ident, const std::string& Value)
@@ -494,6 +634,12 @@ void TIniFile::WriteString(const std::string& Section, const std::string& Ident,
         throw std::invalid_argument("TIniFile: a section, key or value that does not fit on one line");
 
     try {
+        const auto Same = [&](const TEdit& Edit) { return SameText(Trim(Edit.Section), SectionName) && SameText(Trim(Edit.Ident), Key); };
+        if (const auto Earlier = std::find_if(FEdits.begin(), FEdits.end(), Same); Earlier != FEdits.end())
+            Earlier->Value = Value;
+        else
+            FEdits.push_back({Section, Ident, Value});
+
         const TLookup Found = Find(Section, Ident);
         if (Found.KeyFound) {
             std::string Line(FText, Found.KeyBegin, Found.KeyEnd - Found.KeyBegin);
@@ -506,14 +652,14 @@ void TIniFile::WriteString(const std::string& Section, const std::string& Ident,
 
         std::size_t At = FText.size();
         const bool NeedsBreak = Found.SectionFound ? Found.InsertNeedsBreak
-                                                   : At > BodyStart(FText) && !IsBreak(FText.back());
+                                                   : At > BodyStart() && !IsBreak(FText.back());
         if (Found.SectionFound)
             At = Found.InsertAt;
         const std::string_view Eol = LineEndingBefore(FText, At);
         // The last line, which gains a break, is rewritten with the new lines.
         std::size_t From = At;
         if (NeedsBreak)
-            while (From > BodyStart(FText) && !IsBreak(FText[From - 1]))
+            while (From > BodyStart() && !IsBreak(FText[From - 1]))
                 --From;
         std::string Lines = FText.substr(From, At - From);
         if (NeedsBreak)
@@ -564,24 +710,25 @@ void TIniFile::Refuse(const std::string& Reason) const
 {
     const std::string Message = "Unable to write to " + FFileName;
     std::fprintf(stderr, "%s: %s\n", Message.c_str(), Reason.c_str());
-    throw EIniFileException(Message);
+    throw EIniFileException(Message, Reason);
 }
 
 void TIniFile::UpdateFile()
 {
-    // An unchanged file keeps everything: its links, owner, mode and time.
-    if (!FChanged)
+    // An unchanged file keeps everything: its links, owner, mode and time. It holds every value
+    // written, and this program holds them too.
+    if (!FChanged) {
+        for (const TEdit& Edit : FEdits)
+            Note(Edit.Section, Edit.Ident, Edit.Value);
+        FEdits.clear();
         return;
+    }
     if (!FRefusal.empty())
         Refuse(FRefusal);
     try {
-        std::string Encoded;
-        if (FEncoding != TEncoding::Bytes && !Encode(Encoded))
-            Refuse("text that UTF-16 cannot hold");
-        const std::string& Bytes = FEncoding == TEncoding::Bytes ? FText : Encoded;
-
         // A link is followed: its target gets the text and the link stays. A link to nothing
         // says the file's home is gone (an unmounted disk, a moved folder); nothing is made there.
+        // The path stays bytes throughout: any name the system takes is one the game can save to.
         std::string Target = FFileName;
         struct stat Info {};
         if (::lstat(FFileName.c_str(), &Info) == 0 && S_ISLNK(Info.st_mode)) {
@@ -591,101 +738,109 @@ void TIniFile::UpdateFile()
             Target = Resolved;
             std::free(Resolved);
         }
+        const std::string Folder = FolderOf(Target);
+        if (::stat(Target.c_str(), &Info) != 0) {
+            if (errno != ENOENT)
+                Refuse(std::strerror(errno));
+            if (!MakeFolders(Folder))
+                Refuse("its folder cannot be made");
+        }
+
+        const TFolderLock Lock(Folder);
+        Lock.RemoveStaleTemporaries(std::string_view(Target).substr(Target.rfind('/') + 1));
+
+        // What the file holds now, with only this program's changes written into it.
         const bool Exists = ::stat(Target.c_str(), &Info) == 0;
         const int StatError = errno;
-        const QString TargetName = QFile::decodeName(QByteArray::fromStdString(Target));
+        std::string Current;
         if (Exists) {
             if (!S_ISREG(Info.st_mode))
                 Refuse("not a regular file");
             // Replacing needs only the folder's permission; a file we may not write is not ours to change.
             if (::faccessat(AT_FDCWD, Target.c_str(), W_OK, AT_EACCESS) != 0)
                 Refuse(std::strerror(errno));
+            if (const std::string Why = ReadFileBytes(Target, Current); !Why.empty())
+                Refuse(Why);
         } else if (StatError != ENOENT) {
             Refuse(std::strerror(StatError));
-        } else if (!QDir().mkpath(QFileInfo(TargetName).absolutePath())) {
-            Refuse("its folder cannot be made");
         }
-
-        QSaveFile File(TargetName);
-        if (!File.open(QIODevice::WriteOnly))
-            Refuse(File.errorString().toStdString());
-        if (Exists) {
-            // The owner first: changing it clears set-id bits, which the mode then restores.
-            if (::fchown(File.handle(), Info.st_uid, Info.st_gid) != 0
-                && ::fchown(File.handle(), static_cast<uid_t>(-1), Info.st_gid) != 0) {
-                // Not ours to give away: the file becomes the saver's, as any new file would.
-            }
-            if (::fchmod(File.handle(), Info.st_mode & 07777) != 0) {
-                const std::string Why = std::strerror(errno);
-                File.cancelWriting();
-                Refuse(Why);
-            }
+        const std::vector<TEdit> Edits = std::move(FEdits);
+        FEdits.clear();
+        Load(Current);
+        if (!FRefusal.empty())
+            Refuse(FRefusal);
+        FChanged = false;
+        for (const TEdit& Edit : Edits) {
+            const bool Unchanged = FHistory != nullptr && FHistory->Holds(FFileName, Edit.Section, Edit.Ident, Edit.Value);
+            if (!Unchanged || !Find(Edit.Section, Edit.Ident).KeyFound)
+                WriteString(Edit.Section, Edit.Ident, Edit.Value);
         }
-        const auto Size = static_cast<qint64>(Bytes.size());
-        // commit() alone may miss a short write; a failure here discards the temporary file.
-        errno = 0;
-        if (File.write(Bytes.data(), Size) != Size || !File.flush()) {
-            const std::string Why = errno != 0 ? std::strerror(errno) : File.errorString().toStdString();
-            File.cancelWriting();
-            Refuse(Why);
-        }
-        if (!File.commit())
-            Refuse(errno != 0 ? std::strerror(errno) : File.errorString().toStdString());
+        if (!FRefusal.empty())
+            Refuse(FRefusal);
+        if (FChanged)
+            WriteInto(Target, Exists ? &Info : nullptr);
+        FChanged = false;
+        FEdits.clear();
+        for (const TEdit& Edit : Edits)
+            Note(Edit.Section, Edit.Ident, Edit.Value);
     } catch (const std::bad_alloc&) {
         Refuse("out of memory");
     }
 }
 
-bool TryStrToInt(std::string_view Text, std::int32_t& Value)
+void TIniFile::WriteInto(const std::string& Target, const struct stat* Old)
 {
-    const std::size_t Length = Text.size();
-    std::size_t I = 0;
-    while (I < Length && (Text[I] == ' ' || Text[I] == '\t'))
-        ++I;
-    bool Negative = false;
-    if (I < Length && (Text[I] == '+' || Text[I] == '-')) {
-        Negative = Text[I] == '-';
-        ++I;
-    }
+    std::string Encoded;
+    if (FEncoding != TEncoding::Bytes && !Encode(Encoded))
+        Refuse("text that UTF-16 cannot hold");
+    const std::string& Bytes = FEncoding == TEncoding::Bytes ? FText : Encoded;
+    if (Bytes.size() > MaxReadSize)
+        Refuse("it would grow " + TooLarge + ", more than the game reads back");
 
-    bool Hex = false;
-    if (I < Length && (Text[I] == '$' || Text[I] == 'x' || Text[I] == 'X')) {
-        Hex = true;
-        I += 1;
-    } else if (I + 1 < Length && Text[I] == '0' && (Text[I + 1] == 'x' || Text[I + 1] == 'X')) {
-        Hex = true;
-        I += 2;
-    }
-    if (I == Length)
-        return false;
-
-    if (Hex) {
-        if (Length - I > 8)
-            return false;
-        std::uint32_t Pattern = 0;
-        for (; I < Length; ++I) {
-            const int Digit = HexDigit(Text[I]);
-            if (Digit < 0)
-                return false;
-            Pattern = Pattern * 16u + static_cast<std::uint32_t>(Digit);
+    std::string Temporary = Target + std::string(TemporaryTag) + "XXXXXX";
+    const int Fd = ::mkostemp(Temporary.data(), O_CLOEXEC);
+    if (Fd < 0)
+        Refuse(std::strerror(errno));
+    const auto Fail = [&](const std::string& Why) {
+        ::close(Fd);
+        ::unlink(Temporary.c_str());
+        Refuse(Why);
+    };
+    if (Old != nullptr) {
+        // The owner first: changing it clears set-id bits, which the mode then restores.
+        if (::fchown(Fd, Old->st_uid, Old->st_gid) != 0 && ::fchown(Fd, static_cast<uid_t>(-1), Old->st_gid) != 0) {
+            // Not ours to give away: the file becomes the saver's, as any new file would.
         }
-        Value = static_cast<std::int32_t>(Negative ? 0u - Pattern : Pattern);
-        return true;
+        if (::fchmod(Fd, Old->st_mode & 07777) != 0)
+            Fail(std::strerror(errno));
+    } else {
+        // mkstemp makes the file private; a new settings file gets the usual mode.
+        const mode_t Mask = ::umask(0);
+        ::umask(Mask);
+        if (::fchmod(Fd, 0666 & ~Mask) != 0)
+            Fail(std::strerror(errno));
     }
-
-    std::int64_t Magnitude = 0;
-    for (; I < Length; ++I) {
-        if (Text[I] < '0' || Text[I] > '9')
-            return false;
-        Magnitude = Magnitude * 10 + (Text[I] - '0');
-        if (Magnitude > 2147483648LL)   // stops before the sum can grow further
-            return false;
+    // Every write checked: a short one (a full disk, a file size limit) leaves the old file.
+    for (std::size_t Done = 0; Done < Bytes.size();) {
+        const ssize_t Wrote = ::write(Fd, Bytes.data() + Done, Bytes.size() - Done);
+        if (Wrote < 0 && errno == EINTR)
+            continue;
+        if (Wrote <= 0)
+            Fail(Wrote < 0 ? std::strerror(errno) : "a short write");
+        Done += static_cast<std::size_t>(Wrote);
     }
-    const std::int64_t Signed = Negative ? -Magnitude : Magnitude;
-    if (Signed > 2147483647LL)
-        return false;
-    Value = static_cast<std::int32_t>(Signed);
-    return true;
+    if (::fsync(Fd) != 0)
+        Fail(std::strerror(errno));
+    if (::close(Fd) != 0) {
+        const std::string Why = std::strerror(errno);
+        ::unlink(Temporary.c_str());
+        Refuse(Why);
+    }
+    if (::rename(Temporary.c_str(), Target.c_str()) != 0) {
+        const std::string Why = std::strerror(errno);
+        ::unlink(Temporary.c_str());
+        Refuse(Why);
+    }
 }
 
 std::string SettingsFileName()

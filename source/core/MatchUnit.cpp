@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/Determinism.h"
 #include "core/Random.h"
 
-TMatch::TMatch()
+TMatch::TMatch(const TMatchSettings& Settings)
 {
+    Apply(Settings);
     Screens[1] = std::make_unique<TSnowScreen>();
     Screens[2] = std::make_unique<TSnowScreen>();
     Screens[1]->XOffset = 0;
@@ -42,6 +44,16 @@ void TMatch::NewGame()
         Screens[2]->DrawLine({X1, Y1}, {X2, Y2}, TPixelType::surface);
     }
     Hue = 128.0f;
+}
+
+void TMatch::Apply(const TMatchSettings& Settings)
+{
+    if (Settings.MultiColor != MultiColor)
+        Hue = 128.0f;
+    ElevationRate = Settings.ElevationRate;
+    NumSurfaces = Settings.NumSurfaces;
+    Sabotage = Settings.Sabotage;
+    MultiColor = Settings.MultiColor;
 }
 
 void TMatch::ApplyCommands(const TTickCommands& Commands)

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "core/MatchSettings.h"
 #include "core/PlayerCommand.h"
 #include "core/SnowScreenUnit.h"
 
@@ -15,13 +16,16 @@ enum class TMatchResult : std::uint8_t { Running, Player1Wins, Player2Wins, Draw
 
 class TMatch {
 public:
-    TMatch();
+    explicit TMatch(const TMatchSettings& Settings = DefaultMatchSettings());
     TMatch(const TMatch&) = delete;
     TMatch& operator=(const TMatch&) = delete;
 
     // Both playfields reset to the same scenery: walls, the ledge with its funnel, and
     // NumSurfaces random lines. Settings and MoveSkip stay as they are.
     void NewGame();
+    // The match plays by Settings from the next tick on (NumSurfaces from the next NewGame).
+    // Switching multi-colour either way restarts the colour cycle at 128.
+    void Apply(const TMatchSettings& Settings);
     // Sets Drawing, Erasing, DX and DY of both playfields from the players' commands.
     void ApplyCommands(const TTickCommands& Commands);
     // One tick of the match with each player doing what Commands says.
@@ -53,10 +57,11 @@ public:
 
     std::array<std::unique_ptr<TSnowScreen>, 3> Screens;   // [1] left, [2] right
     std::array<bool, 3> MoveSkip{};
-    std::int16_t ElevationRate = 80;
-    std::uint8_t NumSurfaces = 7;
-    bool Sabotage = true;
-    bool MultiColor = false;
+    // As the last Apply left them.
+    std::int16_t ElevationRate{};
+    std::uint8_t NumSurfaces{};
+    bool Sabotage{};
+    bool MultiColor{};
     float Hue = 128.0f;
 
 private:

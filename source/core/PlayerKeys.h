@@ -5,12 +5,7 @@
 #include <array>
 #include <cstdint>
 
-// Twelve virtual-key codes, [player 1..2][action 1..6]; index 0 of both is unused.
+// Twelve virtual-key codes, [player 1..2][action 1..6]; index 0 of both is unused. Their
+// defaults are the settings table's (core/Settings.h).
 using TPlayerKeys = std::array<std::array<std::uint16_t, 7>, 3>;
 
-// D C X V A Z for player 1; the arrows, Shift and Ctrl for player 2.
-constexpr TPlayerKeys DefaultKeys = {{
-    {},
-    {0, 68, 67, 88, 86, 65, 90},
-    {0, 38, 40, 37, 39, 16, 17},
-}};

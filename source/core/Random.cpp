@@ -1,7 +1,6 @@
 #include "core/Random.h"
 
 #include <algorithm>
-#include <chrono>
 
 namespace RandomDetail {
 
@@ -23,13 +22,36 @@ TGenerator MakeGenerator(std::uint64_t Value)
 
 } // namespace
 
-// Until Randomize runs the sequence is the same on every start, as with a fixed seed of 0.
+// Until it is seeded the sequence is the same on every start, as with a fixed seed of 0.
 TGenerator Generator = MakeGenerator(0);
 TRandomSource* InstalledSource = nullptr;
 
 std::int32_t FromSource(std::int32_t n)
 {
     return std::clamp(InstalledSource->Next(n), std::int32_t{0}, n - 1);
+}
+
+namespace {
+
+TGenerator AfterPeek = Generator;   // the generator after the words PeekBits looked at
+
+} // namespace
+
+std::uint64_t PeekBits(bool Draw)
+{
+    if (Draw)
+        Generator = AfterPeek;
+    AfterPeek = Generator;
+    std::uint64_t Bits = 0;
+    for (int I = 0; I < 64; ++I)
+        Bits |= (AfterPeek.Next() >> 63) << I;
+    return Bits;
+}
+
+void Skip(int Count)
+{
+    for (int I = 0; I < Count; ++I)
+        Generator.Next();
 }
 
 std::uint64_t Rejecting(std::uint64_t Product, std::uint32_t Range)
@@ -43,13 +65,6 @@ std::uint64_t Rejecting(std::uint64_t Product, std::uint32_t Range)
 } // namespace RandomDetail
 
 using namespace RandomDetail;
-
-void Randomize()
-{
-    const auto Wall = static_cast<std::uint64_t>(std::chrono::system_clock::now().time_since_epoch().count());
-    const auto Steady = static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
-    Seed(Generator, Wall ^ (Steady * 0x9E3779B97F4A7C15ull));
-}
 
 void RandSeed(std::uint64_t Value) { Seed(Generator, Value); }
 

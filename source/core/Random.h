@@ -13,7 +13,7 @@ public:
 };
 
 // The built-in generator, inline: the snowfall asks for a number for nearly every flake it
-// moves. Only Random below uses it.
+// moves. Only Random and TRandomBits below use it.
 namespace RandomDetail {
 
 // xoshiro256**: fast, with a period and quality far beyond what the game asks of it.
@@ -39,6 +39,11 @@ struct TGenerator {
 extern TGenerator Generator;
 extern TRandomSource* InstalledSource;
 std::int32_t FromSource(std::int32_t n);
+// The top bits of the generator's next 64 words, the first in bit 0, without drawing them; with
+// Draw, the 64 words of the previous call are drawn first.
+std::uint64_t PeekBits(bool Draw);
+// Draws Count words.
+void Skip(int Count);
 std::uint64_t Rejecting(std::uint64_t Product, std::uint32_t Range);
 
 } // namespace RandomDetail
@@ -60,9 +65,8 @@ using TRandomState = std::array<std::uint64_t, 4>;
 TRandomState GetRandomState();
 void SetRandomState(const TRandomState& State);
 
-// Seeds the built-in generator from the clock.
-void Randomize();
-// Seeds the built-in generator with a fixed value (benchmarks, reproducible runs).
+// Seeds the built-in generator. The game seeds it once from the clock (desktop/Randomize.h);
+// nothing here reads the clock, so a match is the same for the same seed on every machine.
 void RandSeed(std::uint64_t Seed);
 
 // Uniform in 0..n-1; 0 when n < 1.
@@ -80,6 +84,35 @@ inline std::int32_t Random(std::int32_t n)
         Product = RandomDetail::Rejecting(Product, Range);
     return static_cast<std::int32_t>(Product >> 32);
 }
+
+// Random(2) for a loop that asks for it very often, while no source is installed: the top bits
+// of the generator's next 64 words are made in one go and taken one at a time, and a draw can be
+// skipped without a branch. It gives exactly the numbers that Random(2) would, in the same
+// order: for n = 2 the multiply-and-shift is the top bit of the word and is never rejected.
+// Commit leaves the generator as if each number taken had been drawn by Random(2); nothing else
+// may ask for a number in between.
+class TRandomBits {
+public:
+    TRandomBits() : Bits(RandomDetail::PeekBits(false)) {}
+
+    // Random(2) when Draw is true; otherwise 0, and nothing is drawn.
+    std::uint32_t Next(bool Draw)
+    {
+        const auto Bit = static_cast<std::uint32_t>(Bits >> Used) & static_cast<std::uint32_t>(Draw);
+        Used += static_cast<int>(Draw);
+        if (Used == 64) {
+            Bits = RandomDetail::PeekBits(true);
+            Used = 0;
+        }
+        return Bit;
+    }
+
+    void Commit() const { RandomDetail::Skip(Used); }
+
+private:
+    std::uint64_t Bits;
+    int Used = 0;
+};
 
 // Installs a source that answers every Random call until it is removed (nullptr).
 // The caller keeps ownership. Answers outside 0..n-1 are brought into that range.

@@ -1,12 +1,14 @@
 #include "core/SnowScreenUnit.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstddef>
 #include <cstdlib>
+#include <cstring>
 
+#include "core/Determinism.h"
 #include "core/Random.h"
-
-std::array<TColor, 255> ColorTable{};
 
 namespace {
 
@@ -188,6 +190,11 @@ inline void TSnowScreen::ReleaseAboveCell(int X, int Y, std::int32_t& Count)
     const int Row = Y - 1;
     if ((SettledColor[X - 1][Row] | SettledColor[X][Row] | SettledColor[X + 1][Row]) == 0)
         return;
+    Count = ReleaseRow(X, Row, LeftFirst, Count);
+}
+
+std::int32_t TSnowScreen::ReleaseRow(int X, int Row, bool LeftFirst, std::int32_t Count)
+{
     for (const int Offset : {-1, 0, 1}) {
         const int Column = LeftFirst ? X + Offset : X - Offset;
         const std::uint8_t Color = SettledColor[Column][Row];
@@ -195,103 +202,183 @@ inline void TSnowScreen::ReleaseAboveCell(int X, int Y, std::int32_t& Count)
             continue;
         // With the list full the snow stays settled, to be released by a later vacancy.
         if (Count >= MaxFlakes)
-            return;
+            return Count;
         Flakes[static_cast<std::size_t>(Count)] =
             TFlake{static_cast<std::int16_t>(Column), static_cast<std::int16_t>(Row), Color};
         ++Count;
         SettledColor[Column][Row] = 0;
     }
+    return Count;
 }
 
-void TSnowScreen::MoveFlakes()
+namespace {
+
+// Random(2) for each draw: through the installed source, which answers (and records) every draw
+// itself, or for a short list, where a batch of 64 would cost more than it saves.
+struct TDrawEach {
+    std::uint32_t Next(bool Draw) { return Draw ? static_cast<std::uint32_t>(Random(2)) : 0u; }
+    void Commit() const {}
+};
+
+} // namespace
+
+namespace {
+
+// Entry's X and Y in one store of the two 16-bit words that lead TFlake, where the byte order
+// allows it: two stores cost a step over a long list a few per cent.
+void SetPlace(TFlake& Entry, std::ptrdiff_t X, std::ptrdiff_t Y)
+{
+    static_assert(offsetof(TFlake, X) == 0 && offsetof(TFlake, Y) == 2);
+    if constexpr (std::endian::native == std::endian::little) {
+        const std::uint32_t Place =
+            static_cast<std::uint16_t>(X) | static_cast<std::uint32_t>(static_cast<std::uint16_t>(Y)) << 16;
+        std::memcpy(&Entry, &Place, sizeof Place);
+    } else {
+        Entry.X = static_cast<std::int16_t>(X);
+        Entry.Y = static_cast<std::int16_t>(Y);
+    }
+}
+
+// What a flake that cannot fall does, from its neighbours: the way it slides, or that it rests.
+enum TBlocked : int { SlideLeft = -1, Rest = 0, SlideRight = 1, Toss = 2 };
+
+// Cell points at the flake's cell, whose column X is one of the inner columns up to LastInner.
+// Each test is 0 or 1 and the way is a sum of them: no branch depends on which way it is.
+[[gnu::noinline]] TBlocked WayOfBlocked(const TPixelType* Cell, std::ptrdiff_t X, std::ptrdiff_t LastInner)
 {
     using enum TPixelType;
-    if (Pixels.Columns() != GridWidth)
-        return;
+    constexpr std::ptrdiff_t Stride = TSnowScreen::TPixelGrid::ColumnStride;
+    const TPixelType Left = Cell[-Stride];
+    const TPixelType Right = Cell[Stride];
+    const int RightOpen = (Cell[1 + Stride] == space) & (Right != surface) & (X + 1 <= LastInner);
+    const int LeftOpen = (Cell[1 - Stride] == space) & (Left != surface) & (X - 1 > 0);
+    const int BothOpen = RightOpen & LeftOpen;
+    const int RightSpace = Right == space;
+    const int LeftSpace = Left == space;
+    // Both open: left if right is not space, else right if left is not space, else the toss.
+    const int BothWays = RightSpace * (2 + LeftSpace) - 1;
+    return static_cast<TBlocked>(RightOpen - LeftOpen + BothOpen * BothWays);
+}
+
+} // namespace
+
+// What the visits decide, and every number drawn, is exactly what the plain sequence of tests
+// gives; only the way there is tuned. A fall reads its own column alone (reading the side
+// columns for every flake as well cost more than the branch saves); a flake that cannot fall
+// finds its way out of line, by sums of tests; whether a vacated cell is high enough to release
+// snow, the test that a walk over a mixed list mispredicts most, takes no branch.
+template <typename TDraws>
+void TSnowScreen::StepFlakes()
+{
+    using enum TPixelType;
     // The step keeps what it reads of the object in locals: a byte stored into the grids may
-    // alias any field, and the compiler would reload every field after every store.
-    const int FallOutRow = ViewRows() + Elevation;
-    const int LastInner = ScreenWidth - 2;
+    // alias any field, and the compiler would reload every field after every store. The few
+    // values a fall needs stay in registers; what only a flake that cannot fall needs is read
+    // where it is needed.
+    constexpr std::ptrdiff_t Stride = TPixelGrid::ColumnStride;
+    constexpr std::ptrdiff_t SettledStride = TSettledGrid::RowStride;
+    const std::ptrdiff_t FallOutRow = ViewRows() + Elevation;
+    const std::ptrdiff_t LowestRelease = ScreenHeight;
     TPixelType* const Cells = Pixels.Cells.data();
     std::uint32_t* const Picture = Bitmap.Bits();
-    TFlake* const List = Flakes.data();
-    const std::uint32_t StoredSpace = TBitmap::ToStored(SpaceColor);
-    const std::uint32_t StoredSnow = TBitmap::ToStored(SnowColor);
-    const std::uint32_t StoredIce = TBitmap::ToStored(IceColor);
+    // The stored colour of every colour index, and of space (256) and ice (257).
+    std::array<std::uint32_t, 258> Palette;
+    for (std::size_t Index = 0; Index < ColorTable.size(); ++Index)
+        Palette[Index] = TBitmap::ToStored(ColorTable[Index]);
+    Palette[255] = TBitmap::ToStored(SnowColor);
+    Palette[256] = TBitmap::ToStored(SpaceColor);
+    Palette[257] = TBitmap::ToStored(IceColor);
     std::int32_t Count = FlakeCount;
     std::int32_t Fallen = FallenCount;
-    const auto Cell = [Cells](int X, int Y) -> TPixelType& { return Cells[X * TPixelGrid::ColumnStride + Y]; };
-    const auto Paint = [Picture](int X, int Y, std::uint32_t Stored) { Picture[Y * GridWidth + X] = Stored; };
-    const auto Remove = [List, &Count](std::int32_t Index) { List[Index] = List[--Count]; };
+    TDraws Draws;
+    const auto Remove = [this, &Count](std::ptrdiff_t Index) {
+        Flakes[static_cast<std::size_t>(Index)] = Flakes[static_cast<std::size_t>(--Count)];
+    };
+    // ReleaseAbove for the cell of a flake: a number is drawn for every cell down to row
+    // ScreenHeight, and the rare row above that holds settled snow takes the slow way.
+    const auto Release = [&](std::ptrdiff_t X, std::ptrdiff_t Y) {
+        const std::uint32_t HighEnough = Y <= LowestRelease ? ~0u : 0u;
+        const bool LeftFirst = Draws.Next(HighEnough != 0) == 1;
+        // The cells X - 1 to X + 1 of row Y - 1; row -1 exists and is all 0.
+        const std::uint8_t* const Above = &SettledColor.Cells[static_cast<std::size_t>(Y * SettledStride + X)];
+        if (((Above[0] | Above[1] | Above[2]) & HighEnough) != 0)
+            Count = ReleaseRow(static_cast<int>(X), static_cast<int>(Y - 1), LeftFirst, Count);
+    };
 
     // Flakes appended during the step lie above the walk and wait for the next step.
-    for (std::int32_t I = Count - 1; I >= 0; --I) {
-        const TFlake Flake = List[I];
-        const int X = Flake.X;
-        const int Y = Flake.Y;
-        const TPixelType* Column = &Cell(X, 0);
-        int NewX = X;
-        int NewY = Y;
-        if (Column[Y + 1] == space) {
-            NewY = Y + 1 + (Column[Y + 2] == space ? 1 : 0);
+    for (std::ptrdiff_t I = Count - 1; I >= 0; --I) {
+        TFlake& Entry = Flakes[static_cast<std::size_t>(I)];
+        const TFlake Flake = Entry;
+        const std::ptrdiff_t X = Flake.X;
+        const std::ptrdiff_t Y = Flake.Y;
+        // The two rows below the world are ground, so the cells below every flake exist.
+        TPixelType* const Cell = Cells + X * Stride + Y;
+        std::uint32_t* const Pixel = Picture + Y * GridWidth + X;
+        std::ptrdiff_t Slide = 0;
+        std::ptrdiff_t Drop = 1;
+        if (Cell[1] == space) {
+            // A fall, the common visit, needs no other neighbour.
+            Drop += static_cast<std::ptrdiff_t>(Cell[2] == space);
         } else {
             // No flake ever slides into a wall column, whatever it holds, so the side
             // neighbours of every flake exist.
-            const TPixelType* Left = Column - TPixelGrid::ColumnStride;
-            const TPixelType* Right = Column + TPixelGrid::ColumnStride;
-            const bool RightOpen = Right[Y + 1] == space && Right[Y] != surface && X + 1 <= LastInner;
-            const bool LeftOpen = Left[Y + 1] == space && Left[Y] != surface && X - 1 > 0;
-            if (RightOpen && LeftOpen) {
-                if (Right[Y] != space)
-                    NewX = X - 1;
-                else if (Left[Y] != space)
-                    NewX = X + 1;
-                else
-                    NewX = X + 2 * Random(2) - 1;
-                NewY = Y + 1;
-            } else if (RightOpen) {
-                NewX = X + 1;
-                NewY = Y + 1;
-            } else if (LeftOpen) {
-                NewX = X - 1;
-                NewY = Y + 1;
+            const TBlocked Way = WayOfBlocked(Cell, X, ScreenWidth - 2);
+            if (Way == Rest) {
+                const TPixelType Below = Cell[1];
+                const TPixelType Left = Cell[-Stride];
+                const TPixelType Right = Cell[Stride];
+                const auto Solid = [](TPixelType Kind) { return Kind == ground || Kind == ice; };
+                const auto Holds = [](TPixelType Kind) { return Kind == surface || Kind == snow; };
+                if (Solid(Below) && !Holds(Cell[1 - Stride]) && !Holds(Cell[1 + Stride]) && Left != surface &&
+                    Right != surface) {
+                    Pixel[0] = Palette[257];
+                    Cell[0] = ice;
+                    Release(X, Y);
+                } else {
+                    // SettledColor has rows for the whole world, also below row 400.
+                    SettledColor.Cells[static_cast<std::size_t>((Y + 1) * SettledStride + X + 1)] = Flake.Color;
+                }
+                Remove(I);
+                // The entry moved into place was visited before, or released in this step, far
+                // above the fall-out row; the test is kept all the same.
+                if (I < Count && Flakes[static_cast<std::size_t>(I)].Y > FallOutRow) {
+                    const TFlake Out = Flakes[static_cast<std::size_t>(I)];
+                    Picture[Out.Y * GridWidth + Out.X] = Palette[256];
+                    Cells[Out.X * Stride + Out.Y] = space;
+                    Remove(I);
+                    ++Fallen;
+                }
+                continue;
             }
+            Slide = Way == Toss ? 2 * static_cast<std::ptrdiff_t>(Draws.Next(true)) - 1 : static_cast<std::ptrdiff_t>(Way);
         }
-        if (NewY != Y) {
-            // What SetPixel does for the two cells, minus the tests that a flake always passes.
-            Paint(X, Y, StoredSpace);
-            Cell(X, Y) = space;
-            Paint(NewX, NewY, Flake.Color == 255 ? StoredSnow : TBitmap::ToStored(ColorTable[Flake.Color]));
-            Cell(NewX, NewY) = snow;
-            ReleaseAboveCell(X, Y, Count);
-            List[I].X = static_cast<std::int16_t>(NewX);
-            List[I].Y = static_cast<std::int16_t>(NewY);
-        } else {
-            const TPixelType* Left = Column - TPixelGrid::ColumnStride;
-            const TPixelType* Right = Column + TPixelGrid::ColumnStride;
-            const auto Solid = [](TPixelType Kind) { return Kind == ground || Kind == ice; };
-            const auto Holds = [](TPixelType Kind) { return Kind == surface || Kind == snow; };
-            if (Solid(Column[Y + 1]) && !Holds(Left[Y + 1]) && !Holds(Right[Y + 1]) && Left[Y] != surface &&
-                Right[Y] != surface) {
-                Paint(X, Y, StoredIce);
-                Cell(X, Y) = ice;
-                ReleaseAboveCell(X, Y, Count);
-            } else {
-                // SettledColor has rows for the whole world, also below row 400.
-                SettledColor[X][Y] = Flake.Color;
-            }
-            Remove(I);
-        }
-        if (I < Count && List[I].Y > FallOutRow) {
-            const TFlake Out = List[I];
-            Paint(Out.X, Out.Y, StoredSpace);
-            Cell(Out.X, Out.Y) = space;
+        // What SetPixel does for the two cells, minus the tests that a flake always passes.
+        Pixel[0] = Palette[256];
+        Cell[0] = space;
+        Pixel[Drop * GridWidth + Slide] = Palette[Flake.Color];
+        Cell[Slide * Stride + Drop] = snow;
+        SetPlace(Entry, X + Slide, Y + Drop);
+        Release(X, Y);
+        if (Y + Drop > FallOutRow) {
+            Pixel[Drop * GridWidth + Slide] = Palette[256];
+            Cell[Slide * Stride + Drop] = space;
             Remove(I);
             ++Fallen;
         }
     }
     FlakeCount = Count;
     FallenCount = Fallen;
+    Draws.Commit();
+}
+
+void TSnowScreen::MoveFlakes()
+{
+    if (Pixels.Columns() != GridWidth)
+        return;
+    if (CurrentRandomSource() != nullptr || FlakeCount < 256)
+        StepFlakes<TDrawEach>();
+    else
+        StepFlakes<TRandomBits>();
 }
 
 void TSnowScreen::ReleaseAbove(std::int32_t X, std::int32_t Y)

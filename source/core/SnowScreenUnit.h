@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/Bitmap.h"
+#include "core/ColorConv.h"
 
 enum class TPixelType : std::uint8_t { surface, ground, snow, space, ice };
 
@@ -20,8 +21,8 @@ struct TPoint {
     std::int32_t Y;
 };
 
-// Colours of the flake indices 1..254 (entry 0 unused); filled once at start-up.
-extern std::array<TColor, 255> ColorTable;
+// Colours of the flake indices 1..254 (entry 0 unused).
+inline constexpr std::array<TColor, 255> ColorTable = MakeColorTable();
 
 class TSnowScreen {
 public:
@@ -111,6 +112,14 @@ private:
     // ReleaseAbove for a cell of the world (0 <= X < ScreenWidth, 0 <= Y < GridHeight), with
     // the list's length in Count.
     void ReleaseAboveCell(int X, int Y, std::int32_t& Count);
+    // The settled snow of the cells X - 1, X and X + 1 of row Row becomes falling flakes, in
+    // release order for the number drawn (LeftFirst: Random(2) was 1), appended to a list of
+    // Count flakes; gives the new length.
+    std::int32_t ReleaseRow(int X, int Row, bool LeftFirst, std::int32_t Count);
+    // MoveFlakes with its random numbers drawn through a TDraws (TRandomBits from the built-in
+    // generator, or one Random(2) for each draw).
+    template <typename TDraws>
+    void StepFlakes();
     // Paints the pixel of cell (X, Y); the snowfall step paints its own cells the same way.
     void PaintCell(int X, int Y, std::uint32_t Stored);
 };

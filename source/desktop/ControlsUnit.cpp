@@ -38,7 +38,10 @@ const std::array<const char*, 7> RowLabels = {
     "Erase      - ",
 };
 
-constexpr std::array<std::pair<std::uint16_t, const char*>, 71> KeyNames = {{
+// The names of the first version's table, then the keys it left to a character of the code
+// (the punctuation keys by what a US keyboard prints on them, the Windows and Menu keys, the
+// media keys), so that every key a keyboard sends has a name a player can read.
+constexpr std::pair<std::uint16_t, const char*> KeyNames[] = {
     {1, "Left Mouse"}, {2, "Right Mouse"}, {4, "Middle Mouse"}, {8, "Backspace"}, {9, "Tab"},
     {12, "Clear"}, {13, "Enter"}, {16, "Shift"}, {17, "Ctrl"}, {18, "Alt"}, {19, "Pause"},
     {20, "Caps Lock"}, {27, "Esc"}, {32, "Space"}, {33, "Page Up"}, {34, "Page Down"},
@@ -53,7 +56,18 @@ constexpr std::array<std::pair<std::uint16_t, const char*>, 71> KeyNames = {{
     {123, "F12"}, {124, "F13"}, {125, "F14"}, {126, "F15"}, {127, "F16"}, {128, "F17"},
     {129, "F18"}, {130, "F19"}, {131, "F20"}, {132, "F21"}, {133, "F22"}, {134, "F23"},
     {135, "F24"}, {144, "Num Lock"}, {145, "Scroll Lock"},
-}};
+    {3, "Break"}, {5, "Back Mouse"}, {6, "Forward Mouse"},
+    {91, "Left Windows"}, {92, "Right Windows"}, {93, "Menu"}, {95, "Sleep"},
+    {160, "Left Shift"}, {161, "Right Shift"}, {162, "Left Ctrl"}, {163, "Right Ctrl"},
+    {164, "Left Alt"}, {165, "Right Alt"},
+    {166, "Browser Back"}, {167, "Browser Forward"}, {168, "Browser Refresh"}, {169, "Browser Stop"},
+    {170, "Browser Search"}, {171, "Browser Favorites"}, {172, "Browser Home"},
+    {173, "Volume Mute"}, {174, "Volume Down"}, {175, "Volume Up"}, {176, "Next Track"},
+    {177, "Previous Track"}, {178, "Stop Media"}, {179, "Play/Pause"}, {180, "Mail"},
+    {181, "Media Select"}, {182, "Launch App 1"}, {183, "Launch App 2"},
+    {186, ";"}, {187, "="}, {188, ","}, {189, "-"}, {190, "."}, {191, "/"}, {192, "`"},
+    {219, "["}, {220, "\\"}, {221, "]"}, {222, "'"}, {226, "102nd Key"},
+};
 
 // A grid of text cells without the item views' type-to-search: a letter typed into it, often
 // the key just captured, must not move the current cell to a cell that begins with it.
@@ -82,12 +96,17 @@ void CancelCapture(TControlsForm& Form)
 
 QString KeyName(std::uint16_t Code)
 {
-    for (const auto& [KeyCode, Name] : KeyNames)
-        if (KeyCode == Code)
-            return QString::fromLatin1(Name);
     if (const char* Pad = PadCodeName(Code))
         return QString::fromLatin1(Pad);
-    return QString(QChar::fromLatin1(static_cast<char>(Code & 0xFF)));
+    // A code above 255 (a hand-edited file) goes by its low 8 bits, as it always has.
+    const auto Key = static_cast<std::uint16_t>(Code & 0xFF);
+    for (const auto& [KeyCode, Name] : KeyNames)
+        if (KeyCode == Key)
+            return QString::fromLatin1(Name);
+    if ((Key >= '0' && Key <= '9') || (Key >= 'A' && Key <= 'Z'))
+        return QString(QChar(Key));
+    // A code no key of a keyboard sends, or one whose label differs from keyboard to keyboard.
+    return Key == 0 ? QStringLiteral("None") : QStringLiteral("Key %1").arg(Key);
 }
 
 std::int32_t KeyboardHookProc(std::int32_t /*Code*/, std::uintptr_t WParam, std::intptr_t /*LParam*/)
@@ -95,7 +114,9 @@ std::int32_t KeyboardHookProc(std::int32_t /*Code*/, std::uintptr_t WParam, std:
     const auto Key = static_cast<std::uint16_t>(WParam);
     ControlsForm->WriteCell(CaptureCol, CaptureRow, Key);
     ControlsForm->Timer1->SetEnabled(false);
-    Form1->Keys[CaptureCol + 1u][CaptureRow] = Key;
+    TSettings Edited = Form1->Settings();
+    Edited.Keys[CaptureCol + 1u][CaptureRow] = Key;
+    Form1->SetSettings(Edited);
     UnhookWindowsHookEx(HookHandle);
     return 0;
 }
@@ -159,7 +180,7 @@ void TControlsForm::FormCreate()
     Cell(StringGrid1, 1, 0)->setText("Player 2 (Right Screen)");
     for (std::uint8_t Player = 1; Player <= 2; ++Player)
         for (std::uint8_t Action = 1; Action <= 6; ++Action)
-            WriteCell(static_cast<std::uint8_t>(Player - 1), Action, Form1->Keys[Player][Action]);
+            WriteCell(static_cast<std::uint8_t>(Player - 1), Action, Form1->Settings().Keys[Player][Action]);
 }
 
 void TControlsForm::WriteCell(std::uint8_t Col, std::uint8_t Row, std::uint16_t Code)

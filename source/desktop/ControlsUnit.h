@@ -32,8 +32,9 @@ public:
 
 };
 
-// The display text of a virtual-key code: one of 71 names, a game controller's input ("Pad 1
-// A"), or the Latin-1 character of the code's low 8 bits (0 gives a NUL character).
+// The display text of a virtual-key code: a game controller's input ("Pad 1 A"), else by the
+// code's low 8 bits the key's name ("Enter", ",", "Left Windows"), the digit or letter itself,
+// "None" for 0, and "Key 146" for a code that no key names.
 QString KeyName(std::uint16_t Code);
 
 // The keyboard hook of a pending capture: takes the code from WParam, stores it and removes

@@ -16,7 +16,10 @@ QFont GameFont(const QString& Family, int PixelHeight, bool FixedPitch = false);
 // Places a child at (Left, Top) with the given size.
 void Place(QWidget* Control, int Left, int Top, int Width, int Height);
 
-// Moves a top-level window to the centre of the screen it is on.
+// Moves a top-level window to the centre of the screen it is on; one larger than the screen
+// is first made as small as fits it (as far as its minimum size allows). A window that cannot
+// be centred keeps its top-left corner on the screen, and a screen of no sensible size moves
+// nothing.
 void CentreOnScreen(QWidget* Window);
 // The same for a window whose frame has these margins: the frame is centred, and the client
 // area is placed inside it, so the place does not hang on how the window system reads a move.
@@ -29,6 +32,8 @@ QMargins FrameMargins(const QWidget* Window);
 QPushButton* MakeOkButton(QWidget* Parent);
 
 // Runs an event handler; an exception escaping it is shown in the standard error box
-// (the application's title, the message with a full stop appended), as the toolkit does.
+// (the application's title, the message with a full stop appended), as the toolkit does; a
+// settings file's refusal says why below it.
 void RunHandler(const std::function<void()>& Handler);
-void ShowException(const QString& Message);
+// The box shows its texts as plain text, and fits the screen.
+void ShowException(const QString& Message, const QString& Reason = QString());

@@ -2,6 +2,7 @@
 
 #include "core/KeyState.h"
 #include "core/VirtualKeys.h"
+#include "desktop/DialogKeys.h"
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -159,6 +160,12 @@ void TKeyboardInput::KeyEvent(const QKeyEvent& Event)
     if (!Release) {
         if (Fresh == 0)
             return;
+        // A key that a game dialog with the keyboard uses stays in the dialog (its release
+        // later finds nothing held); a capture still sees it.
+        if (Held == HeldKeys.end() && GameDialogActive() && DialogUsesKey(Fresh)) {
+            CallHook(Fresh, HookRepeatCount);
+            return;
+        }
         if (Held != HeldKeys.end()) {
             // A second press without a release in between: the first one's code must not stick.
             if (Held->Code != Fresh)
@@ -218,4 +225,9 @@ bool UnhookWindowsHookEx(THookHandle Handle)
 void HookKeyPress(std::uint16_t Code)
 {
     CallHook(Code, HookRepeatCount);
+}
+
+std::uint16_t VirtualKeyOf(const QKeyEvent& Event)
+{
+    return CodeOf(Event);
 }

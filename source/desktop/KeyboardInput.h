@@ -12,6 +12,8 @@
 
 #include <cstdint>
 
+class QKeyEvent;
+
 // Code: always 0 here. WParam: the virtual-key code, the generic one for Shift, Ctrl and Alt.
 // LParam: HookRepeatCount, with HookPreviousDownFlag for an auto-repeat or a release and
 // HookReleaseFlag for a release. The result is ignored.
@@ -35,3 +37,7 @@ bool UnhookWindowsHookEx(THookHandle Handle);
 // A press that comes from elsewhere than Qt's key events (a game controller's), handed to the
 // installed hook as a fresh key press; nothing happens without a hook.
 void HookKeyPress(std::uint16_t Code);
+
+// The virtual-key code of a key event, as the key table records it (Shift, Ctrl and Alt by
+// their side codes); 0 for a key without one.
+std::uint16_t VirtualKeyOf(const QKeyEvent& Event);

@@ -7,15 +7,21 @@
 
 #include <algorithm>
 
+#include "core/Settings.h"
 #include "desktop/ControlsUnit.h"
 #include "desktop/Forms.h"
 #include "desktop/SpinEdit.h"
-#include "desktop/Timer.h"
 #include "desktop/snowUnit.h"
 
 TOptionsForm* OptionsForm = nullptr;
 
 namespace {
+
+// The dialog offers the settings' own ranges. The scroll bar runs from the slowest speed at the
+// left to the fastest at the right.
+constexpr const TSettingRow& Speed = SettingRow("GameSpeed");
+constexpr const TSettingRow& Rate = SettingRow("ElevationRate");
+constexpr const TSettingRow& Surfaces = SettingRow("NumSurfaces");
 
 QLabel* MakeLabel(QWidget* Parent, const QString& Caption, int Left, int Top, int Width, int Height)
 {
@@ -45,10 +51,9 @@ TOptionsForm::TOptionsForm(QWidget* Parent)
 
     ScrollBar1 = new QScrollBar(Qt::Horizontal, this);
     Place(ScrollBar1, 88, 24, 209, 17);
-    ScrollBar1->setRange(0, 59);
+    ScrollBar1->setRange(0, Speed.Max - Speed.Min);
     ScrollBar1->setSingleStep(1);
     ScrollBar1->setPageStep(1);
-    ScrollBar1->setValue(30);
     ScrollBar1->setFocusPolicy(Qt::StrongFocus);
     // Qt's scroll bars invert the arrow keys by default; here Right must move the thumb right.
     ScrollBar1->setInvertedControls(false);
@@ -56,27 +61,24 @@ TOptionsForm::TOptionsForm(QWidget* Parent)
     Label2 = MakeLabel(this, "Screen Elevation Rate       Move up every ", 16, 72, 202, 13);
 
     SpinEdit1 = new TSpinEdit(this);
-    SpinEdit1->SetMinValue(1);
-    SpinEdit1->SetMaxValue(32767);
+    SpinEdit1->SetMinValue(Rate.Min);
+    SpinEdit1->SetMaxValue(Rate.Max);
     PlaceSpinEdit(SpinEdit1, 224, 70, 49, 22);
-    SpinEdit1->SetValue(80);
 
     Label3 = MakeLabel(this, "points", 280, 72, 28, 13);
     Label4 = MakeLabel(this, "Number of Random Surfaces", 48, 120, 137, 13);
 
     SpinEdit2 = new TSpinEdit(this);
-    SpinEdit2->SetMinValue(0);
-    SpinEdit2->SetMaxValue(255);
+    SpinEdit2->SetMinValue(Surfaces.Min);
+    SpinEdit2->SetMaxValue(Surfaces.Max);
     PlaceSpinEdit(SpinEdit2, 208, 116, 49, 22);
     SpinEdit2->SetValue(0);
 
     CheckBox1 = new QCheckBox("Sabotage", this);
     Place(CheckBox1, 64, 160, 73, 17);
-    CheckBox1->setChecked(true);
 
     CheckBox2 = new QCheckBox("Multi-coloured", this);
     Place(CheckBox2, 176, 160, 97, 17);
-    CheckBox2->setChecked(false);
 
     ControlsButton = new QPushButton("Customize Controls", this);
     Place(ControlsButton, 88, 192, 145, 25);
@@ -93,7 +95,7 @@ TOptionsForm::TOptionsForm(QWidget* Parent)
     setTabOrder(SpinEdit2, ControlsButton);
 
     // The handlers hang on the signals that also fire on a change by the program, and only on
-    // an actual change, so FormCreate below brings stored values into range through them.
+    // an actual change.
     connect(ScrollBar1, &QScrollBar::valueChanged, this, [this] { ScrollBar1Change(); });
     SpinEdit1->OnChange = [this] { SpinEdit1Change(); };
     connect(CheckBox1, &QCheckBox::toggled, this, [this] { CheckBox1Click(); });
@@ -107,36 +109,47 @@ TOptionsForm::TOptionsForm(QWidget* Parent)
 
 void TOptionsForm::FormCreate()
 {
-    // 60 - Interval wraps in 32 bits, so a huge stored interval lands at a large position
-    // and is clamped to the fast end.
-    ScrollBar1->setValue(static_cast<std::int32_t>(60u - Form1->Timer1->Interval()));
-    SpinEdit1->SetValue(Form1->ElevationRate);
-    SpinEdit2->SetValue(Form1->NumSurfaces);
-    CheckBox1->setChecked(Form1->Sabotage);
-    CheckBox2->setChecked(Form1->MultiColor);
+    // The settings were brought into range when they were read, so loading the controls changes
+    // none of them.
+    const TSettings& Settings = Form1->Settings();
+    ScrollBar1->setValue(static_cast<std::int32_t>(static_cast<std::uint32_t>(Speed.Max) - Settings.GameSpeed));
+    SpinEdit1->SetValue(Settings.ElevationRate);
+    SpinEdit2->SetValue(Settings.NumSurfaces);
+    CheckBox1->setChecked(Settings.Sabotage);
+    CheckBox2->setChecked(Settings.MultiColor);
 }
 
 void TOptionsForm::ScrollBar1Change()
 {
-    Form1->Timer1->SetInterval(static_cast<std::uint32_t>(60 - ScrollBar1->value()));
+    TSettings Edited = Form1->Settings();
+    Edited.GameSpeed = static_cast<std::uint32_t>(Speed.Max - ScrollBar1->value());
+    Form1->SetSettings(Edited);
 }
 
 void TOptionsForm::SpinEdit1Change()
 {
-    // No lower bound here: a 0 or a negative number acts until the box loses the focus.
-    if (!SpinEdit1->Text().isEmpty() && SpinEdit1->Value() <= 32767)
-        Form1->ElevationRate = static_cast<std::int16_t>(SpinEdit1->Value());
+    // A number below the box's range is no change, like an empty box: 0 or less would move a
+    // view every tick. Leaving the box shows the lowest, which then acts.
+    if (SpinEdit1->Text().isEmpty() || SpinEdit1->Value() < Rate.Min || SpinEdit1->Value() > Rate.Max)
+        return;
+    TSettings Edited = Form1->Settings();
+    Edited.ElevationRate = static_cast<std::int16_t>(SpinEdit1->Value());
+    Form1->SetSettings(Edited);
 }
 
 void TOptionsForm::CheckBox1Click()
 {
-    Form1->Sabotage = CheckBox1->isChecked();
+    TSettings Edited = Form1->Settings();
+    Edited.Sabotage = CheckBox1->isChecked();
+    Form1->SetSettings(Edited);
 }
 
 void TOptionsForm::CheckBox2Click()
 {
-    Form1->Hue = 128.0f;
-    Form1->MultiColor = CheckBox2->isChecked();
+    // The match restarts its colours at the switch.
+    TSettings Edited = Form1->Settings();
+    Edited.MultiColor = CheckBox2->isChecked();
+    Form1->SetSettings(Edited);
 }
 
 void TOptionsForm::ControlsButtonClick()
@@ -148,7 +161,13 @@ void TOptionsForm::ControlsButtonClick()
 
 void TOptionsForm::BitBtn1Click()
 {
-    Form1->NumSurfaces = static_cast<std::uint8_t>(SpinEdit2->Value());
+    // Whether Enter pressed OK with the focus still in the box or the mouse did, after the box
+    // has brought its text into range: the number of the box's range, never its low 8 bits.
+    TSettings Edited = Form1->Settings();
+    Edited.NumSurfaces = static_cast<std::uint8_t>(SpinEdit2->ValueInRange());
+    Form1->SetSettings(Edited);
+    if (SpinEdit2->Value() != SpinEdit2->ValueInRange())
+        SpinEdit2->SetValue(SpinEdit2->ValueInRange());
     hide();
 }
 

@@ -14,6 +14,8 @@
 #include <cmath>
 #include <limits>
 
+#include "core/IntegerText.h"
+
 namespace {
 
 constexpr int ButtonWidth = 15;
@@ -41,27 +43,12 @@ QString TypeableOnly(const QString& Text)
 
 bool SpinTextToInt(const QString& Text, std::int32_t& Value)
 {
-    qsizetype I = 0;
-    bool Negative = false;
-    if (I < Text.size() && (Text[I] == u'+' || Text[I] == u'-')) {
-        Negative = Text[I] == u'-';
-        ++I;
-    }
-    if (I == Text.size())
+    // A character beyond Latin-1 becomes "?", which is no digit either.
+    std::int64_t Decimal = 0;
+    if (!ParseDecimal(Text.toLatin1().toStdString(), Decimal))
         return false;
-    constexpr std::int64_t Limit = std::int64_t{std::numeric_limits<std::int32_t>::max()} + 1;
-    std::int64_t Magnitude = 0;
-    for (; I < Text.size(); ++I) {
-        const char16_t C = Text[I].unicode();
-        if (C < u'0' || C > u'9')
-            return false;
-        // Saturating keeps a long run of digits "above the maximum" rather than wrapping it.
-        Magnitude = std::min(Limit, Magnitude * 10 + (C - u'0'));
-    }
-    const std::int64_t Signed = Negative ? -Magnitude : Magnitude;
-    Value = static_cast<std::int32_t>(
-        std::clamp<std::int64_t>(Signed, std::numeric_limits<std::int32_t>::min(),
-                                 std::numeric_limits<std::int32_t>::max()));
+    Value = static_cast<std::int32_t>(std::clamp<std::int64_t>(Decimal, std::numeric_limits<std::int32_t>::min(),
+                                                               std::numeric_limits<std::int32_t>::max()));
     return true;
 }
 

@@ -22,6 +22,8 @@ public:
     void SetMaxValue(std::int32_t Value) { FMaxValue = Value; }
 
     std::int32_t Value() const;
+    // Value() brought into MinValue..MaxValue, as the box shows it once it loses the focus.
+    std::int32_t ValueInRange() const { return Clamped(Value()); }
     // Clamps to MinValue..MaxValue and writes the number as the text.
     void SetValue(std::int32_t Value);
     QString Text() const;

@@ -2,6 +2,8 @@
 
 #include <QAction>
 #include <QActionGroup>
+#include <QCoreApplication>
+#include <QCloseEvent>
 #include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
@@ -14,14 +16,19 @@
 #include <cmath>
 
 #include "desktop/AboutUnit.h"
-#include "core/ColorConv.h"
 #include "desktop/OptionsUnit.h"
 #include "desktop/Forms.h"
 #include "core/IniFile.h"
 #include "core/KeyState.h"
 #include "desktop/Input.h"
-#include "core/Random.h"
+#include "desktop/Randomize.h"
+#include "desktop/ReplayRecorder.h"
+#include "desktop/ReplayViewer.h"
 #include "desktop/Timer.h"
+#include "desktop/PauseControl.h"
+#include "desktop/PictureLabel.h"
+#include "desktop/ScoreBar.h"
+#include "desktop/ShortcutGate.h"
 #ifdef FROSTVEL_PROBE
 #include "desktop/Probe.h"
 #endif
@@ -51,83 +58,6 @@ void BuildCursorImage(TBitmap& Image)
     Image.Transparent = true;
 }
 
-// The settings of the file, in the order they are read and written: the seventeen of the game's
-// first version, then which sides the computer plays and how well.
-enum class TSettingKind : std::uint8_t {
-    GameSpeed, ElevationRate, NumSurfaces, Sabotage, MultiColor, Key, ComputerPlayer, ComputerLevel
-};
-
-struct TSetting {
-    const char* Ident;
-    TSettingKind Kind;
-    int Player = 0;
-    int Action = 0;
-};
-
-constexpr const char* SettingsSection = "Frostvel.Settings";
-
-constexpr TSetting Settings[] = {
-    {"GameSpeed", TSettingKind::GameSpeed},
-    {"ElevationRate", TSettingKind::ElevationRate},
-    {"NumSurfaces", TSettingKind::NumSurfaces},
-    {"Sabotage", TSettingKind::Sabotage},
-    {"MultiColor", TSettingKind::MultiColor},
-    {"P1_UP", TSettingKind::Key, 1, 1},
-    {"P1_DOWN", TSettingKind::Key, 1, 2},
-    {"P1_LEFT", TSettingKind::Key, 1, 3},
-    {"P1_RIGHT", TSettingKind::Key, 1, 4},
-    {"P1_DRAW", TSettingKind::Key, 1, 5},
-    {"P1_ERASE", TSettingKind::Key, 1, 6},
-    {"P2_UP", TSettingKind::Key, 2, 1},
-    {"P2_DOWN", TSettingKind::Key, 2, 2},
-    {"P2_LEFT", TSettingKind::Key, 2, 3},
-    {"P2_RIGHT", TSettingKind::Key, 2, 4},
-    {"P2_DRAW", TSettingKind::Key, 2, 5},
-    {"P2_ERASE", TSettingKind::Key, 2, 6},
-    {"ComputerPlayer", TSettingKind::ComputerPlayer},
-    {"ComputerLevel", TSettingKind::ComputerLevel},
-};
-
-// The field's value as the file stores it: booleans as 1 and 0, the interval as signed.
-std::int32_t SettingValue(const TForm1& Form, const TSetting& Setting)
-{
-    switch (Setting.Kind) {
-    case TSettingKind::GameSpeed: return static_cast<std::int32_t>(Form.Timer1->Interval());
-    case TSettingKind::ElevationRate: return Form.ElevationRate;
-    case TSettingKind::NumSurfaces: return Form.NumSurfaces;
-    case TSettingKind::Sabotage: return Form.Sabotage ? 1 : 0;
-    case TSettingKind::MultiColor: return Form.MultiColor ? 1 : 0;
-    case TSettingKind::Key: return Form.Keys[Setting.Player][Setting.Action];
-    case TSettingKind::ComputerPlayer:
-        return (Form.Computers.Plays(1) ? 1 : 0) + (Form.Computers.Plays(2) ? 2 : 0);
-    case TSettingKind::ComputerLevel: return ComputerLevelValue(Form.Computers.Level());
-    }
-    return 0;
-}
-
-// Stores a value read from the file, cut to the field's width.
-void StoreSetting(TForm1& Form, const TSetting& Setting, std::int32_t Value)
-{
-    switch (Setting.Kind) {
-    case TSettingKind::GameSpeed: Form.Timer1->SetInterval(static_cast<std::uint32_t>(Value)); break;
-    case TSettingKind::ElevationRate: Form.ElevationRate = static_cast<std::int16_t>(Value); break;
-    case TSettingKind::NumSurfaces: Form.NumSurfaces = static_cast<std::uint8_t>(Value); break;
-    case TSettingKind::Sabotage: Form.Sabotage = Value != 0; break;
-    case TSettingKind::MultiColor: Form.MultiColor = Value != 0; break;
-    case TSettingKind::Key: Form.Keys[Setting.Player][Setting.Action] = static_cast<std::uint16_t>(Value); break;
-    case TSettingKind::ComputerPlayer: {
-        // 0 none, 1 or 2 that player, 3 both; anything else is none.
-        const std::int32_t Sides = Value >= 0 && Value <= 3 ? Value : 0;
-        Form.Computers.Set(1, (Sides & 1) != 0);
-        Form.Computers.Set(2, (Sides & 2) != 0);
-        Form.ComputerPlayer1->setChecked((Sides & 1) != 0);
-        Form.ComputerPlayer2->setChecked((Sides & 2) != 0);
-        break;
-    }
-    case TSettingKind::ComputerLevel: Form.SetComputerLevel(ComputerLevelFromValue(Value)); break;
-    }
-}
-
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -146,10 +76,15 @@ TGameView::TGameView(TForm1* Form) : QWidget(Form), FForm(Form)
 
 void TGameView::paintEvent(QPaintEvent* Event)
 {
-    // Whatever asked for this paint, it shows the latest picture: no frame is left waiting.
-    FFramePacer.stop();
-    FFramePending = false;
-    FFrameClock.start();
+    // A paint of the whole picture shows the latest one: no frame is left waiting. A paint of
+    // less (the result label showing) leaves a waiting frame to come, or the rest of the
+    // picture would stay as the frame before.
+    const QRect Picture = FForm->PictureRect();
+    if (Picture.isEmpty() || QRegion(Picture).subtracted(Event->region()).isEmpty()) {
+        FFramePacer.stop();
+        FFramePending = false;
+        FFrameClock.start();
+    }
     QPainter Painter(this);
     FForm->FormPaint(Painter, Event->rect());
 #ifdef FROSTVEL_PROBE
@@ -195,11 +130,16 @@ void TGameView::resizeEvent(QResizeEvent*)
 
 bool TGameView::event(QEvent* Event)
 {
-    // During play every key is a player's: no shortcut, and no Alt that opens the menu bar
-    // (the menu bar watches for an Alt whose shortcut override nobody took).
+    // A player's key, or a combination with one, plays and is no shortcut; neither is a bare
+    // Alt, which would take the keyboard to the menu bar (the menu bar watches for an Alt
+    // whose shortcut override nobody took). F10 and Alt with a menu's letter open the menus.
     if (Event->type() == QEvent::ShortcutOverride) {
-        Event->accept();
-        return true;
+        const auto* Key = static_cast<QKeyEvent*>(Event);
+        if (Key->key() == Qt::Key_Alt || Key->key() == Qt::Key_Meta || PlayersHaveKey(FForm->Settings().Keys, *Key)) {
+            Event->accept();
+            return true;
+        }
+        return QWidget::event(Event);
     }
     // Tab and Backtab are player keys like any other here, not a move of the focus.
     if (Event->type() == QEvent::KeyPress) {
@@ -216,6 +156,19 @@ void TGameView::keyPressEvent(QKeyEvent* Event)
 {
     // The keyboard is polled each tick; key events end here so that nothing else acts on them.
     Event->accept();
+    // While a replay plays, Esc leaves it and Space pauses it; no other key does anything.
+    if (FForm->Viewer->Watching()) {
+        if (Event->key() == Qt::Key_Escape && !Event->isAutoRepeat())
+            FForm->NewGame1Click();
+        else if (Event->key() == Qt::Key_Space && !Event->isAutoRepeat())
+            FForm->Viewer->SetPaused(!FForm->Viewer->Paused());
+        return;
+    }
+    // With a result shown, Enter or Space starts the next match, unless a player has that key.
+    const int Key = Event->key();
+    if ((Key == Qt::Key_Return || Key == Qt::Key_Enter || Key == Qt::Key_Space) && !Event->isAutoRepeat() &&
+        FForm->Label1->isVisible() && !PlayersHaveKey(FForm->Settings().Keys, *Event))
+        FForm->NewGame1Click();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -227,7 +180,7 @@ TForm1::TForm1(QWidget* Parent) : QMainWindow(Parent)
     setFont(GameFont(QStringLiteral("MS Sans Serif"), 11));
 
     Timer1 = new TTimer(this);
-    Timer1->SetInterval(30);
+    Timer1->SetInterval(FSettings.GameSpeed);
     Timer1->OnTimer = [this] { Timer1Timer(); };
 
     BuildCursorImage(CursorImage);
@@ -235,19 +188,19 @@ TForm1::TForm1(QWidget* Parent) : QMainWindow(Parent)
     View = new TGameView(this);
     setCentralWidget(View);
 
-    Label1 = new QLabel(QStringLiteral("Label1"), View);
-    Label1->setFont(GameFont(QStringLiteral("MS Sans Serif"), 32));
-    QPalette LabelPalette = Label1->palette();
-    LabelPalette.setColor(QPalette::WindowText, QColor(255, 255, 0));
-    Label1->setPalette(LabelPalette);
-    Label1->setAutoFillBackground(false);
-    Label1->setAttribute(Qt::WA_TransparentForMouseEvents);
-    Label1->hide();
+    Label1 = MakePictureLabel(View);
+    Label1->setText(QStringLiteral("Label1"));
+    PausedLabel = MakePictureLabel(View);
 
+    // The commands a player reaches for have keys, shown beside them; the players' keys come
+    // first (TGameView::event).
     MainMenu1 = menuBar();
-    File1 = MainMenu1->addMenu(QStringLiteral("File"));
+    File1 = MainMenu1->addMenu(QStringLiteral("&File"));
     NewGame1 = File1->addAction(QStringLiteral("New Game"), this, [this] { NewGame1Click(); });
+    NewGame1->setShortcuts({QKeySequence(Qt::Key_F2), QKeySequence(Qt::CTRL | Qt::Key_N)});
     Options1 = File1->addAction(QStringLiteral("Options"), this, [this] { Options1Click(); });
+    Pause1 = File1->addAction(QStringLiteral("Pause"));
+    Pause1->setShortcuts({QKeySequence(Qt::Key_Pause), QKeySequence(Qt::Key_Escape)});
     ComputerPlayer1 = File1->addAction(QStringLiteral("Computer Plays Player 1"), this,
                                        [this] { ComputerPlayer1Click(); });
     ComputerPlayer1->setCheckable(true);
@@ -263,11 +216,30 @@ TForm1::TForm1(QWidget* Parent) : QMainWindow(Parent)
         ComputerLevelItems[I]->setCheckable(true);
         Levels->addAction(ComputerLevelItems[I]);
     }
-    SetComputerLevel(TComputerLevel::Normal);
     N1 = File1->addSeparator();
     Exit1 = File1->addAction(QStringLiteral("Exit"), this, [this] { Exit1Click(); });
-    Help1 = MainMenu1->addMenu(QStringLiteral("Help"));
+    Exit1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+    View1 = MainMenu1->addMenu(QStringLiteral("&View"));
+    ShowScore1 = View1->addAction(QStringLiteral("Show Score"), this, [this] { ShowScore1Click(); });
+    ShowScore1->setCheckable(true);
+    FullScreen1 = View1->addAction(QStringLiteral("Full Screen"), this, [this] { FullScreen1Click(); });
+    FullScreen1->setCheckable(true);
+    FullScreen1->setShortcut(QKeySequence(Qt::Key_F11));
+    Help1 = MainMenu1->addMenu(QStringLiteral("&Help"));
     About1 = Help1->addAction(QStringLiteral("About"), this, [this] { About1Click(); });
+    OpenMenu1 = new QAction(this);
+    OpenMenu1->setShortcut(QKeySequence(Qt::Key_F10));
+    connect(OpenMenu1, &QAction::triggered, this, [this] { MainMenu1->setActiveAction(File1->menuAction()); });
+    addAction(OpenMenu1);
+
+    ScoreBar = new TScoreBar(Match, MainMenu1);
+    MainMenu1->setCornerWidget(ScoreBar, Qt::TopRightCorner);
+    Pause = new TPauseControl(*this, *Timer1, *PausedLabel, *Pause1);
+
+    Recorder = new TReplayRecorder(this);
+    Viewer = new TReplayViewer(*this);
+    // A match under way when the game ends is kept as left.
+    connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { Recorder->Leave(Match); });
 
     FormCreate();
 }
@@ -279,6 +251,9 @@ void TForm1::showEvent(QShowEvent* Event)
     QMainWindow::showEvent(Event);
     if (!FShown) {
         FShown = true;
+        // Where the game last ended; else the default size, centred.
+        if (RestoreWindowPlacement(*this, {FSettings.WindowGeometry, FSettings.WindowScreen}))
+            return;
         // The menu bar's height is only certain once the window is laid out for showing.
         const QSize Missing = FClientRequest - View->size();
         if (!Missing.isNull())
@@ -287,10 +262,23 @@ void TForm1::showEvent(QShowEvent* Event)
     }
 }
 
+void TForm1::closeEvent(QCloseEvent* Event)
+{
+    // The window's place is kept without the replay's bar, and the settings as the player had them.
+    Viewer->Leave();
+    WriteWindowPlacement();
+    QMainWindow::closeEvent(Event);
+}
+
+void TForm1::changeEvent(QEvent* Event)
+{
+    QMainWindow::changeEvent(Event);
+    if (Event->type() == QEvent::WindowStateChange && FullScreen1)
+        FullScreen1->setChecked(isFullScreen());
+}
+
 void TForm1::FormCreate()
 {
-    FillColorTable(ColorTable);
-
     // The match has made both playfields, with the default keys and settings.
     Scale = 2;
     Screens[1]->SetScale(Scale);
@@ -491,7 +479,8 @@ void TForm1::FormResize()
     Screens[2]->SetScale(Scale);
     BuildCursorBitmap();
     if (Label1->isVisible())
-        Label1->move((ClientWidth() - Label1->width()) / 2, ClientHeight() / 2);
+        FitPictureLabel(*Label1, Scale, ClientWidth(), ClientHeight());
+    Pause->Fit(Scale, ClientWidth(), ClientHeight());
     // Every paint fills the margins with the button face, so this also clears the client area.
     View->repaint();
 }
@@ -502,9 +491,14 @@ void TForm1::FormResize()
 void TForm1::NewGame()
 {
     View->repaint();
+    Viewer->Leave();
+    Recorder->BeforeNewGame(Match);
     Match.NewGame();
+    Recorder->AfterNewGame(Match, Timer1->Interval());
     Computers.NewMatch();
     Label1->hide();
+    Pause->MatchStarted();
+    ScoreBar->Refresh();
     Timer1->SetEnabled(true);
 }
 
@@ -513,8 +507,16 @@ void TForm1::Timer1Timer()
 #ifdef FROSTVEL_PROBE
     Probe::CountTick();
 #endif
-    const TMatchResult Result = Match.Tick(CheckKeyPress());
+    if (Viewer->Watching()) {
+        Viewer->TimerTick();
+        return;
+    }
+    const TTickCommands Commands = CheckKeyPress();
+    Recorder->Tick(Match, Commands);
+    const TMatchResult Result = Match.Tick(Commands);
+    Recorder->Ticked(Match, Result);
     View->RequestFrame();
+    ScoreBar->Refresh();
     if (Result != TMatchResult::Running)
         ShowResult(Result);
 }
@@ -525,7 +527,7 @@ TTickCommands TForm1::CheckKeyPress()
     GetKeyboardState(State);
     TTickCommands Commands{};
     for (int I = 1; I <= 2; ++I)
-        Commands[I] = CommandFromKeys(State, Keys, I);
+        Commands[I] = CommandFromKeys(State, FSettings.Keys, I);
     Computers.Decide(Match, Commands);
     return Commands;
 }
@@ -533,12 +535,12 @@ TTickCommands TForm1::CheckKeyPress()
 void TForm1::ShowResult(TMatchResult Result)
 {
     Timer1->SetEnabled(false);
+    Pause->MatchEnded();
+    ScoreBar->RecordResult(Result);
     Label1->setText(Result == TMatchResult::Draw          ? QStringLiteral("Draw")
                     : Result == TMatchResult::Player1Wins ? QStringLiteral("Player 1 wins")
                                                           : QStringLiteral("Player 2 wins"));
-    // The label's width is that of its new text before it is centred.
-    Label1->adjustSize();
-    Label1->move((ClientWidth() - Label1->width()) / 2, ClientHeight() / 2);
+    FitPictureLabel(*Label1, Scale, ClientWidth(), ClientHeight());
     Label1->show();
 }
 
@@ -547,17 +549,53 @@ void TForm1::ShowResult(TMatchResult Result)
 
 void TForm1::ReadIniFile()
 {
-    const TIniFile Ini(SettingsFileName());
-    for (const TSetting& Setting : Settings)
-        StoreSetting(*this, Setting, Ini.ReadInteger(SettingsSection, Setting.Ident, SettingValue(*this, Setting)));
+    TSettings Read = FSettings;
+    Read.Load(TIniFile(SettingsFileName()));
+    SetSettings(Read);
 }
 
 void TForm1::WriteIniFile()
 {
     TIniFile Ini(SettingsFileName());
-    for (const TSetting& Setting : Settings)
-        Ini.WriteInteger(SettingsSection, Setting.Ident, SettingValue(*this, Setting));
+    FSettings.Save(Ini);
     Ini.UpdateFile();
+}
+
+void TForm1::SetSettings(const TSettings& Settings)
+{
+    FSettings = Settings;
+    // While a replay plays, the match and its timer are the replay's: the settings act once it
+    // is left.
+    if (Viewer == nullptr || !Viewer->Watching()) {
+        // A new interval restarts the timer's count, so only a change sets it.
+        if (Timer1->Interval() != Settings.GameSpeed)
+            Timer1->SetInterval(Settings.GameSpeed);
+        Match.Apply(Settings);
+    }
+    Computers.Set(1, Settings.ComputerPlays(1));
+    Computers.Set(2, Settings.ComputerPlays(2));
+    ComputerPlayer1->setChecked(Settings.ComputerPlays(1));
+    ComputerPlayer2->setChecked(Settings.ComputerPlays(2));
+    const TComputerLevel Level = ComputerLevelFromValue(Settings.ComputerLevel);
+    Computers.SetLevel(Level);
+    ComputerLevelItems[static_cast<std::size_t>(Level)]->setChecked(true);
+    ShowScore1->setChecked(Settings.ShowScore);
+    ScoreBar->setVisible(Settings.ShowScore);
+}
+
+void TForm1::WriteWindowPlacement()
+{
+    const TWindowPlacement Placement = CaptureWindowPlacement(*this);
+    FSettings.WindowGeometry = Placement.Geometry;
+    FSettings.WindowScreen = Placement.Screen;
+    try {
+        TIniFile Ini(SettingsFileName());
+        FSettings.SaveText(Ini);
+        Ini.UpdateFile();
+    } catch (const std::exception&) {
+        // The game is ending: an error box now would only hold the player up. The next start
+        // opens at the default place.
+    }
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -595,21 +633,33 @@ void TForm1::ComputerPlayerClick(int Player, const QAction* Item)
 {
     // At once, also in the middle of a match; kept at once too, as a menu's tick mark is expected
     // to be.
-    Computers.Set(Player, Item->isChecked());
+    TSettings Changed = FSettings;
+    Changed.SetComputerPlays(Player, Item->isChecked());
+    SetSettings(Changed);
     RunHandler([this] { WriteIniFile(); });
-}
-
-void TForm1::SetComputerLevel(TComputerLevel Level)
-{
-    Computers.SetLevel(Level);
-    ComputerLevelItems[static_cast<std::size_t>(Level)]->setChecked(true);
 }
 
 void TForm1::ComputerLevelClick(TComputerLevel Level)
 {
     // At once, for the computers playing now too, and kept at once like the sides.
-    SetComputerLevel(Level);
+    TSettings Changed = FSettings;
+    Changed.ComputerLevel = static_cast<std::uint8_t>(ComputerLevelValue(Level));
+    SetSettings(Changed);
     RunHandler([this] { WriteIniFile(); });
+}
+
+void TForm1::ShowScore1Click()
+{
+    TSettings Changed = FSettings;
+    Changed.ShowScore = ShowScore1->isChecked();
+    SetSettings(Changed);
+    RunHandler([this] { WriteIniFile(); });
+}
+
+void TForm1::FullScreen1Click()
+{
+    setWindowState(FullScreen1->isChecked() ? windowState() | Qt::WindowFullScreen
+                                            : windowState() & ~Qt::WindowFullScreen);
 }
 
 void TForm1::About1Click()

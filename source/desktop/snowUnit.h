@@ -15,9 +15,10 @@
 
 #include "core/ComputerPlayer.h"
 #include "core/MatchUnit.h"
-#include "core/PlayerKeys.h"
+#include "core/Settings.h"
 #include "core/SnowScreenUnit.h"
 #include "core/Bitmap.h"
+#include "desktop/WindowPlacement.h"
 
 class QAction;
 class QLabel;
@@ -26,6 +27,10 @@ class QMenuBar;
 class QPainter;
 class TTimer;
 class TForm1;
+class TReplayRecorder;
+class TReplayViewer;
+class TPauseControl;
+class TScoreBar;
 
 // The client area of the main window: shows the composed picture, at most one frame per
 // screen refresh however often the match asks for one.
@@ -81,8 +86,16 @@ public:
     void ComputerPlayer1Click();
     void ComputerPlayer2Click();
     void ComputerLevelClick(TComputerLevel Level);
-    // The level of every computer, and the menu's check mark on it.
-    void SetComputerLevel(TComputerLevel Level);
+    void ShowScore1Click();
+    void FullScreen1Click();
+    // Saves the window's placement alone, as the game ends; a refused write is let go.
+    void WriteWindowPlacement();
+
+    // The game's settings. SetSettings puts a changed value into effect at once: the timer's
+    // interval, the match's part, the sides the computer plays. The dialogs edit a copy and hand
+    // it back.
+    const TSettings& Settings() const { return FSettings; }
+    void SetSettings(const TSettings& Settings);
 
     // The client area, in the window's own coordinates and in device pixels.
     int ClientWidth() const;
@@ -108,6 +121,7 @@ public:
     QMenuBar* MainMenu1 = nullptr;
     QMenu* File1 = nullptr;
     QAction* NewGame1 = nullptr;
+    QAction* Pause1 = nullptr;            // checked while the match is paused
     QAction* Options1 = nullptr;
     QAction* ComputerPlayer1 = nullptr;   // checked while the computer plays that side
     QAction* ComputerPlayer2 = nullptr;
@@ -115,20 +129,24 @@ public:
     std::array<QAction*, 3> ComputerLevelItems{};
     QAction* N1 = nullptr;
     QAction* Exit1 = nullptr;
+    QMenu* View1 = nullptr;
+    QAction* ShowScore1 = nullptr;        // checked while the score shows
+    QAction* FullScreen1 = nullptr;       // checked while the window fills the screen
+    QAction* OpenMenu1 = nullptr;         // F10: opens the File menu
     QMenu* Help1 = nullptr;
     QAction* About1 = nullptr;
     TGameView* View = nullptr;
+    TReplayRecorder* Recorder = nullptr;  // keeps every match played
+    TReplayViewer* Viewer = nullptr;      // plays a kept match back
+    QLabel* PausedLabel = nullptr;
+    TScoreBar* ScoreBar = nullptr;
+    TPauseControl* Pause = nullptr;
 
-    // The match, and its fields under the names the dialogs and the settings file use.
+    // The match, and its fields under the names the window uses.
     TMatch Match;
     std::array<std::unique_ptr<TSnowScreen>, 3>& Screens = Match.Screens;   // [1] left, [2] right
     std::array<bool, 3>& MoveSkip = Match.MoveSkip;
-    TPlayerKeys Keys = DefaultKeys;                                         // [player 1..2][action 1..6]
     TComputerSides Computers;                                               // the sides the computer plays
-    std::int16_t& ElevationRate = Match.ElevationRate;
-    std::uint8_t& NumSurfaces = Match.NumSurfaces;
-    bool& Sabotage = Match.Sabotage;
-    bool& MultiColor = Match.MultiColor;
     float& Hue = Match.Hue;
 
     // Fields of the window.
@@ -141,6 +159,8 @@ public:
 
 protected:
     void showEvent(QShowEvent* Event) override;
+    void closeEvent(QCloseEvent* Event) override;
+    void changeEvent(QEvent* Event) override;
 
 private:
     void SizeBackBuffer();
@@ -151,6 +171,7 @@ private:
     // Each player's command for this tick: from the keys and pads, or from the computer.
     TTickCommands CheckKeyPress();
     void ComputerPlayerClick(int Player, const QAction* Item);
+    TSettings FSettings;
     QColor FBrush;                  // the button face, for the margins around the picture
     bool FShown = false;
     QSize FClientRequest;           // the client size FormCreate asked for

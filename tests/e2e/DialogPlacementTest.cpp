@@ -68,6 +68,7 @@ private:
 struct TPlace {
     QRect Client;
     QMargins Frame;
+    bool Framed = false;   // the window manager has told the frame (none for a full screen)
     QRect Outer() const { return Client.marginsAdded(Frame); }
     bool Centred() const
     {
@@ -130,6 +131,7 @@ protected:
         const QRegularExpressionMatch Extents =
             QRegularExpression(QStringLiteral("= (\\d+), (\\d+), (\\d+), (\\d+)"))
                 .match(Query(QStringLiteral("xprop"), {QStringLiteral("-id"), Id, QStringLiteral("_NET_FRAME_EXTENTS")}));
+        Result.Framed = Extents.hasMatch();
         if (Extents.hasMatch())
             Result.Frame = QMargins(Extents.captured(1).toInt(), Extents.captured(3).toInt(),
                                     Extents.captured(2).toInt(), Extents.captured(4).toInt());
@@ -196,4 +198,117 @@ TEST_F(DialogPlacement, BothDialogsOpenCentredFrameIncludedAndInTheSamePlaceEver
     WaitHidden(Controls);
     ClickAt(Frostvel, FirstOptions.Client.topLeft() + QPoint(160, 204));
     EXPECT_EQ(Shown(Controls), FirstControls);
+}
+
+// The main window comes back where and as it was when the game ended: moved and resized, full
+// screen, maximised by the window manager; and at the default size, centred, when the screen
+// it was on is gone. Each run ends as a player ends it, by the keyboard: F10, Up to Exit, Enter.
+TEST_F(DialogPlacement, TheMainWindowComesBackAsTheGameEnded)
+{
+    QTemporaryDir Config;
+    ASSERT_TRUE(Config.isValid());
+    const QString Frostvel = QStringLiteral("Frostvel");
+    QProcess Game;
+    const auto Quit = [&](const QString& Id) {
+        Query(QStringLiteral("xdotool"), {QStringLiteral("windowfocus"), QStringLiteral("--sync"), Id});
+        Query(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("F10")});
+        EXPECT_TRUE(WaitFor([&] { return Viewable(WindowId(QStringLiteral("frostvel"))); }, 10000)) << "F10 opened no menu";
+        Query(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Up"), QStringLiteral("Return")});
+        EXPECT_TRUE(Game.waitForFinished(10000)) << "the game did not end";
+    };
+    // Starts the game and waits until its window is shown and its place has settled.
+    const auto Launch = [&](TPlace& Settled) {
+        QProcessEnvironment Environment = Display.Environment();
+        Environment.insert(QStringLiteral("XDG_CONFIG_HOME"), Config.path());
+        Game.setProcessEnvironment(Environment);
+        Game.setProcessChannelMode(QProcess::ForwardedChannels);
+        Game.start(QStringLiteral(FROSTVEL_BINARY), {});
+        QString Id;
+        TPlace Last;
+        int Same = 0;
+        // Settled: framed, and the same place on five looks in a row.
+        EXPECT_TRUE(WaitFor([&] {
+            Id = WindowId(Frostvel);
+            if (!Viewable(Id))
+                return false;
+            const TPlace Now = Place(Id);
+            Same = Now == Last && Now.Framed ? Same + 1 : 0;
+            Last = Now;
+            return Same >= 5;
+        }, 20000)) << "the window did not settle: " << testing::PrintToString(Last);
+        Settled = Last;
+        return Id;
+    };
+    const auto Key = [&](const QString& Id, const QString& Name) {
+        Query(QStringLiteral("xdotool"), {QStringLiteral("windowfocus"), QStringLiteral("--sync"), Id});
+        Query(QStringLiteral("xdotool"), {QStringLiteral("key"), Name});
+    };
+
+    // First start: the default size, centred. Then moved and resized by the player.
+    TPlace Place1;
+    QString Id = Launch(Place1);
+    EXPECT_EQ(Place1.Client.width(), 640);
+    // The main window centres its client area: it is placed before the window manager frames it.
+    EXPECT_LE(std::abs(2 * Place1.Client.left() + Place1.Client.width() - ScreenWidth), 1);
+    EXPECT_LE(std::abs(2 * Place1.Client.top() + Place1.Client.height() - ScreenHeight), 1);
+    Query(QStringLiteral("xdotool"), {QStringLiteral("windowsize"), QStringLiteral("--sync"), Id, QStringLiteral("1000"),
+                                      QStringLiteral("700")});
+    Query(QStringLiteral("xdotool"), {QStringLiteral("windowmove"), QStringLiteral("--sync"), Id, QStringLiteral("200"),
+                                      QStringLiteral("150")});
+    TPlace Moved;
+    ASSERT_TRUE(WaitFor([&] {
+        Moved = Place(Id);
+        return Moved.Client.size() == QSize(1000, 700);
+    }, 10000));
+    Quit(Id);
+
+    // Back where it was, twice (no creeping by the frame), then full screen across a restart.
+    for (int Run = 0; Run < 2; ++Run) {
+        TPlace Again;
+        Id = Launch(Again);
+        EXPECT_EQ(Again, Moved) << "run " << Run << ": " << testing::PrintToString(Again) << " instead of "
+                                << testing::PrintToString(Moved);
+        if (Run == 1)
+            Key(Id, QStringLiteral("F11"));
+        Quit(Id);
+    }
+    TPlace Full;
+    Id = Launch(Full);
+    EXPECT_EQ(Full.Client, QRect(0, 0, ScreenWidth, ScreenHeight));
+    Key(Id, QStringLiteral("F11"));
+    EXPECT_TRUE(WaitFor([&] { return Place(Id) == Moved; }, 10000)) << "F11 gave back another window";
+
+    // Maximised by the window manager (a double click on the title bar), kept across a restart.
+    const QRect Frame = Moved.Outer();
+    Query(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QString::number(Frame.center().x()),
+                                      QString::number(Frame.top() + Moved.Frame.top() / 2), QStringLiteral("click"),
+                                      QStringLiteral("--repeat"), QStringLiteral("2"), QStringLiteral("--delay"),
+                                      QStringLiteral("80"), QStringLiteral("1")});
+    const auto Maximised = [&](const QString& Window) {
+        return Query(QStringLiteral("xprop"), {QStringLiteral("-id"), Window, QStringLiteral("_NET_WM_STATE")})
+            .contains(QStringLiteral("_NET_WM_STATE_MAXIMIZED_HORZ"));
+    };
+    ASSERT_TRUE(WaitFor([&] { return Maximised(Id); }, 10000)) << "openbox did not maximise the window";
+    Quit(Id);
+    TPlace Big;
+    Id = Launch(Big);
+    EXPECT_TRUE(Maximised(Id));
+    EXPECT_GT(Big.Client.width(), 1900);
+    Quit(Id);
+
+    // The screen it was on is gone: the default size, centred on the screen there is.
+    QFile File(Config.filePath(QStringLiteral("Frostvel.INI")));
+    ASSERT_TRUE(File.open(QIODevice::ReadOnly));
+    QByteArray Text = File.readAll();
+    File.close();
+    ASSERT_TRUE(Text.contains("WindowScreen="));
+    Text.replace("WindowScreen=", "WindowScreen=gone-");
+    ASSERT_TRUE(File.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    File.write(Text);
+    File.close();
+    TPlace Default;
+    Id = Launch(Default);
+    EXPECT_EQ(Default, Place1) << testing::PrintToString(Default);
+    EXPECT_FALSE(Maximised(Id));
+    Stop(Game);
 }

@@ -73,7 +73,7 @@ QImage GrabWindow(const QString& Window, const QProcessEnvironment& Environment)
 
 } // namespace
 
-TVirtualDisplay::TVirtualDisplay()
+TVirtualDisplay::TVirtualDisplay(const QString& Screen)
 {
     // The server picks a display number that no other server holds and writes it to its
     // standard output once it takes connections. Choosing a free number here instead raced
@@ -81,7 +81,7 @@ TVirtualDisplay::TVirtualDisplay()
     // on with the winner's display.
     FServer.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     FServer.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
-                                            QStringLiteral("0"), QStringLiteral("1920x1080x24"),
+                                            QStringLiteral("0"), Screen,
                                             QStringLiteral("-nolisten"), QStringLiteral("tcp")});
     if (!FServer.waitForStarted(10000))
         return;
@@ -121,6 +121,7 @@ TGameProcess::TGameProcess(const TVirtualDisplay& Display, const TLaunch& Launch
     }
     QProcessEnvironment Environment = Display.Environment();
     Environment.insert(QStringLiteral("XDG_CONFIG_HOME"), Launch.ConfigHome.isEmpty() ? FConfig.path() : Launch.ConfigHome);
+    Environment.insert(QStringLiteral("XDG_DATA_HOME"), Launch.DataHome.isEmpty() ? FConfig.path() : Launch.DataHome);
     for (const QString& Name : Launch.Unset)
         Environment.remove(Name);
     FProcess.setProcessEnvironment(Environment);
@@ -130,7 +131,7 @@ TGameProcess::TGameProcess(const TVirtualDisplay& Display, const TLaunch& Launch
         FProcess.setStandardErrorFile(Launch.StandardErrorFile);
     FProcess.setWorkingDirectory(Launch.WorkingDirectory);
     QStringList Command = Launch.Wrapper;
-    Command << (Launch.Program.isEmpty() ? QStringLiteral(FROSTVEL_BINARY) : Launch.Program);
+    Command << (Launch.Program.isEmpty() ? QStringLiteral(FROSTVEL_BINARY) : Launch.Program) << Launch.Arguments;
     FProcess.start(Command.takeFirst(), Command);
     if (!FProcess.waitForStarted(10000))
         return;
@@ -143,15 +144,22 @@ TGameProcess::TGameProcess(const TVirtualDisplay& Display, const TLaunch& Launch
     while (Clock.elapsed() < 20000 && Running()) {
         const QString Tree = Run(QStringLiteral("xwininfo"), {QStringLiteral("-root"), QStringLiteral("-tree")},
                                  Display.Environment());
-        const QRegularExpressionMatch Match = WindowLine.match(Tree);
-        if (Match.hasMatch()) {
-            const QString Info = Run(QStringLiteral("xwininfo"), {QStringLiteral("-id"), Match.captured(1)},
-                                     Display.Environment());
-            if (Info.contains(QStringLiteral("IsViewable"))) {
-                FWindow = Match.captured(1);
-                break;
-            }
+        // With two games on one display, the one this process shows (by its _NET_WM_PID, which a
+        // wrapper that execs the game keeps).
+        QStringList Shown;
+        for (auto Match = WindowLine.globalMatch(Tree); Match.hasNext();) {
+            const QString Id = Match.next().captured(1);
+            if (Run(QStringLiteral("xwininfo"), {QStringLiteral("-id"), Id}, Display.Environment()).contains(QStringLiteral("IsViewable")))
+                Shown << Id;
         }
+        for (const QString& Id : Shown) {
+            const QString Pid = Run(QStringLiteral("xprop"), {QStringLiteral("-id"), Id, QStringLiteral("_NET_WM_PID")},
+                                    Display.Environment());
+            if (Pid.endsWith(QStringLiteral(" = %1").arg(FProcess.processId())) || !Pid.contains(QLatin1Char('=')))
+                FWindow = Id;
+        }
+        if (!FWindow.isEmpty())
+            break;
         Pause(100);
     }
     if (FWindow.isEmpty())

@@ -16,7 +16,8 @@ QString Run(const QString& Program, const QStringList& Arguments, const QProcess
 
 class TVirtualDisplay {
 public:
-    TVirtualDisplay();
+    // Screen: width x height x depth of its one screen.
+    explicit TVirtualDisplay(const QString& Screen = QStringLiteral("1920x1080x24"));
     ~TVirtualDisplay();
     TVirtualDisplay(const TVirtualDisplay&) = delete;
     TVirtualDisplay& operator=(const TVirtualDisplay&) = delete;
@@ -74,6 +75,8 @@ public:
     bool HoldUntil(const QStringList& Keys, const std::function<bool(const TPicture&)>& Holds,
                    int Milliseconds = 20000);
     bool Running() const { return FProcess.state() == QProcess::Running; }
+    // Waits for the game to end by itself; whether it did within Milliseconds.
+    bool WaitForExit(int Milliseconds) { return FProcess.waitForFinished(Milliseconds); }
     void Close();
 
 private:
@@ -108,4 +111,6 @@ struct TLaunch {
     QStringList Unset = {};           // variables taken out of the game's environment
     QString WorkingDirectory = {};
     QString StandardErrorFile = {};   // where the game's standard error goes; empty: the test's own
+    QStringList Arguments = {};       // the game's command line
+    QString DataHome = {};            // XDG_DATA_HOME (kept matches); empty: the configuration folder
 };

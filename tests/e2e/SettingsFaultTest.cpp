@@ -26,7 +26,7 @@ const QByteArray OldText = "[Frostvel.Settings]\nNumSurfaces=0\nGameSpeed=30\n";
 const QByteArray SavedText = OldText
     + "ElevationRate=80\nSabotage=1\nMultiColor=0\n"
       "P1_UP=68\nP1_DOWN=67\nP1_LEFT=88\nP1_RIGHT=86\nP1_DRAW=65\nP1_ERASE=90\n"
-      "P2_UP=38\nP2_DOWN=40\nP2_LEFT=37\nP2_RIGHT=39\nP2_DRAW=16\nP2_ERASE=17\nComputerPlayer=0\nComputerLevel=1\n";
+      "P2_UP=38\nP2_DOWN=40\nP2_LEFT=37\nP2_RIGHT=39\nP2_DRAW=16\nP2_ERASE=17\nComputerPlayer=0\nComputerLevel=1\nShowScore=1\n";
 
 // A shown top-level window of the game with this title, other than Except; empty if none.
 QString ShownWindow(const TVirtualDisplay& Display, const QString& Title, const QString& Except = QString())
@@ -311,3 +311,74 @@ INSTANTIATE_TEST_SUITE_P(, SettingsFault,
                                            TFault::FileIsAFolder, TFault::LinkToNothing, TFault::LinkElsewhere,
                                            TFault::NoHome),
                          FaultName);
+
+namespace {
+
+// File menu of this game, then its Item-th entry (1: New Game, 2: Options, 3: Pause, 4: Computer Plays
+// Player 1) by the keyboard, until Done holds; a click or a key that a busy display loses is
+// sent again, but only while nothing has come of it yet.
+bool ChooseFromFileMenu(const TVirtualDisplay& Display, TGameProcess& Game, int Item, const std::function<bool()>& Done)
+{
+    const int MenuHeight = Game.Grab().MenuHeight;
+    for (int Attempt = 0; Attempt < 5; ++Attempt) {
+        if (ShownWindow(Display, QStringLiteral("frostvel")).isEmpty()) {
+            Game.Xdotool({QStringLiteral("mousemove"), QStringLiteral("--window"), Game.Window(), QStringLiteral("20"),
+                          QString::number(MenuHeight / 2), QStringLiteral("click"), QStringLiteral("1")});
+            if (!WaitFor([&] { return !ShownWindow(Display, QStringLiteral("frostvel")).isEmpty(); }, 3000))
+                continue;
+        }
+        QStringList Keys = {QStringLiteral("key")};
+        for (int I = 0; I < Item; ++I)
+            Keys << QStringLiteral("Down");
+        Game.Xdotool(Keys << QStringLiteral("Return"));
+        if (WaitFor(Done, 3000))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+// Two copies of the game on one folder: the last to save undid the other's changes, because
+// every save wrote every key with the saver's values.
+TEST(TwoGamesOnOneFolder, ASaveKeepsWhatTheOtherChanged)
+{
+    TVirtualDisplay Display;
+    ASSERT_TRUE(Display.Ready());
+    QTemporaryDir Shared;
+    const QString Path = Shared.filePath(QStringLiteral("Frostvel.INI"));
+    ASSERT_TRUE(WriteAll(Path, SavedText));
+    TLaunch Launch;
+    Launch.ConfigHome = Shared.path();
+    TGameProcess First(Display, Launch);
+    TGameProcess Second(Display, Launch);
+    ASSERT_TRUE(First.Started() && Second.Started());
+    // Side by side, so that a click lands on the game it is meant for.
+    First.Xdotool({QStringLiteral("windowmove"), QStringLiteral("--sync"), First.Window(), QStringLiteral("0"), QStringLiteral("0")});
+    Second.Xdotool({QStringLiteral("windowmove"), QStringLiteral("--sync"), Second.Window(), QStringLiteral("1000"), QStringLiteral("0")});
+
+    // The first lets the computer play player 1, which saves at once.
+    QByteArray Expected = SavedText;
+    Expected.replace("ComputerPlayer=0", "ComputerPlayer=1");
+    ASSERT_TRUE(ChooseFromFileMenu(Display, First, 4, [&] { return ReadAll(Path) == Expected; }))
+        << "the file holds \"" << ReadAll(Path).toStdString() << '"';
+
+    // The second, which read the file before that, saves through its Options dialog. It changed
+    // nothing, so its save writes nothing; that the save ran shows in the temporary file of a
+    // killed save, which every save removes.
+    const QString Stale = Shared.filePath(QStringLiteral("Frostvel.INI.save-e2e000"));
+    ASSERT_TRUE(WriteAll(Stale, "x"));
+    QString Options;
+    ASSERT_TRUE(ChooseFromFileMenu(Display, Second, 2, [&] { return !(Options = ShownWindow(Display, QStringLiteral("Options"))).isEmpty(); }))
+        << "no Options dialog";
+    for (int Attempt = 0; Attempt < 5 && !ShownWindow(Display, QStringLiteral("Options")).isEmpty(); ++Attempt) {
+        Second.Xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), Options});
+        Second.Xdotool({QStringLiteral("key"), QStringLiteral("Return")});
+        WaitFor([&] { return ShownWindow(Display, QStringLiteral("Options")).isEmpty(); }, 3000);
+    }
+    ASSERT_TRUE(ShownWindow(Display, QStringLiteral("Options")).isEmpty()) << "the Options dialog stays";
+    EXPECT_TRUE(WaitFor([&] { return !QFileInfo::exists(Stale); }, 10000)) << "the second game did not save";
+    // The first game's change stands.
+    EXPECT_EQ(ReadAll(Path).toStdString(), Expected.toStdString());
+    EXPECT_TRUE(First.Running() && Second.Running());
+}

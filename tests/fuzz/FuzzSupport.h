@@ -1,21 +1,21 @@
 #pragma once
-// What the fuzz targets of the settings file share: the game's seventeen keys, the input as
-// text, and a check that stops the run.
+// What the fuzz targets of the settings file share: the game's keys, the input as text, and a
+// check that stops the run.
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <span>
 #include <string_view>
 
-struct TFuzzKey {
-    const char* Name;
-    std::int32_t Default;
-};
+#include "core/Settings.h"
 
-// The game's keys in the order it reads and writes them, with their built-in values.
-extern const std::array<TFuzzKey, 17> SettingsKeys;
-inline const std::string SettingsSection = "Frostvel.Settings";
+// The game's keys in the order it reads and writes them, with their defaults: the settings table.
+using TFuzzKey = TSettingRow;
+inline constexpr std::span<const TFuzzKey> SettingsKeys{SettingRows};
+inline constexpr std::size_t KeyCount = std::size(SettingRows);
+inline const std::string SettingsSection = TSettings::Section;
 // Where the bytes "are": never touched, only named.
 inline const std::string FuzzFileName = "/nonexistent/Frostvel.INI";
 
@@ -31,5 +31,6 @@ void Require(bool Holds, const char* What);
 // is not UTF-8 that such a file could hold.
 bool ToUtf16(std::string_view Utf8, bool BigEndian, std::string& Bytes);
 
-// The text of well-formed UTF-16 behind its byte-order mark, in UTF-8.
+// The text of well-formed UTF-16 behind its byte-order mark, in UTF-8; a U+FEFF after the mark
+// is text.
 std::string FromUtf16(std::string_view Bytes);

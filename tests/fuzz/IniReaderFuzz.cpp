@@ -20,27 +20,23 @@ std::string Cased(const std::string& Name, bool Upper)
     return Out;
 }
 
-// Start-up: every value read over its default and cut to its field; then the Options dialog's
-// creation puts the game speed through its scroll bar (60 - interval in 32 bits, clamped to
-// 0..59) and the elevation rate through its spin box (1..32767).
+// What start-up makes of the file lies in every setting's range.
 void CheckStartupFields(const TIniFile& Ini)
 {
-    std::int32_t Read[17];
-    for (std::size_t I = 0; I < SettingsKeys.size(); ++I)
-        Read[I] = Ini.ReadInteger(SettingsSection, SettingsKeys[I].Name, SettingsKeys[I].Default);
-    const auto Interval = static_cast<std::uint32_t>(Read[0]);
-    const auto ElevationRate = static_cast<std::int16_t>(Read[1]);
-    const std::int32_t Position = std::clamp(static_cast<std::int32_t>(60u - Interval), 0, 59);
-    const std::uint32_t Speed = Position == 30 ? Interval : static_cast<std::uint32_t>(60 - Position);
-    const std::int32_t Rate = std::clamp<std::int32_t>(ElevationRate, 1, 32767);
-    Require(Speed >= 1 && Speed <= 60, "the game speed after start-up is 1..60");
-    Require(Rate >= 1 && Rate <= 32767, "the elevation rate after start-up is 1..32767");
+    TSettings Settings;
+    Settings.Load(Ini);
+    for (const TSettingRow& Row : SettingRows) {
+        if (Row.Rule == TBringBack::Text)
+            continue;
+        const std::int32_t Value = Row.Member->Get(Settings);
+        Require(Value >= Row.Min && Value <= Row.Max, Row.Name);
+    }
 }
 
 void CheckKeys(const TIniFile& Ini)
 {
     const std::string None = "\x01<none>";
-    std::string Texts[17];
+    std::string Texts[KeyCount];
     for (std::size_t I = 0; I < SettingsKeys.size(); ++I) {
         const char* const Name = SettingsKeys[I].Name;
         Texts[I] = Ini.ReadString(SettingsSection, Name, None);
@@ -70,10 +66,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
         return 0;
     if (Bytes.substr(0, 2) == "\xFF\xFE" || Bytes.substr(0, 2) == "\xFE\xFF")
         return 0;
-    // One byte order or the other, as the input's length has it: half the work of both.
+    // One byte order or the other, as the input's length has it: half the work of both. A UTF-8
+    // mark gives way to the UTF-16 one; after it, a U+FEFF would be text.
     const bool BigEndian = Bytes.size() % 2 != 0;
+    const std::string_view Text = Bytes.substr(0, 3) == "\xEF\xBB\xBF" ? Bytes.substr(3) : Bytes;
     std::string Wide;
-    if (!ToUtf16(Bytes, BigEndian, Wide))
+    if (!Text.empty() && Text[0] == '\0')
+        return 0;
+    if (!ToUtf16(Text, BigEndian, Wide))
         return 0;
     const TIniFile WideIni(FuzzFileName, Wide);
     for (const TFuzzKey& Key : SettingsKeys)

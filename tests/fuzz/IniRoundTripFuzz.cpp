@@ -1,4 +1,4 @@
-// Any bytes as the settings file, then the game's save of its seventeen keys: the values read
+// Any bytes as the settings file, then the game's save of its keys: the values read
 // back, every line the save does not own survives byte for byte, an added line ends with a
 // break the file already uses, and saving the same values again changes nothing.
 #include <array>
@@ -15,12 +15,12 @@ namespace {
 
 // The values of a save, drawn from the input itself so that a run can be repeated: some as the
 // file holds them (nothing to change), some small, some any 32-bit number.
-std::array<std::int32_t, 17> SaveValues(std::string_view Bytes, const TIniFile& Ini)
+std::array<std::int32_t, KeyCount> SaveValues(std::string_view Bytes, const TIniFile& Ini)
 {
     std::uint64_t State = 14695981039346656037ull;
     for (const char C : Bytes)
         State = (State ^ static_cast<unsigned char>(C)) * 1099511628211ull;
-    std::array<std::int32_t, 17> Values{};
+    std::array<std::int32_t, KeyCount> Values{};
     for (std::size_t I = 0; I < Values.size(); ++I) {
         State += 0x9E3779B97F4A7C15ull;
         std::uint64_t Z = State;
@@ -80,7 +80,7 @@ char Lower(char C)
     return C >= 'A' && C <= 'Z' ? static_cast<char>(C - 'A' + 'a') : C;
 }
 
-// Which of the seventeen keys Key names, or -1.
+// Which of the game's keys Key names, or -1.
 int KeyIndex(std::string_view Key)
 {
     for (std::size_t I = 0; I < SettingsKeys.size(); ++I) {
@@ -113,9 +113,10 @@ bool IsWrittenLine(std::string_view Content, std::string_view Key)
 // Before and After line by line: every line of Before is in After unchanged, or is one of the
 // keys' lines rewritten as Key=Value with the key spelt as before; what After adds is the keys'
 // lines and the section header, each ending with a break Before uses (LF when it has none).
-void CheckOtherLinesSurvive(std::string_view Before, std::string_view After)
+void CheckOtherLinesSurvive(std::string_view Before, std::string_view After, bool MayHaveMark)
 {
-    if (Before.substr(0, 3) == "\xEF\xBB\xBF") {
+    // Only an 8-bit file's first bytes can be a UTF-8 mark; in a UTF-16 file they are text.
+    if (MayHaveMark && Before.substr(0, 3) == "\xEF\xBB\xBF") {
         Require(After.substr(0, 3) == "\xEF\xBB\xBF", "the byte-order mark stays");
         Before.remove_prefix(3);
         After.remove_prefix(3);
@@ -135,7 +136,7 @@ void CheckOtherLinesSurvive(std::string_view Before, std::string_view After)
         return false;
     };
 
-    std::array<int, 17> Touched{};
+    std::array<int, KeyCount> Touched{};
     std::size_t I = 0;
     for (std::size_t J = 0; J < New.size(); ++J) {
         const TLine& Line = New[J];
@@ -174,7 +175,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
 {
     const std::string_view Bytes = AsText(Data, Size);
     TIniFile First(FuzzFileName, Bytes);
-    const std::array<std::int32_t, 17> Values = SaveValues(Bytes, First);
+    const std::array<std::int32_t, KeyCount> Values = SaveValues(Bytes, First);
     for (std::size_t I = 0; I < Values.size(); ++I)
         First.WriteInteger(SettingsSection, SettingsKeys[I].Name, Values[I]);
 
@@ -205,9 +206,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
     const std::string_view Mark = Bytes.substr(0, 2);
     if (Mark == "\xFF\xFE" || Mark == "\xFE\xFF") {
         Require(Saved.substr(0, 2) == Mark, "a UTF-16 file keeps its byte order");
-        CheckOtherLinesSurvive(FromUtf16(Bytes), FromUtf16(Saved));
+        CheckOtherLinesSurvive(FromUtf16(Bytes), FromUtf16(Saved), false);
     } else {
-        CheckOtherLinesSurvive(Bytes, Saved);
+        CheckOtherLinesSurvive(Bytes, Saved, true);
     }
     return 0;
 }

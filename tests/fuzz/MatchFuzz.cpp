@@ -8,7 +8,7 @@
 
 #include "MatchInvariants.h"
 #include "core/MatchUnit.h"
-#include "core/ColorConv.h"
+#include "core/Settings.h"
 #include "TestSupport.h"
 
 namespace {
@@ -52,8 +52,6 @@ void Check(const TMatch& Match, bool Pictures, int Tick)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size)
 {
-    static const bool Filled = (FillColorTable(ColorTable), true);
-    static_cast<void>(Filled);
     TByteStream Stream(Data, Size);
     TByteRandom Source(Stream);
     TRandomGuard Guard(Source);
@@ -61,13 +59,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
     // One match for every input, brought back to the state of a new program each time: making
     // its playfields anew would cost more than playing.
     static TMatch Match;
+    TSettings Settings;
+    Settings.NumSurfaces = Stream.Next();
     Match.MoveSkip = {};
-    Match.ElevationRate = 80;
-    Match.Sabotage = true;
-    Match.MultiColor = false;
+    Match.Apply(Settings);
     for (int P = 1; P <= 2; ++P)
         Match.Screens[P]->SetScale(2);
-    Match.NumSurfaces = Stream.Next();
     Match.NewGame();
     TTickCommands Commands{};
     int Ticks = 0;
@@ -90,19 +87,28 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
         }
         switch (Command) {
         case 192: Match.NewGame(); break;
-        case 193: Match.Sabotage = !Match.Sabotage; break;
-        case 194:
-            Match.Hue = 128.0f;
-            Match.MultiColor = !Match.MultiColor;
+        case 193:
+            Settings.Sabotage = !Settings.Sabotage;
+            Match.Apply(Settings);
             break;
-        case 195: Match.ElevationRate = static_cast<std::int16_t>(1 + Stream.Next()); break;
+        case 194:
+            Settings.MultiColor = !Settings.MultiColor;
+            Match.Apply(Settings);
+            break;
+        case 195:
+            Settings.ElevationRate = static_cast<std::int16_t>(1 + Stream.Next());
+            Match.Apply(Settings);
+            break;
         case 196: {
             const auto Scale = static_cast<std::uint8_t>(1 + Stream.Next() % 9);
             Match.Screens[1]->SetScale(Scale);
             Match.Screens[2]->SetScale(Scale);
             break;
         }
-        case 197: Match.NumSurfaces = Stream.Next(); break;
+        case 197:
+            Settings.NumSurfaces = Stream.Next();
+            Match.Apply(Settings);
+            break;
         case 198: Commands = {}; break;
         case 199:
             // Any byte as a command: bits beyond the six actions are dropped.

@@ -42,7 +42,7 @@ TEST_F(ComputerMenu, AnItemTakesOverItsSideAtOnceAndGivesItBack)
     // In the middle of a match, with player 2's up key held: the computer goes its own way,
     // down towards its guiding lines, and player 1 stays at the keys.
     Tick(5);
-    Hold({Form1->Keys[2][ActionUp]});
+    Hold({Form1->Settings().Keys[2][ActionUp]});
     Form1->ComputerPlayer2->trigger();
     EXPECT_TRUE(Form1->ComputerPlayer2->isChecked());
     EXPECT_EQ(Sides(), 2);
@@ -63,7 +63,7 @@ TEST_F(ComputerMenu, TheChoiceIsKeptAcrossARestart)
     Start();
     Form1->ComputerPlayer1->trigger();
     Form1->ComputerPlayer2->trigger();
-    EXPECT_TRUE(ReadSettingsFile().endsWith(QStringLiteral("P2_ERASE=17\nComputerPlayer=3\nComputerLevel=1\n")))
+    EXPECT_TRUE(ReadSettingsFile().endsWith(QStringLiteral("P2_ERASE=17\nComputerPlayer=3\nComputerLevel=1\nShowScore=1\n")))
         << ReadSettingsFile().toStdString();
 
     Windows.reset();
@@ -128,14 +128,14 @@ TEST_F(ComputerMenu, TheLevelIsARadioChoiceThatActsAtOnceAndIsKept)
     Form1->ComputerLevelItems[2]->trigger();
     EXPECT_EQ(CheckedLevel(), 2);
     EXPECT_EQ(Form1->Computers.Level(), TComputerLevel::Hard);
-    EXPECT_TRUE(ReadSettingsFile().endsWith(QStringLiteral("P2_ERASE=17\nComputerLevel=2\n")))
+    EXPECT_TRUE(ReadSettingsFile().endsWith(QStringLiteral("P2_ERASE=17\nComputerLevel=2\nShowScore=1\n")))
         << ReadSettingsFile().toStdString();
     Form1->ComputerLevelItems[0]->trigger();
     EXPECT_EQ(CheckedLevel(), 0);
     Form1->ComputerPlayer1->trigger();
     EXPECT_EQ(Form1->Computers.Level(), TComputerLevel::Easy);
     EXPECT_TRUE(ReadSettingsFile().startsWith(QStringLiteral("[Frostvel.Settings]\nComputerPlayer=3\n")));
-    EXPECT_TRUE(ReadSettingsFile().endsWith(QStringLiteral("P2_ERASE=17\nComputerLevel=0\n")));
+    EXPECT_TRUE(ReadSettingsFile().endsWith(QStringLiteral("P2_ERASE=17\nComputerLevel=0\nShowScore=1\n")));
     Tick(5);
 
     Windows.reset();

@@ -350,9 +350,8 @@ TEST(KeyName, PadInputsByPadAndInput)
         {140, "Pad 1 A"}, {141, "Pad 1 B"}, {142, "Pad 1 X"}, {143, "Pad 1 Y"},
         {151, "Pad 2 Up"}, {152, "Pad 2 Down"}, {153, "Pad 2 Left"}, {154, "Pad 2 Right"},
         {155, "Pad 2 A"}, {156, "Pad 2 B"}, {157, "Pad 2 X"}, {158, "Pad 2 Y"},
-        // The neighbours, and a code whose low 8 bits are a pad's, show as before.
-        {135, "F24"}, {144, "Num Lock"}, {150, QString(QChar(150))}, {159, QString(QChar(159))},
-        {256 + 140, QString(QChar(140))},
+        // The neighbours, and a code whose low 8 bits are a pad's, are no pad's.
+        {135, "F24"}, {144, "Num Lock"}, {150, "Key 150"}, {159, "Key 159"}, {256 + 140, "Key 140"},
     };
     for (const auto& [Code, Name] : Cases)
         EXPECT_EQ(KeyName(Code), Name) << "code " << Code;
@@ -405,7 +404,7 @@ TEST_F(ControllerCapture, APadInputCapturedIsStoredAndActsAsThatKeyAfterARestart
         Case.Pad->Hold(Case.Buttons, Case.Stick);
         EXPECT_TRUE(QTest::qWaitFor([] { return !ControlsForm->Timer1->Enabled(); }));
         EXPECT_EQ(CellText(Case.Col, Case.Row), Case.Text);
-        EXPECT_EQ(Form1->Keys[Case.Col + 1][Case.Row], Case.Code);
+        EXPECT_EQ(Form1->Settings().Keys[Case.Col + 1][Case.Row], Case.Code);
         Case.Pad->Hold({});
         PumpGameControllers();
     }
@@ -418,7 +417,7 @@ TEST_F(ControllerCapture, APadInputCapturedIsStoredAndActsAsThatKeyAfterARestart
 
     Windows.reset();
     StartGame();
-    EXPECT_EQ(Form1->Keys[1][5], 143);
+    EXPECT_EQ(Form1->Settings().Keys[1][5], 143);
     EXPECT_EQ(CellText(0, 5), "Draw       - Pad 1 Y");
     EXPECT_EQ(CellText(1, 1), "Move Up    - Pad 2 Down");
     NewMatch();
@@ -449,7 +448,7 @@ TEST_F(ControllerCapture, APadPressWithoutACaptureChangesNothingInTheDialog)
     for (int Row = 0; Row < 7; ++Row)
         for (int Col = 0; Col < 2; ++Col)
             Before << CellText(Col, Row);
-    const TPlayerKeys Keys = Form1->Keys;
+    const TPlayerKeys Keys = Form1->Settings().Keys;
     for (const TButtons& Buttons : {TButtons{A}, TButtons{Down}, TButtons{B, Right}}) {
         Pad.Hold(Buttons);
         PumpGameControllers();
@@ -461,7 +460,7 @@ TEST_F(ControllerCapture, APadPressWithoutACaptureChangesNothingInTheDialog)
         for (int Col = 0; Col < 2; ++Col)
             After << CellText(Col, Row);
     EXPECT_EQ(After, Before);
-    EXPECT_EQ(Form1->Keys, Keys);
+    EXPECT_EQ(Form1->Settings().Keys, Keys);
     EXPECT_TRUE(ControlsForm->isVisible());
     EXPECT_EQ(QApplication::focusWidget(), ControlsForm->StringGrid1);
     EXPECT_EQ(ControlsForm->StringGrid1->currentRow(), 2);

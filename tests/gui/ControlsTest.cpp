@@ -60,19 +60,42 @@ TEST(KeyName, NamedCodesAndTheLow8BitsOfOthers)
     const std::pair<std::uint16_t, QString> Cases[] = {
         {1, "Left Mouse"}, {9, "Tab"}, {13, "Enter"}, {27, "Esc"}, {47, "Help"},
         {96, "Numpad 0"}, {111, "Divide"}, {135, "F24"}, {144, "Num Lock"}, {145, "Scroll Lock"},
-        {48, "0"}, {90, "Z"}, {321, "A"}, {186, QString(QChar(0xBA))}, {65535, QString(QChar(0xFF))},
-        {3, QString(QChar(3))}, {146, QString(QChar(146))}, {0, QString(QChar(0))},
+        {48, "0"}, {57, "9"}, {65, "A"}, {90, "Z"}, {321, "A"}, {256 + 188, ","},
+        // Codes without a label of their own.
+        {0, "None"}, {7, "Key 7"}, {146, "Key 146"}, {255, "Key 255"}, {65535, "Key 255"},
     };
     for (const auto& [Code, Name] : Cases)
         EXPECT_EQ(KeyName(Code), Name) << "code " << Code;
-    EXPECT_EQ(KeyName(0).size(), 1);
+}
+
+// Once named by the Latin-1 character of their code ("¼" for the comma, "[" for the Windows
+// key); the codes stay as files store them, only the names are the keys' own.
+TEST(KeyName, PunctuationAndSystemKeysAsPrintedOnTheKey)
+{
+    const std::pair<std::uint16_t, QString> Cases[] = {
+        {186, ";"}, {187, "="}, {188, ","}, {189, "-"}, {190, "."}, {191, "/"}, {192, "`"},
+        {219, "["}, {220, "\\"}, {221, "]"}, {222, "'"}, {226, "102nd Key"},
+        {91, "Left Windows"}, {92, "Right Windows"}, {93, "Menu"}, {3, "Break"},
+        {160, "Left Shift"}, {161, "Right Shift"}, {162, "Left Ctrl"}, {163, "Right Ctrl"},
+        {164, "Left Alt"}, {165, "Right Alt"}, {173, "Volume Mute"}, {179, "Play/Pause"},
+        {5, "Back Mouse"}, {6, "Forward Mouse"},
+    };
+    for (const auto& [Code, Name] : Cases)
+        EXPECT_EQ(KeyName(Code), Name) << "code " << Code;
+    // Every code the keyboard layer can report has a name of its own, never a lone odd character.
+    for (int Code = 1; Code < 256; ++Code) {
+        const QString Name = KeyName(static_cast<std::uint16_t>(Code));
+        EXPECT_TRUE(Name.size() > 1 || (Name[0] >= u'0' && Name[0] <= u'9') || (Name[0] >= u'A' && Name[0] <= u'Z') ||
+                    QStringLiteral(";=,-./`[]\\'").contains(Name))
+            << "code " << Code << " shows as " << Name.toStdString();
+    }
 }
 
 TEST_F(ControlsDialog, StoredCodeAbove255ShowsByItsLow8Bits)
 {
     Start("P1_UP=321\n");
     EXPECT_EQ(CellText(0, 1), "Move Up    - A");
-    EXPECT_EQ(Form1->Keys[1][1], 321);
+    EXPECT_EQ(Form1->Settings().Keys[1][1], 321);
 }
 
 TEST_F(ControlsDialog, WriteCellLabelsOtherRowsAsMoveUpAndLeavesCellsOutsideAlone)
@@ -112,7 +135,7 @@ TEST_P(ControlsCapture, FirstKeyBecomesPlayer2DrawAndStillActs)
     ASSERT_TRUE(ControlsForm->Timer1->Enabled());
     Press(Case.Key);
 
-    EXPECT_EQ(Form1->Keys[2][5], Case.Code);
+    EXPECT_EQ(Form1->Settings().Keys[2][5], Case.Code);
     EXPECT_EQ(CellText(1, 5), QString("Draw       - ") + Case.KeyText);
     EXPECT_FALSE(ControlsForm->Timer1->Enabled());
     switch (Case.Key) {
@@ -132,9 +155,9 @@ TEST_P(ControlsCapture, FirstKeyBecomesPlayer2DrawAndStillActs)
         break;
     }
     // The hook is gone: a later key leaves the keys alone.
-    Form1->Keys[2][5] = 16;
+    ChangeSettings([](TSettings& S) { S.Keys[2][5] = 16; });
     Press(Qt::Key_Z);
-    EXPECT_EQ(Form1->Keys[2][5], 16);
+    EXPECT_EQ(Form1->Settings().Keys[2][5], 16);
 }
 
 INSTANTIATE_TEST_SUITE_P(, ControlsCapture,
@@ -152,7 +175,7 @@ TEST_F(ControlsDialog, DoubleClickOnTheHeaderRowCapturesNothing)
     EXPECT_FALSE(ControlsForm->Timer1->Enabled());
     Press(Qt::Key_Q);
     EXPECT_EQ(CellText(0, 0), "Player 1 (Left Screen)");
-    EXPECT_EQ(Form1->Keys[1][1], 68);
+    EXPECT_EQ(Form1->Settings().Keys[1][1], 68);
 }
 
 TEST_F(ControlsDialog, HidingWhileTheCellBlinksRestoresItAndKeepsTheKey)
@@ -176,7 +199,7 @@ TEST_F(ControlsDialog, HidingWhileTheCellBlinksRestoresItAndKeepsTheKey)
     EXPECT_FALSE(ControlsForm->Timer1->Enabled());
     Open();
     Press(Qt::Key_Q);
-    EXPECT_EQ(Form1->Keys[1][3], 88) << "hiding removed the hook";
+    EXPECT_EQ(Form1->Settings().Keys[1][3], 88) << "hiding removed the hook";
     EXPECT_EQ(CellText(0, 3), Saved);
 }
 
@@ -191,8 +214,8 @@ TEST_F(ControlsDialog, SecondDoubleClickMovesTheCapture)
     DoubleClickCell(1, 2);
     EXPECT_EQ(CellText(0, 1), "Move Up    - D");
     Press(Qt::Key_Q);
-    EXPECT_EQ(Form1->Keys[1][1], 68);
-    EXPECT_EQ(Form1->Keys[2][2], 81);
+    EXPECT_EQ(Form1->Settings().Keys[1][1], 68);
+    EXPECT_EQ(Form1->Settings().Keys[2][2], 81);
     EXPECT_EQ(CellText(1, 2), "Move Down  - Q");
 }
 
@@ -214,7 +237,7 @@ TEST_F(ControlsDialog, RefusedHookBlinksCapturesNothingAndHidingRestores)
     DoubleClickCell(1, 6);
     EXPECT_TRUE(ControlsForm->Timer1->Enabled());
     Press(Qt::Key_Q);
-    EXPECT_EQ(Form1->Keys[2][6], 17);
+    EXPECT_EQ(Form1->Settings().Keys[2][6], 17);
     EXPECT_TRUE(ControlsForm->Timer1->Enabled());
     ControlsForm->hide();
     EXPECT_FALSE(ControlsForm->Timer1->Enabled());

@@ -13,6 +13,9 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QTemporaryDir ConfigHome;
     qputenv("XDG_CONFIG_HOME", ConfigHome.path().toUtf8());
+    // Matches the tests play are kept here, never among the player's own.
+    QTemporaryDir DataHome;
+    qputenv("XDG_DATA_HOME", DataHome.path().toUtf8());
     ::testing::InitGoogleTest(&argc, argv);
     QApplication App(argc, argv);
     InstallKeyboardInput();

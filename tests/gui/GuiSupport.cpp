@@ -24,6 +24,9 @@ void TGameTest::StartGame(const QString& Settings)
         File.write(Settings.toLatin1());
     }
     ReleaseAllKeys();
+    // A restart within a test: the old guard goes first, so that it cannot put back a source
+    // over the new one.
+    SeededGuard.reset();
     SeededGuard = std::make_unique<TRandomGuard>(Seeded);
     Windows = std::make_unique<TGameWindows>();
     Form1->Timer1->SetEnabled(false);
@@ -70,6 +73,13 @@ void TGameTest::HoldAll(const std::vector<std::uint16_t>& Codes)
 void TGameTest::ReleaseKeys()
 {
     ReleaseAllKeys();
+}
+
+void TGameTest::ChangeSettings(const std::function<void(TSettings&)>& Change)
+{
+    TSettings Changed = Form1->Settings();
+    Change(Changed);
+    Form1->SetSettings(Changed);
 }
 
 void TGameTest::ShowActive(QWidget* Dialog, const std::function<void()>& Show)

@@ -35,6 +35,9 @@ protected:
     void HoldAll(const std::vector<std::uint16_t>& Codes);
     void ReleaseKeys();
 
+    // Changes the game's settings the way the dialogs do: a copy, edited and handed back.
+    void ChangeSettings(const std::function<void(TSettings&)>& Change);
+
     // Shows a dialog the way a player opens it (Show) and waits until it has the keyboard.
     void ShowActive(QWidget* Dialog, const std::function<void()>& Show);
 

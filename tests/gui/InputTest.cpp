@@ -2,9 +2,12 @@
 #include <gtest/gtest.h>
 
 #include "core/PadCodes.h"
+#include "core/Settings.h"
 #include "desktop/Input.h"
 
 namespace {
+
+const TPlayerKeys DefaultKeys = TSettings().Keys;
 
 TKeyboardState With(std::initializer_list<std::uint16_t> Codes)
 {

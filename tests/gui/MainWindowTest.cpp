@@ -55,14 +55,23 @@ TEST_F(MainWindow, StartsWithARunningMatchAtScaleTwo)
     }
 
     const QList<QAction*> Menus = Form1->MainMenu1->actions();
-    ASSERT_EQ(Menus.size(), 2);
-    EXPECT_EQ(Menus[0]->text(), QStringLiteral("File"));
-    EXPECT_EQ(Menus[1]->text(), QStringLiteral("Help"));
+    ASSERT_EQ(Menus.size(), 3);
+    EXPECT_EQ(Menus[0]->text(), QStringLiteral("&File"));
+    EXPECT_EQ(Menus[1]->text(), QStringLiteral("&View"));
+    EXPECT_EQ(Menus[2]->text(), QStringLiteral("&Help"));
     EXPECT_EQ(Captions(Form1->File1),
-              (QStringList{QStringLiteral("New Game"), QStringLiteral("Options"),
+              (QStringList{QStringLiteral("New Game"), QStringLiteral("Options"), QStringLiteral("Pause"),
                            QStringLiteral("Computer Plays Player 1"), QStringLiteral("Computer Plays Player 2"),
-                           QStringLiteral("-"), QStringLiteral("Exit")}));
+                          QStringLiteral("Computer Level"),
+                           QStringLiteral("-"), QStringLiteral("Watch Last Match"), QStringLiteral("Watch Replay..."),
+                           QStringLiteral("Save Replay As..."), QStringLiteral("-"), QStringLiteral("Exit")}));
+    EXPECT_EQ(Captions(Form1->View1), (QStringList{QStringLiteral("Show Score"), QStringLiteral("Full Screen")}));
     EXPECT_EQ(Captions(Form1->Help1), QStringList{QStringLiteral("About")});
+    // The items show their keys.
+    EXPECT_EQ(Form1->NewGame1->shortcut(), QKeySequence(Qt::Key_F2));
+    EXPECT_EQ(Form1->Pause1->shortcut(), QKeySequence(Qt::Key_Pause));
+    EXPECT_EQ(Form1->FullScreen1->shortcut(), QKeySequence(Qt::Key_F11));
+    EXPECT_EQ(Form1->Exit1->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Q));
 }
 
 TEST_F(MainWindow, AboutBoxShowsTheGameAndItsVersion)
@@ -118,7 +127,7 @@ TEST_F(MainWindow, NewGameHidesTheResultAndRestartsTheTimer)
 TEST_F(MainWindow, NewGameDrawsTheFrameAndTheSameRandomLinesOnBothSides)
 {
     StartGame();
-    Form1->NumSurfaces = 0;
+    ChangeSettings([](TSettings& S) { S.NumSurfaces = 0; });
     {
         TScriptedRandom Nothing({});
         TRandomGuard Guard(Nothing);
@@ -136,7 +145,7 @@ TEST_F(MainWindow, NewGameDrawsTheFrameAndTheSameRandomLinesOnBothSides)
     }
 
     // 255 lines ask 1,020 numbers, x1, y1, x2, y2 each, and both playfields get every line.
-    Form1->NumSurfaces = 255;
+    ChangeSettings([](TSettings& S) { S.NumSurfaces = 255; });
     std::vector<std::int32_t> Answers;
     for (int Line = 0; Line < 255; ++Line) {
         const std::int32_t Ends[] = {Line % 159, Line % 167, 158 - Line % 159, 166 - Line % 167};

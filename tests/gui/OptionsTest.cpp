@@ -28,6 +28,8 @@
 #include "GuiSupport.h"
 #include "desktop/OptionsUnit.h"
 #include "core/IniFile.h"
+#include "core/KeyState.h"
+#include "core/VirtualKeys.h"
 #include "desktop/SpinEdit.h"
 #include "desktop/Timer.h"
 #include "desktop/snowUnit.h"
@@ -110,38 +112,38 @@ TEST_F(OptionsDialog, ElevationRateFollowsEveryKeystrokeAndIsClampedOnFocusLoss)
     Open();
     FocusOn(OptionsForm->SpinEdit1);
     Clear();
-    EXPECT_EQ(Form1->ElevationRate, 80) << "an empty box keeps the last value";
+    EXPECT_EQ(Form1->Settings().ElevationRate, 80) << "an empty box keeps the last value";
     for (const auto& [Digit, Rate] : {std::pair{'1', 1}, {'2', 12}, {'0', 120}}) {
         QTest::keyClick(Window(), Digit);
-        EXPECT_EQ(Form1->ElevationRate, Rate);
+        EXPECT_EQ(Form1->Settings().ElevationRate, Rate);
     }
 
     Clear();
     for (const auto& [Digit, Rate] : {std::pair{'4', 4}, {'0', 40}, {'0', 400}, {'0', 4000}, {'0', 4000}}) {
         QTest::keyClick(Window(), Digit);
-        EXPECT_EQ(Form1->ElevationRate, Rate);
+        EXPECT_EQ(Form1->Settings().ElevationRate, Rate);
     }
     EXPECT_EQ(OptionsForm->SpinEdit1->Text(), "40000");
     Press(Qt::Key_Tab);
     EXPECT_EQ(OptionsForm->SpinEdit1->Text(), "32767");
-    EXPECT_EQ(Form1->ElevationRate, 32767);
+    EXPECT_EQ(Form1->Settings().ElevationRate, 32767);
 
     FocusOn(OptionsForm->SpinEdit1);
     Clear();
     Type("0");
-    EXPECT_EQ(Form1->ElevationRate, 0);
+    EXPECT_EQ(Form1->Settings().ElevationRate, 32767) << "below the range is no change";
     Press(Qt::Key_Tab);
     EXPECT_EQ(OptionsForm->SpinEdit1->Text(), "1");
-    EXPECT_EQ(Form1->ElevationRate, 1);
+    EXPECT_EQ(Form1->Settings().ElevationRate, 1);
 
     FocusOn(OptionsForm->SpinEdit1);
     Clear();
     Type("x -");   // only the minus can be typed; alone it is no number and counts as 1
     EXPECT_EQ(OptionsForm->SpinEdit1->Text(), "-");
-    EXPECT_EQ(Form1->ElevationRate, 1);
+    EXPECT_EQ(Form1->Settings().ElevationRate, 1);
     Press(Qt::Key_Up);
     EXPECT_EQ(OptionsForm->SpinEdit1->Text(), "2");
-    EXPECT_EQ(Form1->ElevationRate, 2);
+    EXPECT_EQ(Form1->Settings().ElevationRate, 2);
 }
 
 TEST_F(OptionsDialog, EmptiedElevationBoxStaysEmptyAndTheLastValueIsSaved)
@@ -154,7 +156,7 @@ TEST_F(OptionsDialog, EmptiedElevationBoxStaysEmptyAndTheLastValueIsSaved)
     Clear();
     Press(Qt::Key_Tab);
     EXPECT_EQ(OptionsForm->SpinEdit1->Text(), "");
-    EXPECT_EQ(Form1->ElevationRate, 55);
+    EXPECT_EQ(Form1->Settings().ElevationRate, 55);
 
     OptionsForm->BitBtn1->click();
     EXPECT_EQ(StoredSetting("ElevationRate"), 55);
@@ -173,8 +175,8 @@ void PrintTo(const TSurfacesCase& Case, std::ostream* Out) { *Out << Case.Name; 
 
 class OptionsSurfaces : public OptionsDialog, public ::testing::WithParamInterface<TSurfacesCase> {};
 
-// Enter presses OK with the focus still in the box, so the unclamped 300 is cut to 8 bits; a
-// mouse click moves the focus to OK first, which clamps the box to 255.
+// Enter presses OK with the focus still in the box, a mouse click moves the focus to OK first:
+// either way OK takes the box's number brought into its range (300 was once cut to 44).
 TEST_P(OptionsSurfaces, OkTakesTheBoxAsItStandsWhenPressed)
 {
     const TSurfacesCase& Case = GetParam();
@@ -188,13 +190,13 @@ TEST_P(OptionsSurfaces, OkTakesTheBoxAsItStandsWhenPressed)
     else
         Press(Qt::Key_Return);
     EXPECT_FALSE(OptionsForm->isVisible());
-    EXPECT_EQ(Form1->NumSurfaces, Case.NumSurfaces);
+    EXPECT_EQ(Form1->Settings().NumSurfaces, Case.NumSurfaces);
     EXPECT_EQ(StoredSetting("NumSurfaces"), Case.NumSurfaces);
     EXPECT_EQ(OptionsForm->SpinEdit2->Text(), Case.BoxAfter);
 }
 
 INSTANTIATE_TEST_SUITE_P(, OptionsSurfaces,
-                         ::testing::Values(TSurfacesCase{"Enter", false, 44, "300"},
+                         ::testing::Values(TSurfacesCase{"Enter", false, 255, "255"},
                                            TSurfacesCase{"MouseOnOk", true, 255, "255"}),
                          [](const auto& Info) { return std::string(Info.param.Name); });
 
@@ -207,13 +209,13 @@ TEST_F(OptionsDialog, CloseButtonKeepsTheOldSurfacesAndSavesThem)
     Type("12");
     Window()->close();
     EXPECT_FALSE(OptionsForm->isVisible());
-    EXPECT_EQ(Form1->NumSurfaces, 7);
+    EXPECT_EQ(Form1->Settings().NumSurfaces, 7);
     EXPECT_EQ(StoredSetting("NumSurfaces"), 7);
 
     Open();
     EXPECT_EQ(OptionsForm->SpinEdit2->Text(), "12") << "the next showing still presents it";
     OptionsForm->BitBtn1->click();
-    EXPECT_EQ(Form1->NumSurfaces, 12);
+    EXPECT_EQ(Form1->Settings().NumSurfaces, 12);
 }
 
 TEST_F(OptionsDialog, MultiColourEitherWayRestartsHueAt128)
@@ -222,15 +224,15 @@ TEST_F(OptionsDialog, MultiColourEitherWayRestartsHueAt128)
     Open();
     Form1->Hue = 200.0f;
     ClickAt(OptionsForm->CheckBox2);
-    EXPECT_TRUE(Form1->MultiColor);
+    EXPECT_TRUE(Form1->Settings().MultiColor);
     EXPECT_EQ(Form1->Hue, 128.0f);
     Form1->Hue = 50.0f;
     ClickAt(OptionsForm->CheckBox2);
-    EXPECT_FALSE(Form1->MultiColor);
+    EXPECT_FALSE(Form1->Settings().MultiColor);
     EXPECT_EQ(Form1->Hue, 128.0f);
 
     ClickAt(OptionsForm->CheckBox1);
-    EXPECT_FALSE(Form1->Sabotage);
+    EXPECT_FALSE(Form1->Settings().Sabotage);
 }
 
 TEST_F(OptionsDialog, CustomizeControlsOpensTheControlsDialogBesideIt)
@@ -258,7 +260,7 @@ TEST_P(OptionsStartup, OutOfRangeStoredValuesAreNormalised)
 {
     Start(GetParam().Lines);
     EXPECT_EQ(Form1->Timer1->Interval(), GetParam().Interval);
-    EXPECT_EQ(Form1->ElevationRate, GetParam().ElevationRate);
+    EXPECT_EQ(Form1->Settings().ElevationRate, GetParam().ElevationRate);
 }
 
 INSTANTIATE_TEST_SUITE_P(, OptionsStartup,
@@ -275,9 +277,9 @@ TEST_F(OptionsDialog, StoredFlagsShowInTheBoxesAndMultiColourRestartsHue)
 {
     Start("Sabotage=0\nMultiColor=1\nNumSurfaces=300\n");
     EXPECT_FALSE(OptionsForm->CheckBox1->isChecked());
-    EXPECT_FALSE(Form1->Sabotage);
+    EXPECT_FALSE(Form1->Settings().Sabotage);
     EXPECT_TRUE(OptionsForm->CheckBox2->isChecked());
-    EXPECT_TRUE(Form1->MultiColor);
+    EXPECT_TRUE(Form1->Settings().MultiColor);
     EXPECT_EQ(Form1->Hue, 128.0f);
     EXPECT_EQ(OptionsForm->SpinEdit2->Text(), "44");
 }
@@ -445,3 +447,102 @@ TEST_F(OptionsText, LabelsAndCheckBoxesShowTheirTextWholeAndUncovered)
 }
 
 }  // namespace
+
+// A typed number outside a box's range acts only as the range allows: below 1 in the
+// elevation box is no change (it once moved a view every tick), and OK takes 255 for any
+// number of surfaces above it (once its low 8 bits).
+TEST_F(OptionsDialog, TypedValuesActOnlyInsideTheBoxesRanges)
+{
+    const struct {
+        const char* Typed;
+        int WhileTyped;   // ElevationRate with the text in the box, from 80
+        const char* AfterTab;
+        int AfterFocusLeaves;
+    } Rates[] = {
+        {"0", 80, "1", 1},
+        {"00", 80, "1", 1},
+        {"-1", 1, "1", 1},            // the lone "-" before the digit counts as 1
+        {"-32768", 1, "1", 1},
+        {"1", 1, "1", 1},
+        {"+7", 7, "+7", 7},
+        {"32767", 32767, "32767", 32767},
+        {"32768", 3276, "32767", 32767},   // above the range: the last number in it stands
+        {"-", 1, "-", 1},
+    };
+    Start();
+    Open();
+    for (const auto& Case : Rates) {
+        SCOPED_TRACE(Case.Typed);
+        ChangeSettings([](TSettings& S) { S.ElevationRate = 80; });
+        FocusOn(OptionsForm->SpinEdit1);
+        Clear();
+        ChangeSettings([](TSettings& S) { S.ElevationRate = 80; });
+        Type(Case.Typed);
+        EXPECT_EQ(Form1->Settings().ElevationRate, Case.WhileTyped);
+        Press(Qt::Key_Tab);
+        EXPECT_EQ(OptionsForm->SpinEdit1->Text(), Case.AfterTab);
+        EXPECT_EQ(Form1->Settings().ElevationRate, Case.AfterFocusLeaves);
+    }
+
+    const struct {
+        const char* Typed;
+        int NumSurfaces;
+    } Surfaces[] = {{"300", 255}, {"256", 255}, {"99999999999", 255}, {"255", 255}, {"12", 12},
+                    {"0", 0}, {"-5", 0}};
+    for (const auto& Case : Surfaces) {
+        SCOPED_TRACE(Case.Typed);
+        Open();
+        FocusOn(OptionsForm->SpinEdit2);
+        Clear();
+        Type(Case.Typed);
+        Press(Qt::Key_Return);
+        ASSERT_FALSE(OptionsForm->isVisible());
+        EXPECT_EQ(Form1->Settings().NumSurfaces, Case.NumSurfaces);
+        EXPECT_EQ(OptionsForm->SpinEdit2->Text(), QString::number(Case.NumSurfaces)) << "the box shows what was taken";
+    }
+}
+
+// With Options open mid-match, the keys the dialog uses act in it only: Down in the elevation
+// box once also moved player 2's cursor, Right on the speed bar too. Other keys still play.
+TEST_F(OptionsDialog, KeysTheDialogUsesDoNotReachThePlayers)
+{
+    Start("NumSurfaces=0\n");
+    Open();
+    const std::int32_t Player2Y = Screen(2).CursorY;
+    const std::int32_t Player2X = Screen(2).CursorX;
+    FocusOn(OptionsForm->SpinEdit1);
+    QTest::keyPress(Window(), Qt::Key_Down);
+    Tick();
+    QTest::keyRelease(Window(), Qt::Key_Down);
+    EXPECT_EQ(OptionsForm->SpinEdit1->Text(), "79") << "the box takes the key";
+    EXPECT_EQ(Screen(2).CursorY, Player2Y) << "the cursor does not";
+
+    OptionsForm->ScrollBar1->setFocus(Qt::OtherFocusReason);
+    QTest::keyPress(Window(), Qt::Key_Right);
+    Tick();
+    QTest::keyRelease(Window(), Qt::Key_Right);
+    EXPECT_EQ(OptionsForm->ScrollBar1->value(), 31);
+    EXPECT_EQ(Screen(2).CursorX, Player2X);
+
+    for (const Qt::Key Key : {Qt::Key_Tab, Qt::Key_Space, Qt::Key_5, Qt::Key_Return, Qt::Key_Up}) {
+        SCOPED_TRACE(Key);
+        if (!OptionsForm->isVisible())
+            Open();
+        OptionsForm->CheckBox1->setFocus(Qt::OtherFocusReason);
+        QTest::keyPress(Window(), Key);
+        TKeyboardState State{};
+        GetKeyboardState(State);
+        EXPECT_FALSE(State[VirtualKeyFromQtKey(Key)] & KeyDownBit);
+        QTest::keyRelease(Window(), Key);
+    }
+
+    // A letter is no key of the dialog's: player 1's up key plays through it.
+    if (!OptionsForm->isVisible())
+        Open();
+    const std::int32_t Player1Y = Screen(1).CursorY;
+    OptionsForm->CheckBox1->setFocus(Qt::OtherFocusReason);
+    QTest::keyPress(Window(), Qt::Key_D);
+    Tick();
+    QTest::keyRelease(Window(), Qt::Key_D);
+    EXPECT_LT(Screen(1).CursorY, Player1Y);
+}

@@ -8,6 +8,8 @@
 #include <cstdlib>
 
 #include "GuiSupport.h"
+#include "desktop/PauseControl.h"
+#include "desktop/PictureLabel.h"
 #include "desktop/Timer.h"
 
 namespace {
@@ -217,4 +219,43 @@ TEST_F(Scaling, TheResultStaysCentredAfterAResize)
         EXPECT_EQ(Form1->Label1->x(), (Form1->ClientWidth() - Form1->Label1->width()) / 2);
         EXPECT_EQ(Form1->Label1->y(), Form1->ClientHeight() / 2);
     }
+}
+
+// The result's face grows with the picture: 32 pixels up to scale 2 as it always was, then in
+// proportion (once 32 pixels at every size, a thin line over a 4K picture). "Paused" alike.
+TEST_F(Scaling, TheResultAndPausedGrowWithThePictureAndStayCentred)
+{
+    Screen(1).SetPixel(20, 0, TPixelType::ground, 0);
+    Screen(1).SetPixel(21, 0, TPixelType::ground, 0);
+    Form1->Timer1Timer();
+    ASSERT_TRUE(Form1->Label1->isVisible());
+    const qreal Ratio = Form1->devicePixelRatioF();
+    const struct {
+        int Scale;
+        int DeviceHeight;   // at one device pixel a pixel
+    } Cases[] = {{1, 32}, {2, 32}, {5, 80}, {9, 144}, {2, 32}};
+    int LastHeight = 0;
+    for (const auto& Case : Cases) {
+        SetDeviceClientSize(320 * Case.Scale + 30, 218 * Case.Scale + 10);
+        ASSERT_EQ(Form1->Scale, Case.Scale);
+        SCOPED_TRACE(testing::Message() << "scale " << Case.Scale);
+        EXPECT_EQ(PictureLabelDeviceHeight(static_cast<std::uint8_t>(Case.Scale), 1.0), Case.DeviceHeight);
+        EXPECT_NEAR(Form1->Label1->font().pixelSize() * Ratio, std::max(32 * Ratio, 16.0 * Case.Scale), Ratio);
+        EXPECT_EQ(Form1->Label1->x(), (Form1->ClientWidth() - Form1->Label1->width()) / 2);
+        EXPECT_EQ(Form1->Label1->y(), Form1->ClientHeight() / 2);
+        EXPECT_GE(Form1->Label1->height(), Form1->Label1->font().pixelSize()) << "the label holds its text";
+        if (Case.Scale > 2) {
+            EXPECT_GT(Form1->Label1->height(), LastHeight);
+        }
+        LastHeight = Form1->Label1->height();
+    }
+
+    // "Paused" by the same rule.
+    Form1->NewGame1Click();
+    Form1->Pause->SetPaused(true);
+    SetDeviceClientSize(320 * 5, 218 * 5);
+    ASSERT_TRUE(Form1->PausedLabel->isVisible());
+    EXPECT_NEAR(Form1->PausedLabel->font().pixelSize() * Ratio, std::max(32 * Ratio, 80.0), Ratio);
+    EXPECT_EQ(Form1->PausedLabel->x(), (Form1->ClientWidth() - Form1->PausedLabel->width()) / 2);
+    EXPECT_EQ(Form1->PausedLabel->y(), Form1->ClientHeight() / 2);
 }

@@ -7,6 +7,7 @@
 #include <random>
 
 #include "MatchInvariants.h"
+#include "core/Settings.h"
 #include "TestSupport.h"
 
 namespace {
@@ -27,7 +28,8 @@ TEST(MatchSoak, RandomPlayKeepsEveryInvariant)
     std::mt19937_64 Player(1218);   // the players' choices, apart from the game's own draws
     const auto Chance = [&Player](int OneIn) { return Player() % static_cast<unsigned>(OneIn) == 0; };
 
-    TMatch Match;
+    TSettings Settings;
+    TMatch Match(Settings);
     Match.NewGame();
     TTickCommands Commands{};
     const long Ticks = SoakTicks();
@@ -40,14 +42,14 @@ TEST(MatchSoak, RandomPlayKeepsEveryInvariant)
                     Commands[P].Set(A, !Commands[P].Holds(A));
         if (Chance(200))
             Commands = {};
+        // The options change as the Options dialog changes them.
         if (Chance(3000))
-            Match.ElevationRate = static_cast<std::int16_t>(1 + Player() % 200);
+            Settings.ElevationRate = static_cast<std::int16_t>(1 + Player() % 200);
         if (Chance(3000))
-            Match.Sabotage = !Match.Sabotage;
-        if (Chance(3000)) {
-            Match.Hue = 128.0f;
-            Match.MultiColor = !Match.MultiColor;
-        }
+            Settings.Sabotage = !Settings.Sabotage;
+        if (Chance(3000))
+            Settings.MultiColor = !Settings.MultiColor;
+        Match.Apply(Settings);
         if (Chance(5000))
             for (int P = 1; P <= 2; ++P)
                 Match.Screens[P]->SetScale(static_cast<std::uint8_t>(1 + Player() % 9));
@@ -60,7 +62,8 @@ TEST(MatchSoak, RandomPlayKeepsEveryInvariant)
         }
         if (Result != TMatchResult::Running || Chance(20000)) {
             Results += Result != TMatchResult::Running ? 1 : 0;
-            Match.NumSurfaces = static_cast<std::uint8_t>(Player() % 256);
+            Settings.NumSurfaces = static_cast<std::uint8_t>(Player() % 256);
+            Match.Apply(Settings);
             Match.NewGame();
             ++Matches;
         }

@@ -61,12 +61,10 @@ TEST(ColorConv, ColourValueHasRedInTheLowByte)
     EXPECT_EQ(TripleToColor(TColorTriple{/*Blue*/ 3, /*Green*/ 2, /*Red*/ 1}), 0x030201u);
 }
 
-TEST(ColorConv, FillColorTableFillsIndices1To254Only)
+TEST(ColorConv, TheColourTableHoldsIndices1To254)
 {
-    ColorTable.fill(0xDEADBEEFu);
-    FillColorTable(ColorTable);
-
-    EXPECT_EQ(ColorTable[0], 0xDEADBEEFu);
+    static_assert(ColorTable[85] == 0x00FF00, "the table is made when the program is compiled");
+    EXPECT_EQ(ColorTable[0], 0u);
     const std::pair<int, TColor> Examples[] = {
         {1, 0x0006FF}, {42, 0x00FCFF}, {43, 0x00FFFC}, {85, 0x00FF00}, {128, 0xFFFC00},
         {170, 0xFF0000}, {171, 0xFF0000}, {213, 0xFC00FC}, {254, 0x0600FF},

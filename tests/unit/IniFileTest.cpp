@@ -10,6 +10,8 @@
 #include <utility>
 #include <vector>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -24,6 +26,7 @@
 #include <QTemporaryDir>
 
 #include "core/IniFile.h"
+#include "core/IntegerText.h"
 
 namespace {
 
@@ -232,18 +235,20 @@ TEST_F(IniFileTest, WritesEditTheFileInPlace)
         {"names written without blanks", "", {{" S ", " k ", "1"}, {"S", "k", "2"}}, "[S]\nk=2\n"},
     };
     for (const TCase& Case : Cases) {
-        QFile::remove(QString::fromStdString(Path));
+        // A file of its own for each case: this program's history of one file would make a
+        // write of the value it last read there no change.
+        const std::string CasePath = PathOf("case-" + std::to_string(&Case - Cases) + ".INI");
         if (Case.Before)
-            WriteBytes(Path, *Case.Before);
+            WriteBytes(CasePath, *Case.Before);
         {
-            TIniFile Ini(Path);
+            TIniFile Ini(CasePath);
             for (const TWrite& W : Case.Writes)
                 Ini.WriteString(W.Section, W.Key, W.Value);
             Ini.UpdateFile();
         }
-        EXPECT_EQ(Visible(ReadBytes(Path).value_or("<no file>")), Visible(Case.After)) << Case.What;
+        EXPECT_EQ(Visible(ReadBytes(CasePath).value_or("<no file>")), Visible(Case.After)) << Case.What;
         // Read back from the file, each key gives the last value written to it.
-        const TIniFile Reread(Path);
+        const TIniFile Reread(CasePath);
         for (std::size_t I = 0; I < Case.Writes.size(); ++I) {
             std::string Expected = Case.Writes[I].Value;
             for (std::size_t J = I + 1; J < Case.Writes.size(); ++J)
@@ -464,7 +469,7 @@ TEST_F(IniFileTest, Utf16IsReadAsTextAndWrittenBackInItsOwnEncoding)
 TEST_F(IniFileTest, AFileAboveTheBoundIsNeitherReadNorReplaced)
 {
     const std::string Section = "[S]\nk=5\n";
-    const std::string Filler(TIniFile::MaxFileSize - Section.size(), '\n');
+    const std::string Filler(TIniFile::MaxReadSize - Section.size(), '\n');
     WriteBytes(Path, Filler + Section);
     EXPECT_EQ(TIniFile(Path).ReadInteger("S", "k", 7), 5) << "a file of exactly the bound is read";
 
@@ -473,10 +478,15 @@ TEST_F(IniFileTest, AFileAboveTheBoundIsNeitherReadNorReplaced)
         TIniFile Ini(Path);
         EXPECT_EQ(Ini.ReadInteger("S", "k", 7), 7);
         Ini.WriteInteger("S", "k", 6);
-        EXPECT_THROW(Ini.UpdateFile(), EIniFileException);
+        try {
+            Ini.UpdateFile();
+            ADD_FAILURE() << "UpdateFile did not throw";
+        } catch (const EIniFileException& E) {
+            EXPECT_EQ(E.Reason(), "larger than 1088 KiB");
+        }
         EXPECT_THROW(TIniFile(Path, ";" + Filler + Section).Contents(), EIniFileException);
     }
-    EXPECT_EQ(ReadBytes(Path).value_or(""), ";" + Filler + Section);
+    EXPECT_TRUE(ReadBytes(Path).value_or("") == ";" + Filler + Section);
 
     // A sparse file of 100 GB: read without taking it into memory.
     const std::string Huge = PathOf("huge.INI");
@@ -488,6 +498,248 @@ TEST_F(IniFileTest, AFileAboveTheBoundIsNeitherReadNorReplaced)
     Ini.WriteInteger("S", "k", 6);
     EXPECT_THROW(Ini.UpdateFile(), EIniFileException);
     EXPECT_EQ(QFileInfo(QString::fromStdString(Huge)).size(), std::int64_t{100} << 30);
+}
+
+// A save once grew an exactly 1 MiB file past the bound, and from the next start on the game
+// read only defaults and refused every save.
+TEST_F(IniFileTest, TheGameNeverWritesAFileItThenRefuses)
+{
+    const char* const Keys[] = {"GameSpeed", "ElevationRate", "NumSurfaces", "Sabotage", "MultiColor", "P1_UP",
+                                "P1_DOWN", "P1_LEFT", "P1_RIGHT", "P1_DRAW", "P1_ERASE", "P2_UP", "P2_DOWN",
+                                "P2_LEFT", "P2_RIGHT", "P2_DRAW", "P2_ERASE", "ComputerPlayer"};
+    const std::string Section = "[Frostvel.Settings]\r\n";
+    for (const bool Wide : {false, true}) {
+        SCOPED_TRACE(Wide ? "UTF-16" : "8-bit");
+        // Exactly MaxFileSize bytes, without one of the game's keys: every key grows the file
+        // by its longest line.
+        std::string Bytes = Section + std::string(TIniFile::MaxFileSize - Section.size(), ';');
+        if (Wide) {
+            const std::string Narrow = Section + std::string(TIniFile::MaxFileSize / 2 - 1 - Section.size(), ';');
+            Bytes = std::string("\xFF\xFE");
+            for (const char C : Narrow)
+                Bytes += std::string{C, '\0'};
+        }
+        ASSERT_EQ(Bytes.size(), TIniFile::MaxFileSize);
+        WriteBytes(Path, Bytes);
+        {
+            TIniFile Ini(Path);
+            ASSERT_EQ(Ini.ReadInteger("Frostvel.Settings", "GameSpeed", 30), 30);
+            for (const char* Key : Keys)
+                Ini.WriteInteger("Frostvel.Settings", Key, std::numeric_limits<std::int32_t>::min());
+            Ini.UpdateFile();
+        }
+        const std::size_t Saved = ReadBytes(Path).value_or("").size();
+        EXPECT_GT(Saved, TIniFile::MaxFileSize);
+        EXPECT_LE(Saved, TIniFile::MaxReadSize);
+        const TIniFile Next(Path);
+        for (const char* Key : Keys)
+            EXPECT_EQ(Next.ReadInteger("Frostvel.Settings", Key, 1), Int32Min) << Key;
+    }
+
+    // Only a file that was already near the reader's bound can be grown past it: that save is
+    // refused with the reason, and the file stays as it was.
+    const std::string Near = Section + std::string(TIniFile::MaxReadSize - 10 - Section.size(), ';');
+    WriteBytes(Path, Near);
+    TIniFile Ini(Path);
+    Ini.WriteInteger("Frostvel.Settings", "GameSpeed", 45);
+    try {
+        Ini.UpdateFile();
+        ADD_FAILURE() << "UpdateFile did not throw";
+    } catch (const EIniFileException& E) {
+        EXPECT_EQ(E.Reason(), "it would grow larger than 1088 KiB, more than the game reads back");
+    }
+    EXPECT_TRUE(ReadBytes(Path).value_or("") == Near);
+}
+
+namespace {
+
+// The text in UTF-16 of the given byte order without a mark; Mark adds one.
+std::string Utf16Units(const std::u16string& Text, bool BigEndian)
+{
+    std::string Bytes;
+    for (const char16_t Unit : Text) {
+        const char High = static_cast<char>(Unit >> 8);
+        const char Low = static_cast<char>(Unit & 0xFF);
+        Bytes += BigEndian ? std::string{High, Low} : std::string{Low, High};
+    }
+    return Bytes;
+}
+
+} // namespace
+
+// Only the first bytes of a file can be a byte-order mark; a U+FEFF after them is text. The
+// reader once took a UTF-16 file's first U+FEFF for a UTF-8 mark, so the writer and the reader
+// disagreed about what the file's first line was.
+TEST_F(IniFileTest, OnlyTheFirstBytesAreAByteOrderMark)
+{
+    const std::string Le = "\xFF\xFE";
+    const std::string Be = "\xFE\xFF";
+    const auto LE = [](const std::u16string& Text) { return Utf16Units(Text, false); };
+    const auto BE = [](const std::u16string& Text) { return Utf16Units(Text, true); };
+    struct TCase {
+        const char* What;
+        std::string Before;
+        std::int32_t Read;     // k in [S], 7 when missing
+        std::string After;     // after writing k=1 into [S]
+    };
+    const TCase Cases[] = {
+        {"UTF-8 mark", Bom + "[S]\nk=0\n", 0, Bom + "[S]\nk=1\n"},
+        {"UTF-8 mark, then U+FEFF", Bom + Bom + "[S]\nk=0\n", 7, Bom + Bom + "[S]\nk=0\n[S]\nk=1\n"},
+        {"UTF-8 mark alone", Bom, 7, Bom + "[S]\nk=1\n"},
+        {"UTF-16 LE mark", Le + LE(u"[S]\nk=0\n"), 0, Le + LE(u"[S]\nk=1\n")},
+        {"UTF-16 BE mark", Be + BE(u"[S]\nk=0\n"), 0, Be + BE(u"[S]\nk=1\n")},
+        {"UTF-16 LE mark, then U+FEFF", Le + LE(u"\uFEFF[S]\nk=0\n"), 7, Le + LE(u"\uFEFF[S]\nk=0\n[S]\nk=1\n")},
+        {"UTF-16 BE mark, then U+FEFF", Be + BE(u"\uFEFF[S]\nk=0\n"), 7, Be + BE(u"\uFEFF[S]\nk=0\n[S]\nk=1\n")},
+        {"UTF-16 LE mark alone", Le, 7, Le + LE(u"[S]\nk=1\n")},
+        {"UTF-16 BE mark alone", Be, 7, Be + BE(u"[S]\nk=1\n")},
+        // What a fuzzer found: a mark and two U+FEFF, a line of text without a break.
+        {"FE FF FE FF FE FF", "\xFE\xFF\xFE\xFF\xFE\xFF", 7, Be + BE(u"\uFEFF\uFEFF\n[S]\nk=1\n")},
+        {"FF FE FF FE FF FE", "\xFF\xFE\xFF\xFE\xFF\xFE", 7, Le + LE(u"\uFEFF\uFEFF\n[S]\nk=1\n")},
+        {"U+FEFF inside a line", "[S]\nk=0\xEF\xBB\xBF\n", 7, "[S]\nk=1\n"},
+    };
+    for (const TCase& Case : Cases) {
+        const std::string CasePath = PathOf("bom-" + std::to_string(&Case - Cases) + ".INI");
+        WriteBytes(CasePath, Case.Before);
+        {
+            TIniFile Ini(CasePath);
+            EXPECT_EQ(Ini.ReadInteger("S", "k", 7), Case.Read) << Case.What;
+            EXPECT_EQ(Ini.Contents(), Case.Before) << Case.What;
+            Ini.WriteInteger("S", "k", 1);
+            Ini.UpdateFile();
+        }
+        EXPECT_EQ(Visible(ReadBytes(CasePath).value_or("<none>")), Visible(Case.After)) << Case.What;
+        // What was written reads as written, and writing it again changes nothing.
+        TIniFile Again(CasePath);
+        EXPECT_EQ(Again.ReadInteger("S", "k", 7), 1) << Case.What;
+        Again.WriteInteger("S", "k", 1);
+        EXPECT_FALSE(Again.Changed()) << Case.What;
+    }
+}
+
+// A folder whose name is not UTF-8 once lost every save: the path went through a Qt string,
+// which replaced the byte, and the file was written elsewhere or not at all.
+TEST_F(IniFileTest, APathIsTheSameBytesFromEndToEnd)
+{
+    const std::string Folder = PathOf("nof\xFF\xFE-\xC3");
+    const QByteArray OldConfig = qgetenv("XDG_CONFIG_HOME");
+    const bool HadConfig = qEnvironmentVariableIsSet("XDG_CONFIG_HOME");
+    qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(Folder + "/sub"));
+    const std::string FileName = SettingsFileName();
+    if (HadConfig)
+        qputenv("XDG_CONFIG_HOME", OldConfig);
+    else
+        qunsetenv("XDG_CONFIG_HOME");
+    ASSERT_EQ(FileName, Folder + "/sub/Frostvel.INI");
+
+    for (const int Value : {1, 2}) {   // a new file in a new folder, then a file already there
+        TIniFile Ini(FileName);
+        EXPECT_EQ(Ini.ReadInteger("S", "k", 0), Value - 1);
+        Ini.WriteInteger("S", "k", Value);
+        ASSERT_NO_THROW(Ini.UpdateFile());
+        EXPECT_EQ(ReadBytes(FileName).value_or("<none>"), "[S]\nk=" + std::to_string(Value) + "\n");
+    }
+    // Nothing went to a folder of a similar name.
+    EXPECT_EQ(QDir(Dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).size(), 1);
+}
+
+// Two copies of the game on one folder: the last to save undid the other's changes, since
+// every save wrote every key with the saver's values.
+TEST_F(IniFileTest, TwoProgramsSavingInTurnKeepEachOthersChanges)
+{
+    struct TGame {
+        TIniHistory History;   // each program's own
+        std::int32_t Sabotage = 1;
+        std::int32_t MultiColor = 0;
+        std::int32_t GameSpeed = 30;
+        void Read(const std::string& Path)
+        {
+            const TIniFile Ini(Path, History);
+            Sabotage = Ini.ReadInteger("Frostvel.Settings", "Sabotage", Sabotage);
+            MultiColor = Ini.ReadInteger("Frostvel.Settings", "MultiColor", MultiColor);
+            GameSpeed = Ini.ReadInteger("Frostvel.Settings", "GameSpeed", GameSpeed);
+        }
+        void Save(const std::string& Path)
+        {
+            TIniFile Ini(Path, History);
+            Ini.WriteInteger("Frostvel.Settings", "Sabotage", Sabotage);
+            Ini.WriteInteger("Frostvel.Settings", "MultiColor", MultiColor);
+            Ini.WriteInteger("Frostvel.Settings", "GameSpeed", GameSpeed);
+            Ini.UpdateFile();
+        }
+    };
+    for (const bool FileAtStart : {true, false}) {
+        SCOPED_TRACE(FileAtStart ? "a file at start" : "no file at start");
+        const std::string CasePath = PathOf(FileAtStart ? "with.INI" : "without.INI");
+        if (FileAtStart)
+            WriteBytes(CasePath, "[Frostvel.Settings]\nSabotage=1\nMultiColor=0\nGameSpeed=0x1E\n");
+        TGame A;
+        TGame B;
+        A.Read(CasePath);
+        B.Read(CasePath);
+        A.Sabotage = 0;
+        A.Save(CasePath);
+        B.MultiColor = 1;
+        B.Save(CasePath);
+        const std::string Speed = FileAtStart ? "0x1E" : "30";   // unchanged by both: the file's own text
+        EXPECT_EQ(ReadBytes(CasePath).value_or(""),
+                  "[Frostvel.Settings]\nSabotage=0\nMultiColor=1\nGameSpeed=" + Speed + "\n");
+        // A saves again without a change: B's stays. Then a change of A's own wins.
+        A.Save(CasePath);
+        A.GameSpeed = 20;
+        A.Save(CasePath);
+        B.Save(CasePath);
+        EXPECT_EQ(ReadBytes(CasePath).value_or(""), "[Frostvel.Settings]\nSabotage=0\nMultiColor=1\nGameSpeed=20\n");
+        // A change that the file already holds is one the program shares with it: a later
+        // change by the other stands.
+        B.GameSpeed = 20;
+        B.Save(CasePath);
+        A.GameSpeed = 25;
+        A.Save(CasePath);
+        B.Save(CasePath);
+        EXPECT_EQ(ReadBytes(CasePath).value_or(""), "[Frostvel.Settings]\nSabotage=0\nMultiColor=1\nGameSpeed=25\n");
+        // A key the file lost meanwhile comes back with the saver's value.
+        WriteBytes(CasePath, "[Frostvel.Settings]\nSabotage=0\n");
+        B.Save(CasePath);
+        EXPECT_EQ(ReadBytes(CasePath).value_or(""), "[Frostvel.Settings]\nSabotage=0\nMultiColor=1\nGameSpeed=20\n");
+    }
+}
+
+// A save killed between making its temporary file and renaming it left the temporary behind
+// for good; the next save removes such leftovers, and nothing else.
+TEST_F(IniFileTest, ASaveRemovesTheTemporariesOfAKilledSave)
+{
+    const QStringList Stale = {"Frostvel.INI.save-Ab12Cd", "Frostvel.INI.save-zzzzzz"};
+    const QStringList Others = {"Frostvel.INI.save-Ab12C", "Frostvel.INI.save-Ab12Cd~", "Frostvel.INI.backup",
+                                "Frostvel.INI.Ab12Cd", "Other.INI.save-abcdef", "frostvel.ini.save-abcdef"};
+    for (const QString& Name : Stale + Others)
+        WriteBytes(PathOf(Name.toStdString()), "x");
+    ASSERT_TRUE(QDir(Dir.path()).mkdir("Frostvel.INI.save-folder"));
+    ASSERT_TRUE(QDir(Dir.path()).mkpath("elsewhere"));
+    WriteBytes(PathOf("elsewhere/Frostvel.INI.save-abcdef"), "x");
+    const auto Left = [this] {
+        return QDir(Dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name);
+    };
+
+    {
+        // While another save holds the folder, its temporary file is not stale.
+        const int Held = open(Dir.path().toLocal8Bit().constData(), O_RDONLY | O_DIRECTORY);
+        ASSERT_GE(Held, 0);
+        ASSERT_EQ(flock(Held, LOCK_EX), 0);
+        TIniFile Ini(Path);
+        Ini.WriteInteger("S", "k", 1);
+        Ini.UpdateFile();
+        close(Held);
+        for (const QString& Name : Stale)
+            EXPECT_TRUE(Left().contains(Name)) << Name.toStdString();
+    }
+
+    TIniFile Ini(Path);
+    Ini.WriteInteger("S", "k", 2);
+    Ini.UpdateFile();
+    QStringList Expected = Others + QStringList{"Frostvel.INI", "Frostvel.INI.save-folder", "elsewhere"};
+    Expected.sort();
+    EXPECT_EQ(Left(), Expected);
+    EXPECT_TRUE(ReadBytes(PathOf("elsewhere/Frostvel.INI.save-abcdef")));
 }
 
 namespace {

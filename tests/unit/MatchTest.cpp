@@ -6,7 +6,6 @@
 #include <set>
 #include <vector>
 
-#include "core/ColorConv.h"
 #include "core/MatchUnit.h"
 #include "TestSupport.h"
 
@@ -22,7 +21,6 @@ class MatchRules : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        FillColorTable(ColorTable);
         Match.NumSurfaces = 0;
         NewGame();
     }

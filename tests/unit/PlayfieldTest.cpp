@@ -115,16 +115,14 @@ TEST(Playfield, ResetGivesAnEmptyWorldAndCentresTheCursor)
 
 TEST(Playfield, SetPixelPaintsExactlyTheCellsPixelInTheKindsColour)
 {
-    ColorTable[1] = RGBColor(1, 2, 3);
-    ColorTable[254] = RGBColor(254, 253, 252);
     const struct {
         TPixelType Kind;
         std::uint8_t ColorIndex;
         TColor Color;
     } Cases[] = {
         {TPixelType::snow, 255, 0xFFFFFF},
-        {TPixelType::snow, 1, RGBColor(1, 2, 3)},
-        {TPixelType::snow, 254, RGBColor(254, 253, 252)},
+        {TPixelType::snow, 1, ColorTable[1]},
+        {TPixelType::snow, 254, ColorTable[254]},
         {TPixelType::surface, 0, RGBColor(255, 0, 0)},
         {TPixelType::ground, 0, RGBColor(255, 0, 0)},
         {TPixelType::ice, 0, RGBColor(14, 153, 255)},

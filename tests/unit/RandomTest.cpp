@@ -92,3 +92,33 @@ TEST(Random, ARestoredStateRepeatsTheSameNumbers)
     SetRandomState(TRandomState{});
     EXPECT_NE(GetRandomState(), TRandomState{});
 }
+
+// The snowfall takes its Random(2) numbers in batches; a skipped draw must draw nothing, and
+// the generator must end where the same draws through Random(2) leave it.
+TEST(Random, RandomBitsGiveTheNumbersOfRandomTwoInTheSameOrder)
+{
+    ASSERT_EQ(CurrentRandomSource(), nullptr);
+    for (const int Draws : {0, 1, 63, 64, 65, 200}) {
+        SCOPED_TRACE(Draws);
+        std::vector<std::int32_t> Expected;
+        RandSeed(77);
+        for (int I = 0; I < Draws; ++I)
+            Expected.push_back(Random(2));
+        const std::int32_t After = Random(1000);
+
+        RandSeed(77);
+        TRandomBits Bits;
+        std::vector<std::int32_t> Got;
+        for (int I = 0; Got.size() < static_cast<std::size_t>(Draws); ++I) {
+            const bool Draw = I % 3 != 1;   // every third call draws nothing
+            const auto Bit = static_cast<std::int32_t>(Bits.Next(Draw));
+            if (Draw)
+                Got.push_back(Bit);
+            else
+                ASSERT_EQ(Bit, 0);
+        }
+        Bits.Commit();
+        EXPECT_EQ(Got, Expected);
+        EXPECT_EQ(Random(1000), After);
+    }
+}

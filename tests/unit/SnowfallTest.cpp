@@ -226,14 +226,13 @@ TEST(Snowfall, FlakesPastTheFallOutRowArePaintedBlackAndCounted)
 
 TEST(Snowfall, TheColourTravelsWithTheFlake)
 {
-    ColorTable[7] = RGBColor(7, 70, 170);
     auto Screen = Picture::MakeScreen();
     Picture::Draw(*Screen, 30, 203, {"...", "...", "=#="});
     Screen->AddFlake({31, 203}, 7);
     TScriptedRandom Script{};
     TRandomGuard Guard(Script);
     Screen->MoveFlakes();
-    EXPECT_EQ(Screen->Bitmap.Pixel(31, 204), RGBColor(7, 70, 170));
+    EXPECT_EQ(Screen->Bitmap.Pixel(31, 204), ColorTable[7]);
     Screen->MoveFlakes();
     EXPECT_EQ(Screen->SettledColor[31][204], 7);
     EXPECT_EQ(Screen->FlakeCount, 0);

@@ -1,0 +1,24 @@
+#pragma once
+// The game's command line. Parsing only: what to do with it is main's business, and nothing
+// here needs a display, so --help and --version answer anywhere.
+
+#include <QString>
+#include <QStringList>
+
+struct TCommandLine {
+    // False: do not start the game; print Output to standard output and Error to standard
+    // error, and end with ExitCode.
+    bool Play = true;
+    int ExitCode = 0;
+    QString Output;
+    QString Error;
+    // --replay FILE: the window opens and plays it. --check-replay FILE: main plays it without
+    // a window and prints what came of it.
+    QString ReplayFile = {};
+    QString CheckReplayFile = {};
+};
+
+// Arguments as main received them, the program's name first. Unknown options and stray
+// arguments end with status 2 and a line that says which. Qt's own options (-platform,
+// -display, ...) are accepted and left for the application to read.
+TCommandLine ParseCommandLine(const QStringList& Arguments);

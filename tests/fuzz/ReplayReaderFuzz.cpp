@@ -1,0 +1,48 @@
+// Any bytes as a replay file: the reader gives a replay or says why not, and a replay it gives
+// is whole: runs that add up to its ticks, changes and hashes in tick order within them. A short
+// one is played too, which must not step outside its runs.
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+#include "FuzzSupport.h"
+#include "core/MatchUnit.h"
+#include "core/Replay.h"
+#include "core/ReplayRun.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size)
+{
+    const QByteArray Bytes = QByteArray::fromRawData(reinterpret_cast<const char*>(Data), static_cast<qsizetype>(Size));
+    const TReplayReading Reading = DecodeReplay(Bytes);
+    Require((Reading.Error == TReplayError::None) == Reading.Message.empty(), "a message exactly for a refusal");
+    if (Reading.Error != TReplayError::None)
+        return 0;
+    const TReplay& Replay = Reading.Replay;
+    for (int I = 1; I <= 2; ++I) {
+        std::uint64_t Total = 0;
+        for (const TCommandRun& Run : Replay.Runs[I]) {
+            Require(Run.Length >= 1 && Run.Command.Bits <= TPlayerCommand::AllActions, "a run of a command");
+            Total += Run.Length;
+        }
+        Require(Total == Replay.Ticks, "runs that add up to the ticks");
+    }
+    std::uint32_t Last = 0;
+    for (const TOptionChange& Change : Replay.Changes) {
+        Require(Change.Tick >= Last && Change.Tick <= Replay.Ticks, "changes in tick order");
+        Last = Change.Tick;
+    }
+    Last = 0;
+    for (const TReplayHash& Hash : Replay.Hashes) {
+        Require(Hash.Tick > Last && Hash.Tick <= Replay.Ticks, "hashes in tick order");
+        Last = Hash.Tick;
+    }
+    Require(DecodeReplay(EncodeReplay(Replay)).Replay == Replay, "a replay read back as written");
+    if (Replay.Ticks <= 600) {
+        static auto* Match = new TMatch();
+        TReplayRun Run(Replay, *Match);
+        while (!Run.AtEnd())
+            Run.Step();
+        Run.Seek(Replay.Ticks / 2);
+    }
+    return 0;
+}
