@@ -99,7 +99,7 @@ PIN ?=
 SUMMARY = $(abspath $(BENCH_BUILD))/summary.txt
 
 bench: deps
-	@cmake -S . -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=Release -DFROSTVEL_BENCH=ON -DFROSTVEL_PROBE=ON -DFROSTVEL_TESTS=OFF >/dev/null
+	@cmake -S . -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=Release -DFROSTVEL_BENCH=ON -DFROSTVEL_TESTS=OFF >/dev/null
 	@cmake --build $(BENCH_BUILD) -j $(JOBS)
 	@rm -f $(SUMMARY)
 	@for b in $(BENCH_BUILD)/bench/bench_*; do \

@@ -1,10 +1,12 @@
-// The yardstick for the tick-rate probe: a bare QMainWindow that shows a picture of the game's
-// size, centred, as the game would at the window's size, on a Qt::PreciseTimer.
+// The yardstick for the tick-rate probe: a bare QMainWindow with the game's menu that shows a
+// picture of the game's size, centred, as the game would at the window's size, on a
+// Qt::PreciseTimer.
 //   bare_window startup        shows a 640 x 436 picture once (start-up to the first frame)
 //   bare_window tick INTERVAL  on every timeout counts a tick and repaints the picture
-// It reports through the probe's counters (source/desktop/Probe.h).
+// It reports through the probe's counters (Probe.h).
 #include <QApplication>
 #include <QMainWindow>
+#include <QMenuBar>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QTimer>
@@ -12,7 +14,7 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "desktop/Probe.h"
+#include "Probe.h"
 
 namespace {
 
@@ -70,6 +72,12 @@ int main(int argc, char** argv)
     Window.setWindowTitle(QStringLiteral("Bare"));
     auto* View = new TBareView;
     Window.setCentralWidget(View);
+    QMenu* File = Window.menuBar()->addMenu(QStringLiteral("File"));
+    for (const char* Item : {"New Game", "Options", "Computer Plays Player 1", "Computer Plays Player 2"})
+        File->addAction(QString::fromLatin1(Item))->setCheckable(Item[0] == 'C');
+    File->addSeparator();
+    File->addAction(QStringLiteral("Exit"));
+    Window.menuBar()->addMenu(QStringLiteral("Help"))->addAction(QStringLiteral("About"));
     Window.resize(640, 436);
     QTimer Timer;
     if (argc >= 3 && QString::fromLatin1(argv[1]) == QStringLiteral("tick")) {

@@ -117,8 +117,11 @@ void BM_Frame(benchmark::State& State)
     QImage Client = ClientImage(Width, Height);
     QPainter Painter(&Client);
     const QRect Dirty = Form1->PictureRect();
-    for (auto _ : State)
+    // A whole picture: the first frame after a resize, or one where every row changed.
+    for (auto _ : State) {
+        Form1->ComposeFrame();
         Form1->DrawScreen(Painter, Dirty);
+    }
     State.counters["picture_width"] = Form1->PictureWidth();
     State.counters["picture_height"] = Form1->PictureHeight();
 }

@@ -1,5 +1,6 @@
 // Frostvel: two players, one keyboard, snow.
 #include <QApplication>
+#include <QCoreApplication>
 #include <QIcon>
 #include <QTimer>
 #include <cmath>
@@ -14,9 +15,7 @@
 #include "desktop/GameWindows.h"
 #include "desktop/GameControllers.h"
 #include "desktop/KeyboardInput.h"
-#ifdef FROSTVEL_PROBE
-#include "desktop/Probe.h"
-#endif
+#include "desktop/NetHeadless.h"
 #include "desktop/ReplayViewer.h"
 #include "desktop/snowUnit.h"
 
@@ -105,26 +104,28 @@ int main(int argc, char** argv)
                      Check.Line.c_str());
         return Check.ExitCode;
     }
+    // A match over the network without a window needs no display either.
+    if (Command.Headless) {
+        QCoreApplication App(argc, argv);
+        return RunHeadlessNetMatch(Command.Net);
+    }
     if (!HasDisplay()) {
         std::fputs("frostvel: no display to open a window on; start it from a desktop session, "
                    "or under a virtual one: xvfb-run -a frostvel\n", stderr);
         return 1;
     }
-#ifdef FROSTVEL_PROBE
-    Probe::Install();
-#endif
     IgnoreUnusableScaleFactor();
     const std::unique_ptr<QApplication> App = OpenApplication(argc, argv);
     QGuiApplication::setDesktopFileName(QStringLiteral("frostvel"));
     InstallKeyboardInput();
-    InstallGameControllers();
     TGameWindows Windows;
-    // The window gets its icon once the first frame is shown: decoding the pictures and looking
-    // through the icon themes would hold the first frame back. The copy built into the program
-    // first, then the installed theme's icon where there is one.
+    // The controllers and the window's icon come once the first frame is shown: starting SDL,
+    // decoding the pictures and looking through the icon themes would hold the first frame
+    // back. The icon built into the program first, then the installed theme's where there is one.
     QObject::connect(
         Form1->View, &TGameView::FirstFrameShown, Form1,
         [] {
+            InstallGameControllers();
             QIcon Builtin;
             for (const int Size : {16, 32, 48, 64, 128, 256})
                 Builtin.addFile(QStringLiteral(":/icons/%1.png").arg(Size), QSize(Size, Size));
@@ -136,6 +137,8 @@ int main(int argc, char** argv)
         },
         Qt::QueuedConnection);
     Form1->show();
+    if (Command.Network)
+        QTimer::singleShot(0, Form1, [Options = Command.Net] { Form1->StartNetPlay(Options); });
     if (!Command.ReplayFile.isEmpty())
         QTimer::singleShot(0, Form1, [Name = Command.ReplayFile] { Form1->Viewer->WatchFile(Name); });
     return QApplication::exec();

@@ -5,7 +5,7 @@
 
 #include "desktop/Forms.h"
 
-TForm2* Form2 = nullptr;
+TLazyWindow<TForm2> Form2;
 
 namespace {
 

@@ -1,6 +1,7 @@
 #pragma once
 // The About box.
 
+#include "desktop/LazyWindow.h"
 #include <QDialog>
 
 class QLabel;
@@ -20,4 +21,4 @@ public:
     QLabel* Label5;
 };
 
-extern TForm2* Form2;
+extern TLazyWindow<TForm2> Form2;

@@ -5,6 +5,8 @@
 #include <QFileInfo>
 #include <vector>
 
+#include "core/NetAddress.h"
+
 #ifndef FROSTVEL_VERSION
 #define FROSTVEL_VERSION "unknown"
 #endif
@@ -44,6 +46,52 @@ const std::vector<TOptionEntry>& GameOptions()
              Result.CheckReplayFile = Value;
              if (Value.isEmpty())
                  Result = {false, 2, {}, QStringLiteral("frostvel: --check-replay needs a file\n")};
+         }},
+        {{QStringLiteral("host")},
+         "Hosts a match over the network on <port> (24650 when none is given), on every address of "
+         "this machine or on the one given as address:port; the host plays the left side.",
+         "port", [](TCommandLine& Result, const QString& Value, const QString&) {
+             Result.Network = true;
+             Result.Net.Host = true;
+             Result.Net.Address.clear();
+             Result.Net.Port = Net::DefaultPort;
+             if (Value.isEmpty())
+                 return;
+             const std::string Text = Value.toStdString();
+             if (const auto Port = ParsePort(Text, true)) {
+                 Result.Net.Port = *Port;
+             } else if (const auto Both = ParseHostPort(Text, Net::DefaultPort, true)) {
+                 Result.Net.Address = QString::fromStdString(Both->Host);
+                 Result.Net.Port = Both->Port;
+             } else {
+                 Result = {false, 2, {}, QStringLiteral("frostvel: --host takes a port or address:port\n")};
+             }
+         }},
+        {{QStringLiteral("join")}, "Joins the match hosted at <host>, with :port when it is not 24650.", "host",
+         [](TCommandLine& Result, const QString& Value, const QString&) {
+             const auto Target = ParseHostPort(Value.toStdString(), Net::DefaultPort);
+             if (!Target) {
+                 Result = {false, 2, {}, QStringLiteral("frostvel: --join takes host or host:port\n")};
+                 return;
+             }
+             Result.Network = true;
+             Result.Net.Host = false;
+             Result.Net.Address = QString::fromStdString(Target->Host);
+             Result.Net.Port = Target->Port;
+         }},
+        {{QStringLiteral("headless")},
+         "Plays the match over the network without a window (the computer plays this side when the "
+         "settings say so) and prints how it ended; exits with 0, 1 when the two games disagreed, 2 "
+         "when they cannot play together, 3 when the connection was lost.",
+         "", [](TCommandLine& Result, const QString&, const QString&) { Result.Headless = true; }},
+        {{QStringLiteral("max-ticks")}, "Ends the hosted match after <ticks> ticks.", "ticks",
+         [](TCommandLine& Result, const QString& Value, const QString&) {
+             bool Ok = false;
+             const qulonglong Ticks = Value.toULongLong(&Ok);
+             if (!Ok || Ticks == 0 || Ticks > 100'000'000)
+                 Result = {false, 2, {}, QStringLiteral("frostvel: --max-ticks takes a number of ticks\n")};
+             else
+                 Result.Net.TickLimit = static_cast<std::uint32_t>(Ticks);
          }},
     };
     return Options;
@@ -95,9 +143,17 @@ TCommandLine ParseCommandLine(const QStringList& Arguments)
         Parser.addOption(Option);
     }
 
+    // --host takes its port only when one follows: the parser knows no optional values.
+    QStringList Given = Arguments;
+    for (qsizetype I = 1; I < Given.size(); ++I)
+        if (Given[I] == QStringLiteral("--host")) {
+            const bool PortFollows = I + 1 < Given.size() && !Given[I + 1].startsWith(u'-');
+            Given[I] = QStringLiteral("--host=") + (PortFollows ? Given.takeAt(I + 1) : QString());
+        }
+
     const QString Program = ProgramName(Arguments);
     const QString TryHelp = QStringLiteral("Try '%1 --help' for more information.\n").arg(Program);
-    if (!Parser.parse(Arguments.isEmpty() ? QStringList{Program} : Arguments))
+    if (!Parser.parse(Given.isEmpty() ? QStringList{Program} : Given))
         return {false, 2, {}, QStringLiteral("%1: %2\n").arg(Program, Parser.errorText()) + TryHelp};
     if (const QStringList Stray = Parser.positionalArguments(); !Stray.isEmpty())
         return {false, 2, {}, QStringLiteral("%1: unexpected argument '%2'.\n").arg(Program, Stray.first()) + TryHelp};
@@ -112,5 +168,7 @@ TCommandLine ParseCommandLine(const QStringList& Arguments)
     for (std::size_t I = 0; I < Options.size() && Result.Play; ++I)
         if (Parser.isSet(Options[I]))
             GameOptions()[I].Store(Result, Parser.value(Options[I]), HelpText);
+    if (Result.Play && Result.Headless && !Result.Network)
+        return {false, 2, {}, QStringLiteral("%1: --headless plays a match over the network: add --host or --join\n").arg(Program) + TryHelp};
     return Result;
 }

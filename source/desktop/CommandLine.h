@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "desktop/NetHeadless.h"
+
 struct TCommandLine {
     // False: do not start the game; print Output to standard output and Error to standard
     // error, and end with ExitCode.
@@ -16,6 +18,11 @@ struct TCommandLine {
     // a window and prints what came of it.
     QString ReplayFile = {};
     QString CheckReplayFile = {};
+    // --host [[ADDRESS:]PORT] or --join HOST[:PORT]: a match over the network; --headless plays
+    // it without a window; --max-ticks N ends the host's match after N ticks.
+    bool Network = false;
+    bool Headless = false;
+    THeadlessNetOptions Net = {};
 };
 
 // Arguments as main received them, the program's name first. Unknown options and stray

@@ -13,7 +13,7 @@
 #include "desktop/Timer.h"
 #include "desktop/snowUnit.h"
 
-TControlsForm* ControlsForm = nullptr;
+TLazyWindow<TControlsForm> ControlsForm;
 
 namespace {
 

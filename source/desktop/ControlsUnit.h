@@ -2,6 +2,7 @@
 // The Customize Controls dialog and the key capture: double-clicking a key's cell makes it
 // blink, and the next key press or release of the program becomes that key.
 
+#include "desktop/LazyWindow.h"
 #include "desktop/GameDialog.h"
 #include <QString>
 #include <cstdint>
@@ -41,4 +42,4 @@ QString KeyName(std::uint16_t Code);
 // itself. Returns 0; the key event goes on to its widget.
 std::int32_t KeyboardHookProc(std::int32_t Code, std::uintptr_t WParam, std::intptr_t LParam);
 
-extern TControlsForm* ControlsForm;
+extern TLazyWindow<TControlsForm> ControlsForm;

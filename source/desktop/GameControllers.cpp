@@ -1,6 +1,7 @@
 #include "desktop/GameControllers.h"
 
 #include <SDL.h>
+#include <dlfcn.h>
 
 #include <QCoreApplication>
 #include <QObject>
@@ -12,21 +13,84 @@
 #include <cstdint>
 #include <cstdio>
 #include <optional>
+#include <type_traits>
 #include <vector>
 
 #include "core/KeyState.h"
 #include "desktop/KeyboardInput.h"
 #include "core/PadCodes.h"
+#include "desktop/DeviceWatch.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
+
+// SDL is loaded when the controllers are set up, after the first frame: linked, it and the
+// libraries it pulls in would be loaded, and slow down, every start.
+struct TSdl {
+    decltype(&SDL_GameControllerClose) GameControllerClose = nullptr;
+    decltype(&SDL_GameControllerGetAxis) GameControllerGetAxis = nullptr;
+    decltype(&SDL_GameControllerGetButton) GameControllerGetButton = nullptr;
+    decltype(&SDL_GameControllerGetJoystick) GameControllerGetJoystick = nullptr;
+    decltype(&SDL_GameControllerOpen) GameControllerOpen = nullptr;
+    decltype(&SDL_GetError) GetError = nullptr;
+    decltype(&SDL_InitSubSystem) InitSubSystem = nullptr;
+    decltype(&SDL_JoystickInstanceID) JoystickInstanceID = nullptr;
+    decltype(&SDL_PeepEvents) PeepEvents = nullptr;
+    decltype(&SDL_PumpEvents) PumpEvents = nullptr;
+    decltype(&SDL_Quit) Quit = nullptr;
+    decltype(&SDL_QuitSubSystem) QuitSubSystem = nullptr;
+    decltype(&SDL_SetHint) SetHint = nullptr;
+    decltype(&SDL_SetHintWithPriority) SetHintWithPriority = nullptr;
+};
+
+TSdl Sdl;
+
+// Fills Sdl from the shared library; false (and nothing usable) when it is missing or lacks one.
+bool LoadSdl(const char*& Error)
+{
+    void* Library = dlopen("libSDL2-2.0.so.0", RTLD_NOW | RTLD_LOCAL);
+    if (Library == nullptr) {
+        Error = dlerror();
+        return false;
+    }
+    bool Complete = true;
+    const auto Load = [&](auto& Function, const char* Name) {
+        using TFunction = std::remove_reference_t<decltype(Function)>;
+        Function = reinterpret_cast<TFunction>(dlsym(Library, Name));
+        Complete = Complete && Function != nullptr;
+    };
+    Load(Sdl.GameControllerClose, "SDL_GameControllerClose");
+    Load(Sdl.GameControllerGetAxis, "SDL_GameControllerGetAxis");
+    Load(Sdl.GameControllerGetButton, "SDL_GameControllerGetButton");
+    Load(Sdl.GameControllerGetJoystick, "SDL_GameControllerGetJoystick");
+    Load(Sdl.GameControllerOpen, "SDL_GameControllerOpen");
+    Load(Sdl.GetError, "SDL_GetError");
+    Load(Sdl.InitSubSystem, "SDL_InitSubSystem");
+    Load(Sdl.JoystickInstanceID, "SDL_JoystickInstanceID");
+    Load(Sdl.PeepEvents, "SDL_PeepEvents");
+    Load(Sdl.PumpEvents, "SDL_PumpEvents");
+    Load(Sdl.Quit, "SDL_Quit");
+    Load(Sdl.QuitSubSystem, "SDL_QuitSubSystem");
+    Load(Sdl.SetHint, "SDL_SetHint");
+    Load(Sdl.SetHintWithPriority, "SDL_SetHintWithPriority");
+    if (!Complete)
+        Error = "libSDL2-2.0.so.0 lacks a function";
+    return Complete;
+}
 
 // A stick resting a little off centre must not move the cursor: a direction is held only past a
 // third of the stick's travel.
 constexpr int StickDeadZone = 32767 / 3;
 // With a controller connected SDL is read often, and also right before every read of the key
-// table; with none, only often enough to notice one being plugged in.
+// table; with none, only when the system says that a device came or went.
 constexpr int ConnectedInterval = 4;   // milliseconds
-constexpr int IdleInterval = 250;
+// Without a udev daemon SDL scans the device folder itself, at most this often unless it could
+// watch the folder; a look once that much later finds what the first look was too early for.
+constexpr int FolderScanInterval = 3100;
+// Where no change of devices can be watched at all.
+constexpr int PollInterval = 3000;
 
 using TInputs = std::uint8_t;   // one bit per TPadInput
 
@@ -109,7 +173,7 @@ void ReleasePad(int Pad)
 
 class TGameControllers final : public QObject {
 public:
-    explicit TGameControllers(QObject* Parent);
+    TGameControllers(QObject* Parent, bool UseUdev);
     ~TGameControllers() override;
     TGameControllers(const TGameControllers&) = delete;
     TGameControllers& operator=(const TGameControllers&) = delete;
@@ -125,16 +189,26 @@ private:
     TController* Find(SDL_JoystickID Id);
     int FreePad() const;
 
-    QTimer Timer;
+    QTimer Timer;                           // runs only while a controller is connected
+    QTimer LookAgain;
+    TDeviceWatch Watch;
     std::vector<TController> Controllers;   // in the order they were connected
 };
 
-TGameControllers::TGameControllers(QObject* Parent) : QObject(Parent)
+TGameControllers::TGameControllers(QObject* Parent, bool UseUdev)
+    : QObject(Parent), Watch(UseUdev, QStringLiteral("/dev/input"), PollInterval, this)
 {
     Timer.setTimerType(Qt::PreciseTimer);
-    Timer.setInterval(IdleInterval);
+    Timer.setInterval(ConnectedInterval);
     connect(&Timer, &QTimer::timeout, this, [this] { Pump(); });
-    Timer.start();
+    LookAgain.setSingleShot(true);
+    LookAgain.setInterval(FolderScanInterval);
+    connect(&LookAgain, &QTimer::timeout, this, [this] { Pump(); });
+    connect(&Watch, &TDeviceWatch::Changed, this, [this] {
+        Pump();
+        if (Watch.Method() == TDeviceWatch::TMethod::Folder)
+            LookAgain.start();
+    });
     // The controllers plugged in at start are there before the first tick.
     Pump();
 }
@@ -145,27 +219,28 @@ TGameControllers::~TGameControllers()
     for (const TController& Controller : Controllers) {
         if (Controller.Pad != 0)
             ReleasePad(Controller.Pad);
-        SDL_GameControllerClose(Controller.Handle);
+        Sdl.GameControllerClose(Controller.Handle);
     }
-    SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
-    SDL_Quit();
+    Sdl.QuitSubSystem(SDL_INIT_GAMECONTROLLER);
+    Sdl.Quit();
 }
 
 void TGameControllers::Pump()
 {
-    SDL_PumpEvents();
+    Sdl.PumpEvents();
     std::array<SDL_Event, 32> Events;
     int Count = 0;
-    while ((Count = SDL_PeepEvents(Events.data(), static_cast<int>(Events.size()), SDL_GETEVENT,
+    while ((Count = Sdl.PeepEvents(Events.data(), static_cast<int>(Events.size()), SDL_GETEVENT,
                                    SDL_FIRSTEVENT, SDL_LASTEVENT)) > 0)
         for (int I = 0; I < Count; ++I)
             Handle(Events[static_cast<std::size_t>(I)]);
     // Losing the focus releases every key of the table; a button still held is held again.
     for (const TController& Controller : Controllers)
         WriteHeld(Controller);
-    const int Interval = Controllers.empty() ? IdleInterval : ConnectedInterval;
-    if (Timer.interval() != Interval)
-        Timer.setInterval(Interval);
+    if (Controllers.empty())
+        Timer.stop();
+    else if (!Timer.isActive())
+        Timer.start();
 }
 
 void TGameControllers::Handle(const SDL_Event& Event)
@@ -199,23 +274,23 @@ void TGameControllers::Handle(const SDL_Event& Event)
 
 void TGameControllers::Open(int DeviceIndex)
 {
-    SDL_GameController* Handle = SDL_GameControllerOpen(DeviceIndex);
+    SDL_GameController* Handle = Sdl.GameControllerOpen(DeviceIndex);
     if (Handle == nullptr)
         return;
-    const SDL_JoystickID Id = SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(Handle));
+    const SDL_JoystickID Id = Sdl.JoystickInstanceID(Sdl.GameControllerGetJoystick(Handle));
     if (Find(Id) != nullptr) {
         // Announced again (a new mapping, say): SDL counts the opens, so give back this one.
-        SDL_GameControllerClose(Handle);
+        Sdl.GameControllerClose(Handle);
         return;
     }
     TController Controller{Handle, Id, FreePad()};
     // What is held while it is plugged in counts as held, but is no press.
     for (int Button = 0; Button < SDL_CONTROLLER_BUTTON_MAX; ++Button)
         if (const std::optional<TPadInput> Input = InputOfButton(Button))
-            if (SDL_GameControllerGetButton(Handle, static_cast<SDL_GameControllerButton>(Button)) != 0)
+            if (Sdl.GameControllerGetButton(Handle, static_cast<SDL_GameControllerButton>(Button)) != 0)
                 Controller.Buttons |= Bit(*Input);
     for (const SDL_GameControllerAxis Axis : {SDL_CONTROLLER_AXIS_LEFTX, SDL_CONTROLLER_AXIS_LEFTY})
-        Controller.Stick = WithStickAxis(Controller.Stick, Axis, SDL_GameControllerGetAxis(Handle, Axis));
+        Controller.Stick = WithStickAxis(Controller.Stick, Axis, Sdl.GameControllerGetAxis(Handle, Axis));
     Controllers.push_back(Controller);
     WriteHeld(Controller);
 }
@@ -229,7 +304,7 @@ void TGameControllers::Close(SDL_JoystickID Id)
     const int Pad = Gone->Pad;
     if (Pad != 0)
         ReleasePad(Pad);
-    SDL_GameControllerClose(Gone->Handle);
+    Sdl.GameControllerClose(Gone->Handle);
     Controllers.erase(Gone);
     if (Pad == 0)
         return;
@@ -283,6 +358,27 @@ int TGameControllers::FreePad() const
 
 QPointer<TGameControllers> Instance;
 
+bool UdevRunning()
+{
+    // What libudev itself asks: the daemon's control socket.
+    return access("/run/udev/control", F_OK) == 0;
+}
+
+// SDL reads a file of controller mappings named in the environment while it starts, and blocks
+// on one that never ends (a FIFO, a device): only a plain file is read.
+void SkipUnreadableMappings()
+{
+    const QByteArray Path = qgetenv(SDL_HINT_GAMECONTROLLERCONFIG_FILE);
+    if (Path.isEmpty())
+        return;
+    struct stat Info {};
+    if (stat(Path.constData(), &Info) == 0 && !S_ISREG(Info.st_mode)) {
+        std::fprintf(stderr, "frostvel: %s is not a plain file; its controller mappings are not read\n",
+                     Path.constData());
+        Sdl.SetHintWithPriority(SDL_HINT_GAMECONTROLLERCONFIG_FILE, "", SDL_HINT_OVERRIDE);
+    }
+}
+
 void PumpBeforeRead()
 {
     // Costs nothing while no controller is connected; the timer looks for new ones.
@@ -299,19 +395,32 @@ void InstallGameControllers()
     if (Tried || App == nullptr)
         return;
     Tried = true;
-    // Ctrl+C and SIGTERM stay with Qt and the system.
-    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    // SDL has no window of ours that could have the focus.
-    SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
-    // A is the bottom button on every controller, whatever its maker prints on it.
-    SDL_SetHint(SDL_HINT_GAMECONTROLLER_USE_BUTTON_LABELS, "0");
-    if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0) {
-        std::fprintf(stderr, "frostvel: game controllers are off, the keyboard still plays: %s\n",
-                     SDL_GetError());
-        SDL_Quit();
+    const char* Missing = nullptr;
+    if (!LoadSdl(Missing)) {
+        std::fprintf(stderr, "frostvel: game controllers are off, the keyboard still plays: %s\n", Missing);
         return;
     }
-    Instance = new TGameControllers(App);
+    // Ctrl+C and SIGTERM stay with Qt and the system.
+    Sdl.SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    // SDL has no window of ours that could have the focus.
+    Sdl.SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
+    // A is the bottom button on every controller, whatever its maker prints on it.
+    Sdl.SetHint(SDL_HINT_GAMECONTROLLER_USE_BUTTON_LABELS, "0");
+    SkipUnreadableMappings();
+    // Without a udev daemon nothing announces devices: SDL scans the device folder itself.
+    const bool UseUdev = UdevRunning();
+    if (!UseUdev) {
+        for (const char* Variable : {"SDL_JOYSTICK_DISABLE_UDEV", "SDL_HIDAPI_JOYSTICK_DISABLE_UDEV"})
+            if (!qEnvironmentVariableIsSet(Variable))
+                qputenv(Variable, "1");
+    }
+    if (Sdl.InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0) {
+        std::fprintf(stderr, "frostvel: game controllers are off, the keyboard still plays: %s\n",
+                     Sdl.GetError());
+        Sdl.Quit();
+        return;
+    }
+    Instance = new TGameControllers(App, UseUdev);
     SetKeyStateRefresh(PumpBeforeRead);
 }
 

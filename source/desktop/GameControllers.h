@@ -15,5 +15,6 @@ void InstallGameControllers();
 
 // Reads what SDL has seen since the last reading: controllers plugged in and pulled out, presses
 // and releases. Runs by itself every few milliseconds while a controller is connected (and
-// before every read of the key-state table), and a few times a second while none is.
+// before every read of the key-state table), and while none is, only when the system reports a
+// device plugged in or pulled out.
 void PumpGameControllers();

@@ -5,27 +5,34 @@
 #include "desktop/OptionsUnit.h"
 #include "desktop/snowUnit.h"
 
+QWidget* DialogParent()
+{
+    return Form1;
+}
+
+std::function<void()>& TGameWindows::AfterCreate()
+{
+    static std::function<void()> Hook;
+    return Hook;
+}
+
 TGameWindows::TGameWindows()
 {
     Form1 = new TForm1();
-    Form2 = new TForm2(Form1);
-    OptionsForm = new TOptionsForm(Form1);
-    ControlsForm = new TControlsForm(Form1);
+    if (AfterCreate())
+        AfterCreate()();
 }
 
 TGameWindows::~TGameWindows()
 {
-    for (QWidget* Dialog : {static_cast<QWidget*>(ControlsForm), static_cast<QWidget*>(OptionsForm),
-                            static_cast<QWidget*>(Form2)}) {
+    for (QWidget* Dialog : {static_cast<QWidget*>(ControlsForm.IfMade()), static_cast<QWidget*>(OptionsForm.IfMade()),
+                            static_cast<QWidget*>(Form2.IfMade())}) {
         if (Dialog && Dialog->isVisible())
             Dialog->hide();
     }
-    delete ControlsForm;
-    ControlsForm = nullptr;
-    delete OptionsForm;
-    OptionsForm = nullptr;
-    delete Form2;
-    Form2 = nullptr;
+    ControlsForm.Destroy();
+    OptionsForm.Destroy();
+    Form2.Destroy();
     delete Form1;
     Form1 = nullptr;
 }

@@ -13,7 +13,7 @@
 #include "desktop/SpinEdit.h"
 #include "desktop/snowUnit.h"
 
-TOptionsForm* OptionsForm = nullptr;
+TLazyWindow<TOptionsForm> OptionsForm;
 
 namespace {
 

@@ -2,6 +2,7 @@
 // The Options dialog: game speed, elevation rate, number of random surfaces, sabotage and
 // multi-colour, written straight into the main window's fields. Hiding it saves the settings.
 
+#include "desktop/LazyWindow.h"
 #include "desktop/GameDialog.h"
 
 class QCheckBox;
@@ -40,4 +41,4 @@ public:
 
 };
 
-extern TOptionsForm* OptionsForm;
+extern TLazyWindow<TOptionsForm> OptionsForm;

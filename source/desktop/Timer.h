@@ -1,43 +1,49 @@
 #pragma once
 // A timer whose tick runs on the GUI thread. The interval is kept as the game stores it
-// (unsigned 32-bit milliseconds); the underlying timer always gets a value it accepts.
+// (unsigned 32-bit milliseconds); the clock always works with a value it accepts.
 //
-// The timer keeps time: when its event comes late (a long frame, a busy machine, a wait the
-// system rounded up), the ticks that have fallen due run at once, each whole and in order, so
-// that N ticks take N intervals. After a stall only a few are made up; the rest are dropped.
+// The timer keeps time by the rule of TickSchedule.h: one precise single-shot timer armed for
+// each due time, the late ticks made up at once when the event comes late, and nothing armed
+// while the timer is off.
 
-#include <QElapsedTimer>
 #include <QObject>
 #include <QTimer>
-#include <algorithm>
 #include <cstdint>
 #include <functional>
+
+#include "core/TickSchedule.h"
 
 class TTimer : public QObject {
     Q_OBJECT
 public:
     explicit TTimer(QObject* Parent = nullptr);
 
-    // The most ticks run in one timer event: those of 50 ms of play, and at least five. A frame
-    // of a large window, or a busy machine, can hold the event loop for several milliseconds.
-    static int MaxCatchUp(std::uint32_t Milliseconds)
-    {
-        return Milliseconds >= 10 ? 5 : static_cast<int>(50 / std::max(Milliseconds, 1u));
-    }
+    static int MaxCatchUp(std::uint32_t Milliseconds) { return ::MaxCatchUp(Milliseconds); }
 
     std::uint32_t Interval() const { return FInterval; }
     void SetInterval(std::uint32_t Milliseconds);
-    bool Enabled() const { return FTimer.isActive(); }
+    bool Enabled() const { return FEnabled; }
     void SetEnabled(bool Enabled);
+    // Ticks run since the timer was made.
+    std::uint64_t Ticks() const { return FTicks; }
 
     std::function<void()> OnTimer;
+    // The clock the timer reads, in nanoseconds; the system's steady clock unless a test sets one.
+    std::function<std::int64_t()> Clock;
+
+signals:
+    // After each tick's OnTimer.
+    void Ticked();
 
 private:
+    std::int64_t Step() const;
     void Restart();
+    void Arm(std::int64_t Now);
     void Fire();
     std::uint32_t FInterval = 1000;
-    QTimer FTimer;
-    QElapsedTimer FClock;           // since the timer was started
-    qint64 FDue = 0;                // when the next tick falls due, on FClock (ns)
+    bool FEnabled = false;
+    QTimer FTimer;                  // single shot, armed for FDue
+    std::int64_t FDue = 0;          // when the next tick falls due, on Clock
     std::uint64_t FGeneration = 0;  // counts starts, stops and interval changes
+    std::uint64_t FTicks = 0;
 };

@@ -2,13 +2,16 @@
 
 #include <QAction>
 #include <QActionGroup>
+#include <QBackingStore>
 #include <QCoreApplication>
 #include <QCloseEvent>
 #include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QPaintEvent>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QScreen>
 #include <QTimer>
@@ -21,17 +24,17 @@
 #include "core/IniFile.h"
 #include "core/KeyState.h"
 #include "desktop/Input.h"
-#include "desktop/Randomize.h"
+#include "desktop/NetDialog.h"
+#include "desktop/NetWindow.h"
 #include "desktop/ReplayRecorder.h"
 #include "desktop/ReplayViewer.h"
+#include "core/Random.h"
+#include "desktop/Randomize.h"
 #include "desktop/Timer.h"
 #include "desktop/PauseControl.h"
 #include "desktop/PictureLabel.h"
 #include "desktop/ScoreBar.h"
 #include "desktop/ShortcutGate.h"
-#ifdef FROSTVEL_PROBE
-#include "desktop/Probe.h"
-#endif
 
 TForm1* Form1 = nullptr;
 
@@ -76,21 +79,24 @@ TGameView::TGameView(TForm1* Form) : QWidget(Form), FForm(Form)
 
 void TGameView::paintEvent(QPaintEvent* Event)
 {
-    // A paint of the whole picture shows the latest one: no frame is left waiting. A paint of
-    // less (the result label showing) leaves a waiting frame to come, or the rest of the
-    // picture would stay as the frame before.
-    const QRect Picture = FForm->PictureRect();
-    if (Picture.isEmpty() || QRegion(Picture).subtracted(Event->region()).isEmpty()) {
-        FFramePacer.stop();
-        FFramePending = false;
-        FFrameClock.start();
+    // Whatever asked for this paint, it shows the latest picture: no frame is left waiting.
+    FFramePacer.stop();
+    FFramePending = false;
+    FFrameClock.start();
+    // Every paint shows the match as it is now. Rows that changed since the last frame are asked
+    // for again where this paint does not put them on the screen: outside its region, or all
+    // of them when it paints somewhere else (a grab).
+    const QRegion Changed = ChangedRows(FForm->ComposeFrame());
+    bool OnScreen = false;
+    {
+        QPainter Painter(this);
+        QBackingStore* Store = window()->backingStore();
+        OnScreen = Store && Painter.paintEngine() && Painter.paintEngine()->paintDevice() == Store->paintDevice();
+        FForm->FormPaint(Painter, Event->rect());
     }
-    QPainter Painter(this);
-    FForm->FormPaint(Painter, Event->rect());
-#ifdef FROSTVEL_PROBE
-    Painter.end();
-    Probe::CountFrame();
-#endif
+    if (!Changed.isEmpty())
+        update(OnScreen ? Changed - Event->region() : Changed);
+    emit FrameShown();
     if (!FShownOnce) {
         FShownOnce = true;
         emit FirstFrameShown();
@@ -115,12 +121,45 @@ void TGameView::RequestFrame()
 
 void TGameView::UpdatePicture()
 {
-    // Only the picture changes from frame to frame; the margins stay as the last full paint left them.
-    const QRect Picture = FForm->PictureRect();
-    if (Picture.isEmpty())
+    if (FForm->PictureRect().isEmpty())
+        return;
+    const QRegion Rows = ChangedRows(FForm->ComposeFrame());
+    if (Rows.isEmpty())
         return;
     FFramePending = true;
-    update(Picture);
+    update(Rows);
+}
+
+QRegion TGameView::ChangedRows(const std::vector<bool>& Changed) const
+{
+    if (FForm->PictureRect().isEmpty())
+        return {};
+    // The rows that changed, across the whole client area: the display server copies whole
+    // rows of a window much faster than the middle part of each. A gap of a few unchanged
+    // rows costs less to copy than a request of its own.
+    constexpr int JoinedGap = 2;
+    const int Scale = FForm->Scale;
+    const int Top = (FForm->DeviceClientHeight() - FForm->PictureHeight()) / 2;
+    const qreal Ratio = devicePixelRatioF();
+    QRegion Rows;
+    const int Count = static_cast<int>(Changed.size());
+    for (int Row = 0; Row < Count;) {
+        if (!Changed[static_cast<std::size_t>(Row)]) {
+            ++Row;
+            continue;
+        }
+        int End = Row + 1;
+        for (int Gap = 0; End + Gap < Count && Gap <= JoinedGap;)
+            if (Changed[static_cast<std::size_t>(End + Gap)]) {
+                End += Gap + 1;
+                Gap = 0;
+            } else {
+                ++Gap;
+            }
+        Rows += QRectF(0, (Top + Row * Scale) / Ratio, width(), (End - Row) * Scale / Ratio).toAlignedRect();
+        Row = End;
+    }
+    return Rows;
 }
 
 void TGameView::resizeEvent(QResizeEvent*)
@@ -238,13 +277,22 @@ TForm1::TForm1(QWidget* Parent) : QMainWindow(Parent)
 
     Recorder = new TReplayRecorder(this);
     Viewer = new TReplayViewer(*this);
+    // Playing over the network has a group of its own, just above Exit.
+    NetPlay1 = new QAction(QStringLiteral("Play Over Network..."), this);
+    connect(NetPlay1, &QAction::triggered, this, [this] { NetPlay1Click(); });
+    File1->insertAction(Exit1, NetPlay1);
+    File1->insertSeparator(Exit1);
     // A match under way when the game ends is kept as left.
     connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { Recorder->Leave(Match); });
 
     FormCreate();
 }
 
-TForm1::~TForm1() = default;
+TForm1::~TForm1()
+{
+    // A match over the network ends first: it tells the peer and puts back this side's settings.
+    delete NetPlay;
+}
 
 void TForm1::showEvent(QShowEvent* Event)
 {
@@ -319,17 +367,6 @@ void TForm1::BuildCursorBitmap()
     CursorBitmap.Fill(Black);
     CursorBitmap.Transparent = true;
     CursorBitmap.StretchDraw(CursorImage);
-    // The same picture for the painter, its see-through pixels transparent.
-    if (FCursor.width() != CursorBitmap.Width() || FCursor.height() != CursorBitmap.Height())
-        FCursor = QImage(CursorBitmap.Width(), CursorBitmap.Height(), QImage::Format_ARGB32_Premultiplied);
-    const TColor SeeThrough = CursorBitmap.TransparentColor();
-    for (int Y = 0; Y < CursorBitmap.Height(); ++Y) {
-        auto* Line = reinterpret_cast<QRgb*>(FCursor.scanLine(Y));
-        for (int X = 0; X < CursorBitmap.Width(); ++X) {
-            const TColor Color = CursorBitmap.Pixel(X, Y);
-            Line[X] = Color == SeeThrough ? 0u : TBitmap::ToStored(Color);
-        }
-    }
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -377,6 +414,13 @@ void TForm1::FormPaint(QPainter& Painter, const QRect& Dirty)
     DrawScreen(Painter, Dirty);
 }
 
+const std::vector<bool>& TForm1::ComposeFrame()
+{
+    // The enlarged cursor is the 7 x 7 picture a cell a pixel: composed at one pixel per cell,
+    // the cross lands on the same pixels at every scale.
+    return FFrame.Compose(*Screens[1], *Screens[2], CursorImage);
+}
+
 void TForm1::DrawScreen(QPainter& Painter, const QRect& Dirty)
 {
     const int W = PictureWidth();
@@ -386,26 +430,26 @@ void TForm1::DrawScreen(QPainter& Painter, const QRect& Dirty)
 
     // Work in device pixels, so that every cell is a square of whole pixels at any screen density.
     const qreal Ratio = View->devicePixelRatioF();
+    const QTransform Device = Painter.deviceTransform();
     Painter.setWorldTransform(QTransform::fromScale(1.0 / Ratio, 1.0 / Ratio));
     const QRect DeviceDirty =
         QRectF(Dirty.x() * Ratio, Dirty.y() * Ratio, Dirty.width() * Ratio, Dirty.height() * Ratio).toAlignedRect();
     // BackBuffer lags behind Scale only while the window is too small to show the picture.
     if (CW >= W && CH >= H && BackBuffer.Width() == W) {
         const QPoint Origin((CW - W) / 2, (CH - H) / 2);
-        // Both views, band by band, then both cursors over them, player 2's last.
-        const int Rows = Screens[1]->ViewRows();
-        for (int Row = 0; Row < Rows; Row += FBandRows) {
-            const int Count = std::min(FBandRows, Rows - Row);
-            const QRect Band(Origin.x(), Origin.y() + Row * Scale, W, Count * Scale);
-            if (!Band.intersects(DeviceDirty))
-                continue;
-            ComposeBand(Row, Count);
-            Painter.drawImage(Band.topLeft(), FBand, QRect(0, 0, W, Count * Scale));
-        }
-        for (int I = 1; I <= 2; ++I)
-            DrawCursor(Painter, *Screens[I], Origin);
-        // The margins keep their colour between frames; only a resize or an expose reaches them.
         const QRect Picture(Origin, QSize(W, H));
+        if (!EnlargeIntoDevice(Painter, Device, Picture)) {
+            const int Rows = Screens[1]->ViewRows();
+            for (int Row = 0; Row < Rows; Row += FBandRows) {
+                const int Count = std::min(FBandRows, Rows - Row);
+                const QRect Band(Origin.x(), Origin.y() + Row * Scale, W, Count * Scale);
+                if (!Band.intersects(DeviceDirty))
+                    continue;
+                FFrame.Enlarge(Scale, 0, Row * Scale, W, (Row + Count) * Scale, BackBuffer.Bits(), W);
+                Painter.drawImage(Band.topLeft(), FBand, QRect(0, 0, W, Count * Scale));
+            }
+        }
+        // The margins keep their colour between frames; only a resize or an expose reaches them.
         if (!Picture.contains(DeviceDirty)) {
             const int Right = Picture.right() + 1;
             const int Bottom = Picture.bottom() + 1;
@@ -420,38 +464,38 @@ void TForm1::DrawScreen(QPainter& Painter, const QRect& Dirty)
     Painter.resetTransform();
 }
 
-void TForm1::ComposeBand(int FirstRow, int Rows)
+bool TForm1::EnlargeIntoDevice(QPainter& Painter, const QTransform& Device, const QRect& Picture)
 {
-    // View rows FirstRow.. of both playfields, each cell a Scale x Scale block; a row beyond
-    // the world (only a view lowered past its limit reaches one) shows as space.
-    for (int I = 1; I <= 2; ++I) {
-        const TSnowScreen& S = *Screens[I];
-        const int WorldRow = S.Elevation + FirstRow;
-        const int InWorld = std::clamp(S.WorldRows() - WorldRow, 0, Rows);
-        BackBuffer.EnlargeRect(S.XOffset * Scale, 0, S.ScreenWidth, InWorld, S.Bitmap, 0, WorldRow, Scale);
-        if (InWorld < Rows)
-            BackBuffer.FillRect(S.XOffset * Scale, InWorld * Scale, (S.XOffset + S.ScreenWidth) * Scale,
-                                Rows * Scale, S.SpaceColor);
-    }
-}
-
-void TForm1::DrawCursor(QPainter& Painter, const TSnowScreen& Screen, QPoint Origin)
-{
-    // The cross is cut off at the picture's edges. Wide arithmetic: a cursor far outside the
-    // views (a test, a stray value) must not wrap round onto the picture.
-    const long long Left = (static_cast<long long>(Screen.CursorX) - 3) * Scale;
-    const long long Top = (static_cast<long long>(Screen.CursorY) - 3) * Scale;
-    const long long ShownLeft = std::max(Left, 0LL);
-    const long long ShownTop = std::max(Top, 0LL);
-    const long long ShownRight = std::min(Left + FCursor.width(), static_cast<long long>(PictureWidth()));
-    const long long ShownBottom = std::min(Top + FCursor.height(), static_cast<long long>(PictureHeight()));
-    if (ShownLeft >= ShownRight || ShownTop >= ShownBottom)
-        return;
-    const QRect Target(Origin.x() + static_cast<int>(ShownLeft), Origin.y() + static_cast<int>(ShownTop),
-                       static_cast<int>(ShownRight - ShownLeft), static_cast<int>(ShownBottom - ShownTop));
-    const QRect Source(static_cast<int>(ShownLeft - Left), static_cast<int>(ShownTop - Top), Target.width(),
-                       Target.height());
-    Painter.drawImage(Target, FCursor, Source);
+    // Qt's raster backing store is a picture in memory: the enlarged cells go straight into it,
+    // with nothing composed elsewhere and copied again. Anything else (a scaled or rotated
+    // painter, a clip of the painter's own, a shared or unusual picture) goes through the painter.
+    QPaintEngine* Engine = Painter.paintEngine();
+    QPaintDevice* Target = Engine ? Engine->paintDevice() : nullptr;
+    if (!Target || Target->devType() != QInternal::Image || Painter.hasClipping())
+        return false;
+    auto* Image = static_cast<QImage*>(Target);
+    const QImage::Format Format = Image->format();
+    if ((Format != QImage::Format_RGB32 && Format != QImage::Format_ARGB32 &&
+         Format != QImage::Format_ARGB32_Premultiplied) ||
+        !Image->isDetached())
+        return false;
+    const qreal Ratio = View->devicePixelRatioF();
+    if (Device.type() > QTransform::TxScale || !qFuzzyCompare(Device.m11(), Ratio) ||
+        !qFuzzyCompare(Device.m22(), Ratio))
+        return false;
+    // The view's top-left corner in the picture, rounded as the painter rounds an image's place.
+    const QPoint Offset(qRound(Device.dx()), qRound(Device.dy()));
+    const QRect Placed = Picture.translated(Offset);
+    QRegion Shown = Engine->systemClip();
+    if (Shown.isEmpty())
+        Shown = QRect(Offset, QSize(DeviceClientWidth(), DeviceClientHeight()));
+    Shown &= Placed & Image->rect();
+    auto* Bits = reinterpret_cast<std::uint32_t*>(Image->bits());
+    const std::ptrdiff_t Stride = Image->bytesPerLine() / 4;
+    for (const QRect& Part : Shown)
+        FFrame.Enlarge(Scale, Part.left() - Placed.left(), Part.top() - Placed.top(), Part.right() + 1 - Placed.left(),
+                       Part.bottom() + 1 - Placed.top(), Bits + Part.top() * Stride + Part.left(), Stride);
+    return true;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -504,9 +548,6 @@ void TForm1::NewGame()
 
 void TForm1::Timer1Timer()
 {
-#ifdef FROSTVEL_PROBE
-    Probe::CountTick();
-#endif
     if (Viewer->Watching()) {
         Viewer->TimerTick();
         return;
@@ -603,6 +644,9 @@ void TForm1::WriteWindowPlacement()
 
 void TForm1::NewGame1Click()
 {
+    // A new game leaves a match over the network (the peer is told at once).
+    delete NetPlay;
+    NetPlay = nullptr;
     Timer1->SetEnabled(false);
     NewGame();
 }
@@ -646,6 +690,34 @@ void TForm1::ComputerLevelClick(TComputerLevel Level)
     Changed.ComputerLevel = static_cast<std::uint8_t>(ComputerLevelValue(Level));
     SetSettings(Changed);
     RunHandler([this] { WriteIniFile(); });
+}
+
+void TForm1::NetPlay1Click()
+{
+    TNetDialog Dialog(this);
+    if (Dialog.exec() != QDialog::Accepted || Dialog.Choice() == TNetDialog::TChoice::None)
+        return;
+    THeadlessNetOptions Options;
+    Options.Host = Dialog.Choice() == TNetDialog::TChoice::Host;
+    Options.Address = Options.Host ? QString() : Dialog.JoinHost();
+    Options.Port = Options.Host ? Dialog.HostPort() : Dialog.JoinPort();
+    StartNetPlay(Options);
+}
+
+void TForm1::StartNetPlay(const THeadlessNetOptions& Options)
+{
+    // The match over the network keeps its own replay; the local one is left as at a new game.
+    Viewer->Leave();
+    Recorder->Leave(Match);
+    delete NetPlay;
+    NetPlay = new TNetWindow(*this, this);
+    QString Error;
+    if (!NetPlay->Start(Options, Error)) {
+        delete NetPlay;
+        NetPlay = nullptr;
+        QMessageBox::warning(this, QStringLiteral("Play Over Network"), Error);
+        NewGame();
+    }
 }
 
 void TForm1::ShowScore1Click()

@@ -7,17 +7,20 @@
 #include <QImage>
 #include <QMainWindow>
 #include <QRect>
+#include <QRegion>
 #include <QTimer>
 #include <QWidget>
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "core/ComputerPlayer.h"
 #include "core/MatchUnit.h"
 #include "core/Settings.h"
 #include "core/SnowScreenUnit.h"
 #include "core/Bitmap.h"
+#include "desktop/FramePicture.h"
 #include "desktop/WindowPlacement.h"
 
 class QAction;
@@ -25,8 +28,11 @@ class QLabel;
 class QMenu;
 class QMenuBar;
 class QPainter;
+class QTransform;
 class TTimer;
 class TForm1;
+class TNetWindow;
+struct THeadlessNetOptions;
 class TReplayRecorder;
 class TReplayViewer;
 class TPauseControl;
@@ -38,12 +44,15 @@ class TGameView : public QWidget {
     Q_OBJECT
 public:
     explicit TGameView(TForm1* Form);
-    // Asks for a frame showing the playfields as they are when it is painted.
+    // Asks for a frame showing the playfields as they are now: at most one per screen refresh,
+    // of the whole-width rows that changed since the last one.
     void RequestFrame();
 
 signals:
     // Once, when the first frame has been painted.
     void FirstFrameShown();
+    // After every paint.
+    void FrameShown();
 
 protected:
     void paintEvent(QPaintEvent* Event) override;
@@ -53,6 +62,8 @@ protected:
 
 private:
     void UpdatePicture();
+    // The whole-width rows of the client area that show the changed view rows.
+    QRegion ChangedRows(const std::vector<bool>& Changed) const;
     TForm1* FForm;
     bool FFramePending = false;     // an update is asked for and not painted yet
     bool FShownOnce = false;
@@ -72,9 +83,13 @@ public:
     // Dirty is the part of the client area (window coordinates) that the paint must cover.
     void FormPaint(QPainter& Painter, const QRect& Dirty);
     void FormResize();
-    // Composes both views and both cursors and shows them, centred, through Painter; the
-    // margins around the picture only where Dirty reaches them.
+    // Shows both views and both cursors, centred, through Painter, as the last ComposeFrame
+    // left them; the margins around the picture only where Dirty reaches them. The view
+    // composes the frame before every paint.
     void DrawScreen(QPainter& Painter, const QRect& Dirty);
+    // Composes the picture of the match as it stands; one flag per view row, whether it changed
+    // since the last composition.
+    const std::vector<bool>& ComposeFrame();
     void NewGame();
     void Timer1Timer();
     void ReadIniFile();
@@ -86,6 +101,11 @@ public:
     void ComputerPlayer1Click();
     void ComputerPlayer2Click();
     void ComputerLevelClick(TComputerLevel Level);
+    void NetPlay1Click();
+    // Hosts or joins a match over the network in this window (the menu, or the command line).
+    void StartNetPlay(const THeadlessNetOptions& Options);
+    // Shows who won and stops the match.
+    void ShowResult(TMatchResult Result);
     void ShowScore1Click();
     void FullScreen1Click();
     // Saves the window's placement alone, as the game ends; a refused write is let go.
@@ -127,6 +147,7 @@ public:
     QAction* ComputerPlayer2 = nullptr;
     QMenu* ComputerLevel1 = nullptr;                      // Easy, Normal, Hard: one checked
     std::array<QAction*, 3> ComputerLevelItems{};
+    QAction* NetPlay1 = nullptr;
     QAction* N1 = nullptr;
     QAction* Exit1 = nullptr;
     QMenu* View1 = nullptr;
@@ -136,6 +157,7 @@ public:
     QMenu* Help1 = nullptr;
     QAction* About1 = nullptr;
     TGameView* View = nullptr;
+    TNetWindow* NetPlay = nullptr;    // the match over the network, while there is one
     TReplayRecorder* Recorder = nullptr;  // keeps every match played
     TReplayViewer* Viewer = nullptr;      // plays a kept match back
     QLabel* PausedLabel = nullptr;
@@ -150,8 +172,9 @@ public:
     float& Hue = Match.Hue;
 
     // Fields of the window.
-    // The window picture is composed a band of cell rows at a time, small enough to stay in
-    // the processor's cache, and each band is shown as soon as it is complete.
+    // Where Qt hands over its backing store the picture is enlarged straight into it; elsewhere
+    // a band of cell rows at a time, small enough to stay in the processor's cache, is
+    // enlarged here and shown as soon as it is complete.
     TBitmap BackBuffer;             // PictureWidth() wide, a band of cell rows high
     std::uint8_t Scale = 0;
     TBitmap CursorBitmap;
@@ -165,9 +188,7 @@ protected:
 private:
     void SizeBackBuffer();
     void BuildCursorBitmap();
-    void ComposeBand(int FirstRow, int Rows);
-    void DrawCursor(QPainter& Painter, const TSnowScreen& Screen, QPoint Origin);
-    void ShowResult(TMatchResult Result);
+    bool EnlargeIntoDevice(QPainter& Painter, const QTransform& Device, const QRect& Picture);
     // Each player's command for this tick: from the keys and pads, or from the computer.
     TTickCommands CheckKeyPress();
     void ComputerPlayerClick(int Player, const QAction* Item);
@@ -177,7 +198,7 @@ private:
     QSize FClientRequest;           // the client size FormCreate asked for
     int FBandRows = 1;              // the cell rows of a band
     QImage FBand;                   // BackBuffer's pixels as Qt shows them (no copy)
-    QImage FCursor;                 // CursorBitmap with its see-through pixels transparent
+    TFramePicture FFrame;           // what the window shows, one pixel per cell
 };
 
 extern TForm1* Form1;

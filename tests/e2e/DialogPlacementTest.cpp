@@ -32,16 +32,18 @@ public:
         FProcess.setProcessEnvironment(Environment);
         FProcess.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         FProcess.setStandardOutputFile(QProcess::nullDevice());
-        FProcess.start(QStringLiteral("openbox"), {});
-        if (!FProcess.waitForStarted(10000))
-            return;
-        // A window manager announces itself on the root window once it manages the screen.
+        // A window manager announces itself on the root window once it manages the screen. On a
+        // loaded machine openbox now and then finds the new server not yet taking connections
+        // and gives up at once; it is started again until the deadline.
         FReady = WaitFor([this] {
             // waitForFinished(0) lets the process notice that openbox has ended.
-            return !FProcess.waitForFinished(0) && FProcess.state() == QProcess::Running &&
-                   Run(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")},
+            if (FProcess.state() == QProcess::NotRunning || FProcess.waitForFinished(0)) {
+                FProcess.start(QStringLiteral("openbox"), {});
+                return false;
+            }
+            return Run(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")},
                        FDisplay.Environment())
-                       .contains(QStringLiteral("window id"));
+                .contains(QStringLiteral("window id"));
         }, 30000);
     }
     ~TWindowManager() { Stop(FProcess); }

@@ -64,7 +64,8 @@ TEST_F(MainWindow, StartsWithARunningMatchAtScaleTwo)
                            QStringLiteral("Computer Plays Player 1"), QStringLiteral("Computer Plays Player 2"),
                           QStringLiteral("Computer Level"),
                            QStringLiteral("-"), QStringLiteral("Watch Last Match"), QStringLiteral("Watch Replay..."),
-                           QStringLiteral("Save Replay As..."), QStringLiteral("-"), QStringLiteral("Exit")}));
+                           QStringLiteral("Save Replay As..."), QStringLiteral("-"), QStringLiteral("Play Over Network..."),
+                           QStringLiteral("-"), QStringLiteral("Exit")}));
     EXPECT_EQ(Captions(Form1->View1), (QStringList{QStringLiteral("Show Score"), QStringLiteral("Full Screen")}));
     EXPECT_EQ(Captions(Form1->Help1), QStringList{QStringLiteral("About")});
     // The items show their keys.

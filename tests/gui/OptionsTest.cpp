@@ -255,7 +255,7 @@ void PrintTo(const TStoredCase& Case, std::ostream* Out) { *Out << Case.Name; }
 
 class OptionsStartup : public OptionsDialog, public ::testing::WithParamInterface<TStoredCase> {};
 
-// Creating the dialog brings stored values into range before the first tick.
+// The start brings stored values into range before the first tick.
 TEST_P(OptionsStartup, OutOfRangeStoredValuesAreNormalised)
 {
     Start(GetParam().Lines);

@@ -1,63 +1,103 @@
-// The game timer keeps time: late ticks are made up, a few at a time, and a tick that stops
-// the timer is its last. Each check holds however loaded the machine is: load only makes more
-// ticks fall due, never fewer, and a bound is only placed where lateness cannot break it.
+// The game timer keeps time by its schedule (TickScheduleTest has the rule as a table): late
+// ticks are made up at once, a few at a time, and a tick that stops the timer is its last. The
+// timer reads a clock of the test's own, which jumps where a stall would be; nothing sleeps.
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QTest>
-#include <QThread>
 #include <QTimer>
+#include <chrono>
 #include <gtest/gtest.h>
 #include <vector>
 
 #include "desktop/Timer.h"
 
+namespace {
+
+// The steady clock plus the stalls the test made up.
+struct TJumpingClock {
+    std::int64_t Jumped = 0;
+    std::int64_t operator()() const
+    {
+        return std::chrono::duration_cast<std::chrono::nanoseconds>(
+                   std::chrono::steady_clock::now().time_since_epoch())
+                   .count() +
+               Jumped;
+    }
+};
+
+bool TimerArmed(const TTimer& Timer)
+{
+    for (const QTimer* Inner : Timer.findChildren<QTimer*>())
+        if (Inner->isActive())
+            return true;
+    return false;
+}
+
+} // namespace
+
 TEST(GameTimer, ATickThatStopsTheTimerIsTheLastEvenWithTicksDue)
 {
     TTimer Timer;
+    TJumpingClock Clock;
+    Timer.Clock = [&] { return Clock(); };
     int Ticks = 0;
     Timer.OnTimer = [&] {
         ++Ticks;
         if (Ticks == 1)
-            QThread::msleep(30);   // thirty ticks fall due meanwhile
+            Clock.Jumped += 30'000'000;   // thirty ticks fall due meanwhile
         if (Ticks == 3)
             Timer.SetEnabled(false);
     };
     Timer.SetInterval(1);
     Timer.SetEnabled(true);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !Timer.Enabled(); }, 5000));
-    QTest::qWait(20);
+    EXPECT_FALSE(TimerArmed(Timer)) << "a stopped timer arms nothing";
+    QCoreApplication::processEvents();
     EXPECT_EQ(Ticks, 3);
+    EXPECT_EQ(Timer.Ticks(), 3u);
 }
 
-TEST(GameTimer, AStallIsMadeUpByAFewTicksAndTheRestIsDropped)
+TEST(GameTimer, AStallIsMadeUpByAFewTicksInOneGoAndTheRestIsDropped)
 {
     constexpr int Interval = 20;
     TTimer Timer;
-    QElapsedTimer Clock;
-    int Ticks = 0;
-    int InFirstBatch = -1;   // ticks run right after the stall, before the event loop turned
-    qint64 StallEnd = 0;
-    std::vector<qint64> After;   // when each tick after the stall ran
+    TJumpingClock Clock;
+    Timer.Clock = [&] { return Clock(); };
+    std::vector<std::int64_t> At;   // the test clock's time at each tick
+    int Ticked = 0;
+    QObject::connect(&Timer, &TTimer::Ticked, [&] { ++Ticked; });
     Timer.OnTimer = [&] {
-        ++Ticks;
-        if (Ticks == 1) {
-            QThread::msleep(300);   // fifteen intervals
-            StallEnd = Clock.elapsed();
-            return;
-        }
-        After.push_back(Clock.elapsed());
-        if (Ticks == 2)
-            QTimer::singleShot(0, [&] { InFirstBatch = Ticks - 1; });
+        At.push_back(Clock());
+        if (At.size() == 1)
+            Clock.Jumped += 300'000'000;   // fifteen intervals
+        if (At.size() == 8)
+            Timer.SetEnabled(false);
     };
-    Clock.start();
     Timer.SetInterval(Interval);
     Timer.SetEnabled(true);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return StallEnd > 0 && Clock.elapsed() > StallEnd + 200; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !Timer.Enabled(); }, 5000));
+    const int Made = TTimer::MaxCatchUp(Interval);
+    ASSERT_EQ(At.size(), 8u);
+    EXPECT_EQ(Ticked, 8);
+    // The five made up run in one go (the clock did not move between them), then the pace of
+    // the interval is back.
+    EXPECT_LT(At[static_cast<std::size_t>(Made)] - At[1], 2'000'000);
+    const std::int64_t Next = At[static_cast<std::size_t>(Made) + 1] - At[static_cast<std::size_t>(Made)];
+    EXPECT_GE(Next, Interval * 1'000'000LL);
+}
+
+TEST(GameTimer, SettingTheIntervalItHasKeepsThePace)
+{
+    TTimer Timer;
+    TJumpingClock Clock;
+    Timer.Clock = [&] { return Clock(); };
+    Timer.SetInterval(30);
+    Timer.SetEnabled(true);
+    // Ten intervals pass in a moment: had the interval restarted the timer, nothing would be due.
+    Clock.Jumped += 300'000'000;
+    Timer.SetInterval(30);
+    int Ticks = 0;
+    Timer.OnTimer = [&] { ++Ticks; };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Ticks > 0; }, 5000));
+    EXPECT_EQ(Ticks, TTimer::MaxCatchUp(30));
     Timer.SetEnabled(false);
-    EXPECT_EQ(InFirstBatch, TTimer::MaxCatchUp(Interval));
-    // Had the backlog been kept, ten more would follow at once.
-    int Within = 0;
-    for (const qint64 At : After)
-        Within += At <= StallEnd + 200 ? 1 : 0;
-    EXPECT_LE(Within, TTimer::MaxCatchUp(Interval) + 200 / Interval + 1);
 }

@@ -1,4 +1,4 @@
-#include "desktop/Probe.h"
+#include "Probe.h"
 
 #include <atomic>
 #include <csignal>
@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <fcntl.h>
+#include <memory>
 #include <unistd.h>
 
 namespace {
@@ -14,9 +15,12 @@ namespace {
 std::atomic<std::uint64_t> Ticks{0};
 std::atomic<std::uint64_t> Frames{0};
 int TickLog = -1;
+int TickTimesLog = -1;
 const char* FirstFrameLog = nullptr;
+constexpr std::uint64_t MaxTickTimes = 1 << 20;
+std::unique_ptr<std::int64_t[]> TickTimes;
 
-// Async-signal-safe: formats by hand and writes with one pwrite.
+// Async-signal-safe: formats by hand.
 char* PutNumber(char* At, std::uint64_t Value)
 {
     char Digits[24];
@@ -41,6 +45,32 @@ void WriteCounts(int)
         (void)ftruncate(TickLog, End - Line);
 }
 
+void WriteTickTimes(int)
+{
+    const std::uint64_t Count = std::min(Ticks.load(), MaxTickTimes);
+    char Block[4096];
+    char* End = Block;
+    off_t At = 0;
+    for (std::uint64_t I = 0; I < Count; ++I) {
+        End = PutNumber(End, static_cast<std::uint64_t>(TickTimes[I]));
+        *End++ = '\n';
+        if (End - Block > 4000 || I + 1 == Count) {
+            if (pwrite(TickTimesLog, Block, static_cast<std::size_t>(End - Block), At) < 0)
+                return;
+            At += End - Block;
+            End = Block;
+        }
+    }
+    (void)ftruncate(TickTimesLog, At);
+}
+
+std::int64_t SteadyNow()
+{
+    timespec Now{};
+    clock_gettime(CLOCK_MONOTONIC, &Now);
+    return static_cast<std::int64_t>(Now.tv_sec) * 1000000000LL + Now.tv_nsec;
+}
+
 } // namespace
 
 namespace Probe {
@@ -52,10 +82,23 @@ void Install()
         if (TickLog >= 0)
             std::signal(SIGUSR1, WriteCounts);
     }
+    if (const char* Path = std::getenv("FROSTVEL_TICK_TIMES")) {
+        TickTimesLog = open(Path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        if (TickTimesLog >= 0) {
+            TickTimes = std::make_unique<std::int64_t[]>(MaxTickTimes);
+            std::signal(SIGUSR2, WriteTickTimes);
+        }
+    }
     FirstFrameLog = std::getenv("FROSTVEL_FIRST_FRAME_LOG");
 }
 
-void CountTick() { Ticks.fetch_add(1, std::memory_order_relaxed); }
+void CountTick()
+{
+    const std::uint64_t Index = Ticks.load(std::memory_order_relaxed);
+    if (TickTimes && Index < MaxTickTimes)
+        TickTimes[Index] = SteadyNow();
+    Ticks.store(Index + 1, std::memory_order_release);
+}
 
 void CountFrame()
 {

@@ -1,0 +1,115 @@
+#pragma once
+// A match over the network on this machine: the link (ENet), the session that runs the
+// match in lockstep with the peer, and the clock that services them from Qt's event loop.
+// The window and the headless game both play through it.
+
+#include <QElapsedTimer>
+#include <QObject>
+#include <QString>
+#include <QTimer>
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "core/ComputerPlayer.h"
+#include "core/MatchRecording.h"
+#include "core/MatchState.h"
+#include "core/MatchUnit.h"
+#include "core/NetSession.h"
+#include "core/Settings.h"
+#include "desktop/LanDiscovery.h"
+#include "desktop/NetTransport.h"
+
+// This build's version as the handshake carries it.
+Net::TVersion ThisGameVersion();
+
+// The part of this machine's settings that a host offers for a match; brought into the ranges the
+// handshake takes, whatever the settings file held.
+Net::TMatchSettings NetSettingsOf(const TSettings& Settings);
+
+class TNetMatch : public QObject {
+    Q_OBJECT
+public:
+    // Match and Computers stay the caller's; the computer plays the local side when Computers
+    // says it plays it.
+    TNetMatch(TMatch& Match, TComputerSides& Computers, QObject* Parent = nullptr);
+    ~TNetMatch() override;
+
+    bool Host(const QString& Address, std::uint16_t Port, const Net::TMatchSettings& Settings,
+              std::uint32_t TickLimit, QString& Error);
+    bool Join(const QString& HostName, std::uint16_t Port, QString& Error);
+
+    // This machine's keys and pads for the local side; without it the side holds nothing.
+    std::function<TPlayerCommand()> LocalKeys;
+    // The game speed this machine's window asks for now (the Options dialog sets it); the
+    // host sends a new one to the joiner.
+    std::function<std::uint8_t()> RequestedSpeed;
+
+    int LocalPlayer() const { return FSession && FSession->IsHost() ? 1 : 2; }
+    Net::TNetSession* Session() { return FSession ? &*FSession : nullptr; }
+    TNetTransport& Transport() { return FTransport; }
+    bool Waiting() const { return FWaiting; }
+    bool Over() const { return FOver; }
+    // The seconds since the first tick.
+    double PlayedSeconds() const;
+    // Host: new settings, acting at an agreed tick on both machines.
+    void ChangeSettings(const Net::TMatchSettings& Settings);
+    // Leaves the match and tells the peer at once.
+    void Leave();
+    // Where the match was kept as a replay once it is over; empty when it could not be.
+    const QString& ReplayFile() const { return FReplayFile; }
+    // Beside it when the games disagreed: the state of the tick they disagree at.
+    const QString& DumpFile() const { return FDumpFile; }
+    // What the replay check prints for this match: "Player 1 wins after 1500 ticks, state ...".
+    std::string CheckLine() const;
+
+signals:
+    void Started();
+    void TickRan();
+    void SettingsChanged(const Net::TMatchSettings& Settings);
+    // "Waiting for the other player..." starts or ends.
+    void WaitingChanged(bool Waiting);
+    // The match is over: played out, disagreed, lost, left or refused.
+    void Finished();
+
+private:
+    void Wire();
+    void Service();
+    void KeepReplay();
+    // Options written into the match between ticks act only at an agreed tick: the host asks
+    // for them, both put the match back to the agreed values until then.
+    void GuardSettings();
+    void Snapshot();
+    std::int64_t NowUs() const { return FClock.nsecsElapsed() / 1000; }
+
+    TMatch& FMatch;
+    TComputerSides& FComputers;
+    TNetTransport FTransport;
+    std::optional<Net::TNetSession> FSession;
+    QElapsedTimer FClock;
+    QTimer FTimer;
+    bool FWaiting = false;
+    bool FOver = false;
+    std::int64_t FFirstTickUs = -1;
+    std::int64_t FLastTickUs = -1;
+    TMatchRecording FRecording;
+    struct TFields {
+        std::int16_t ElevationRate = 0;
+        std::uint8_t NumSurfaces = 0;
+        bool Sabotage = false;
+        bool MultiColor = false;
+        float Hue = 0.0f;
+    };
+    TFields FAgreed;                  // the match's options as both last agreed
+    Net::TMatchSettings FRequested;   // host: what this window last asked for
+    std::uint8_t FLastSpeed = 0;
+    // The states of the last hashed ticks, for a dump when the games disagree at one.
+    std::array<TMatchState, 4> FHashedStates;
+    std::array<std::uint32_t, 4> FHashedTicks{};
+    QString FReplayFile;
+    QString FDumpFile;
+    // Answers games on the local network that look for one, until a player has joined.
+    std::unique_ptr<TLanAnnouncer> FAnnouncer;
+};

@@ -1,0 +1,156 @@
+#include "desktop/NetWindow.h"
+
+#include <QCheckBox>
+#include <QFile>
+#include <QLabel>
+#include <QScrollBar>
+#include <QSignalBlocker>
+#include <algorithm>
+#include <cstdio>
+
+#include "core/IniFile.h"
+#include "core/KeyState.h"
+#include "desktop/Input.h"
+#include "desktop/OptionsUnit.h"
+#include "desktop/SpinEdit.h"
+#include "desktop/Timer.h"
+#include "desktop/snowUnit.h"
+
+TNetWindow::TNetWindow(TForm1& Form, QObject* Parent)
+    : QObject(Parent), FForm(Form), FNet(Form.Match, Form.Computers, this)
+{
+    FWaiting = new QLabel(QStringLiteral("Waiting for the other player..."), Form.View);
+    FWaiting->setFont(Form.Label1->font());
+    FWaiting->setPalette(Form.Label1->palette());
+    FWaiting->setAttribute(Qt::WA_TransparentForMouseEvents);
+    FWaiting->hide();
+
+    // Either key set and any pad play this machine's side.
+    FNet.LocalKeys = [this] {
+        TKeyboardState State;
+        GetKeyboardState(State);
+        const TPlayerKeys& Keys = FForm.Settings().Keys;
+        return TPlayerCommand::FromBits(
+            static_cast<std::uint8_t>(CommandFromKeys(State, Keys, 1).Bits | CommandFromKeys(State, Keys, 2).Bits));
+    };
+    FNet.RequestedSpeed = [this] {
+        return static_cast<std::uint8_t>(std::clamp<std::uint32_t>(FForm.Settings().GameSpeed, 1, 60));
+    };
+    connect(&FNet, &TNetMatch::Started, this, [this] {
+        FForm.Label1->hide();
+        FForm.View->RequestFrame();
+    });
+    connect(&FNet, &TNetMatch::TickRan, this, [this] { FForm.View->RequestFrame(); });
+    connect(&FNet, &TNetMatch::WaitingChanged, this, [this](bool Waiting) {
+        if (Waiting)
+            Show(FWaiting->text(), FWaiting);
+        else
+            FWaiting->hide();
+    });
+    connect(&FNet, &TNetMatch::SettingsChanged, this,
+            [this](const Net::TMatchSettings& Settings) { ShowOptions(Settings); });
+    connect(&FNet, &TNetMatch::Finished, this, [this] { MatchFinished(); });
+}
+
+TNetWindow::~TNetWindow()
+{
+    LockOptions(false);
+    RestoreOwnSettings();
+    delete FWaiting;
+}
+
+bool TNetWindow::Start(const THeadlessNetOptions& Options, QString& Error)
+{
+    FForm.Timer1->SetEnabled(false);
+    FForm.Label1->hide();
+    FJoiner = !Options.Host;
+    bool Linked = false;
+    if (Options.Host) {
+        const TSettings& Own = FForm.Settings();
+        const Net::TMatchSettings Settings = NetSettingsOf(Own);
+        Linked = FNet.Host(Options.Address, Options.Port, Settings, Options.TickLimit, Error);
+        if (Linked) {
+            Show(QStringLiteral("Waiting for a player to join on port %1").arg(FNet.Transport().LocalPort()),
+                 FForm.Label1);
+            std::printf("frostvel: hosting on port %u\n", unsigned{FNet.Transport().LocalPort()});
+            std::fflush(stdout);
+        }
+    } else {
+        FOwn = FForm.Settings();
+        FRestored = false;
+        LockOptions(true);
+        Linked = FNet.Join(Options.Address, Options.Port, Error);
+        if (Linked)
+            Show(QStringLiteral("Joining %1...").arg(Options.Address), FForm.Label1);
+    }
+    return Linked;
+}
+
+void TNetWindow::Show(const QString& Text, QLabel* Label)
+{
+    Label->setText(Text);
+    Label->adjustSize();
+    Label->move((FForm.ClientWidth() - Label->width()) / 2,
+                Label == FWaiting ? FForm.ClientHeight() / 3 : FForm.ClientHeight() / 2);
+    Label->show();
+    Label->raise();
+}
+
+void TNetWindow::ShowOptions(const Net::TMatchSettings& Settings)
+{
+    // The window's settings follow the match's, so the Options show what both machines play by.
+    TSettings Shown = FForm.Settings();
+    Shown.GameSpeed = Settings.GameSpeed;
+    Shown.ElevationRate = Settings.ElevationRate;
+    Shown.NumSurfaces = Settings.NumSurfaces;
+    Shown.Sabotage = Settings.Sabotage;
+    Shown.MultiColor = Settings.MultiColor;
+    if (!(Shown == FForm.Settings()))
+        FForm.SetSettings(Shown);
+    if (OptionsForm != nullptr)
+        OptionsForm->FormCreate();
+}
+
+void TNetWindow::LockOptions(bool Locked)
+{
+    // The dialog is built here if it has not been yet, so that it opens locked.
+    if (!FJoiner)
+        return;
+    for (QWidget* Control : std::initializer_list<QWidget*>{OptionsForm->ScrollBar1, OptionsForm->SpinEdit1,
+                                                             OptionsForm->SpinEdit2, OptionsForm->CheckBox1,
+                                                             OptionsForm->CheckBox2})
+        Control->setEnabled(!Locked);
+}
+
+void TNetWindow::RestoreOwnSettings()
+{
+    if (FRestored)
+        return;
+    FRestored = true;
+    // Only the match's part goes back: a key or a computer side changed meanwhile stays.
+    TSettings Own = FForm.Settings();
+    Own.GameSpeed = FOwn.GameSpeed;
+    static_cast<TMatchSettings&>(Own) = static_cast<const TMatchSettings&>(FOwn);
+    FForm.SetSettings(Own);
+    if (OptionsForm != nullptr)
+        OptionsForm->FormCreate();   // the controls show this machine's own values again
+    // A save during the match wrote the host's values: the file gets this machine's back. A
+    // file that is not there yet stays so (the game creates it only when Options closes).
+    if (QFile::exists(QString::fromStdString(SettingsFileName())))
+        FForm.WriteIniFile();
+}
+
+void TNetWindow::MatchFinished()
+{
+    FWaiting->hide();
+    const Net::TNetSession& S = *FNet.Session();
+    FForm.View->RequestFrame();
+    LockOptions(false);
+    if (S.Outcome() == Net::TOutcome::MatchOver && S.Result() != TMatchResult::Running)
+        FForm.ShowResult(S.Result());
+    else if (!S.OutcomeText().empty())
+        Show(QString::fromStdString(S.OutcomeText()), FForm.Label1);
+    else
+        FForm.Label1->hide();
+    RestoreOwnSettings();
+}

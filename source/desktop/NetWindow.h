@@ -1,0 +1,41 @@
+#pragma once
+// The main window's side of a match over the network: this machine's keys for its side, the
+// picture after every tick, "Waiting for the other player..." over it, the outcome in the
+// result label. On the joiner the Options show the host's values and cannot change them; its
+// own settings come back when the match is over.
+
+#include <QObject>
+#include <QString>
+#include <cstdint>
+
+#include "core/Settings.h"
+#include "desktop/NetHeadless.h"
+#include "desktop/NetMatch.h"
+
+class QLabel;
+class TForm1;
+
+class TNetWindow : public QObject {
+    Q_OBJECT
+public:
+    TNetWindow(TForm1& Form, QObject* Parent = nullptr);
+    ~TNetWindow() override;
+
+    // Hosts or joins as Options say; false, with a reason in Error, when no link can be made.
+    bool Start(const THeadlessNetOptions& Options, QString& Error);
+    TNetMatch& Net() { return FNet; }
+
+private:
+    void Show(const QString& Text, QLabel* Label);
+    void ShowOptions(const Net::TMatchSettings& Settings);
+    void LockOptions(bool Locked);
+    void MatchFinished();
+    void RestoreOwnSettings();
+
+    TForm1& FForm;
+    TNetMatch FNet;
+    QLabel* FWaiting;
+    bool FJoiner = false;
+    bool FRestored = true;
+    TSettings FOwn;                   // the joiner's own settings, for after the match
+};

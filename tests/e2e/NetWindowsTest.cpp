@@ -1,0 +1,77 @@
+// A short network match between two real windows under Xvfb: the host hosts from the command
+// line, the other joins it, the computers play both sides, and both keep the same match.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include "E2ESupport.h"
+#include "core/ReplayCheck.h"
+
+namespace {
+
+// A UDP port of 127.0.0.1 that was free a moment ago: bound at port 0, read back, let go.
+std::uint16_t FreeUdpPort()
+{
+    const int Socket = socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in Address{};
+    Address.sin_family = AF_INET;
+    Address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(Socket, reinterpret_cast<sockaddr*>(&Address), sizeof Address);
+    socklen_t Length = sizeof Address;
+    getsockname(Socket, reinterpret_cast<sockaddr*>(&Address), &Length);
+    close(Socket);
+    return ntohs(Address.sin_port);
+}
+
+struct TWindowGame {
+    QTemporaryDir Home;
+    QProcess Process;
+
+    TWindowGame(const TVirtualDisplay& Display, const QStringList& Arguments)
+    {
+        QFile Ini(Home.filePath(QStringLiteral("Frostvel.INI")));
+        Ini.open(QIODevice::WriteOnly);
+        Ini.write("[Frostvel.Settings]\nGameSpeed=5\nComputerPlayer=3\n");
+        Ini.close();
+        QProcessEnvironment Environment = Display.Environment();
+        Environment.insert(QStringLiteral("XDG_CONFIG_HOME"), Home.path());
+        Environment.insert(QStringLiteral("XDG_DATA_HOME"), Home.path());
+        Process.setProcessEnvironment(Environment);
+        Process.start(QStringLiteral(FROSTVEL_BINARY), Arguments);
+        Process.waitForStarted(10000);
+    }
+    ~TWindowGame() { Stop(Process); }
+    QString Replay() const
+    {
+        const QDir Folder(Home.filePath(QStringLiteral("frostvel/replays")));
+        const QStringList Files = Folder.entryList({QStringLiteral("*.frostvel-replay")}, QDir::Files);
+        return Files.isEmpty() ? QString() : Folder.filePath(Files.first());
+    }
+};
+
+TEST(NetWindows, TwoWindowsPlayOneMatchOverTheNetwork)
+{
+    TVirtualDisplay Display;
+    ASSERT_TRUE(Display.Ready());
+    const QString Port = QString::number(FreeUdpPort());
+    TWindowGame Host(Display, {QStringLiteral("--host"), QStringLiteral("127.0.0.1:") + Port,
+                               QStringLiteral("--max-ticks"), QStringLiteral("600")});
+    TWindowGame Joiner(Display, {QStringLiteral("--join"), QStringLiteral("127.0.0.1:") + Port});
+    ASSERT_TRUE(WaitFor([&] { return !Host.Replay().isEmpty() && !Joiner.Replay().isEmpty(); }, 60000))
+        << "no replay kept on " << (Host.Replay().isEmpty() ? "the host" : "the joiner");
+    EXPECT_TRUE(Host.Process.state() == QProcess::Running && Joiner.Process.state() == QProcess::Running);
+    const TReplayCheck HostCheck = CheckReplay(Host.Replay());
+    const TReplayCheck JoinerCheck = CheckReplay(Joiner.Replay());
+    EXPECT_EQ(HostCheck.ExitCode, 0) << HostCheck.Line;
+    EXPECT_EQ(HostCheck.Line, JoinerCheck.Line);
+    EXPECT_NE(HostCheck.Line.find(" after 600 ticks"), std::string::npos) << HostCheck.Line;
+}
+
+} // namespace

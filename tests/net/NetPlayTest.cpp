@@ -1,0 +1,346 @@
+// Two real headless games over 127.0.0.1, through a seeded UDP proxy: they end in the same
+// state, equal to their replays checked offline; the pace holds; a killed peer is reported in
+// time; another version is refused; garbage at the port changes nothing. Every port is picked
+// by binding port 0, every wait polls for its condition with a deadline.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <arpa/inet.h>
+#include <enet/enet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <memory>
+#include <random>
+#include <string>
+
+#include "core/NetProtocol.h"
+#include "core/ReplayCheck.h"
+
+namespace {
+
+// A program started by a test, its output read as it comes.
+class TChild {
+public:
+    explicit TChild(const QString& Program, const QStringList& Arguments, const QProcessEnvironment& Environment = {})
+    {
+        if (!Environment.isEmpty())
+            FProcess.setProcessEnvironment(Environment);
+        FProcess.start(Program, Arguments);
+        FProcess.waitForStarted(10000);
+    }
+    ~TChild()
+    {
+        if (FProcess.state() != QProcess::NotRunning) {
+            FProcess.kill();
+            FProcess.waitForFinished(5000);
+        }
+    }
+    // The first match of Pattern in the standard output, waiting at most Ms for it.
+    QString WaitForOut(const QString& Pattern, int Ms) { return WaitFor(Pattern, Ms, false); }
+    QString WaitForErr(const QString& Pattern, int Ms) { return WaitFor(Pattern, Ms, true); }
+    // The exit status, or -1 when it has not ended within Ms.
+    int WaitForExit(int Ms)
+    {
+        if (FProcess.state() != QProcess::NotRunning && !FProcess.waitForFinished(Ms))
+            return -1;
+        Drain();
+        return FProcess.exitStatus() == QProcess::NormalExit ? FProcess.exitCode() : -2;
+    }
+    void Kill()
+    {
+        FProcess.kill();
+        FProcess.waitForFinished(5000);
+    }
+    const QString& Out()
+    {
+        Drain();
+        return FOut;
+    }
+    const QString& Err()
+    {
+        Drain();
+        return FErr;
+    }
+    QProcess& Process() { return FProcess; }
+
+private:
+    void Drain()
+    {
+        FOut += QString::fromUtf8(FProcess.readAllStandardOutput());
+        FErr += QString::fromUtf8(FProcess.readAllStandardError());
+    }
+    QString WaitFor(const QString& Pattern, int Ms, bool Err)
+    {
+        const QRegularExpression Expression(Pattern);
+        QElapsedTimer Clock;
+        Clock.start();
+        for (;;) {
+            Drain();
+            const auto Match = Expression.match(Err ? FErr : FOut);
+            if (Match.hasMatch())
+                return Match.captured(Match.lastCapturedIndex());
+            if (Clock.elapsed() > Ms || FProcess.state() == QProcess::NotRunning)
+                return {};
+            FProcess.waitForReadyRead(50);
+        }
+    }
+    QProcess FProcess;
+    QString FOut, FErr;
+};
+
+// One headless game with its own settings and replay folders.
+class TGame {
+public:
+    TGame(const QStringList& Arguments, int GameSpeed)
+    {
+        QFile Ini(FDir.filePath(QStringLiteral("Frostvel.INI")));
+        Ini.open(QIODevice::WriteOnly);
+        Ini.write(QStringLiteral("[Frostvel.Settings]\nGameSpeed=%1\nComputerPlayer=3\n").arg(GameSpeed).toUtf8());
+        Ini.close();
+        QProcessEnvironment Environment = QProcessEnvironment::systemEnvironment();
+        Environment.insert(QStringLiteral("XDG_CONFIG_HOME"), FDir.path());
+        Environment.insert(QStringLiteral("XDG_DATA_HOME"), FDir.path());
+        FChild = std::make_unique<TChild>(QStringLiteral(FROSTVEL_BINARY), QStringList{"--headless"} + Arguments,
+                                          Environment);
+    }
+    TChild& Child() { return *FChild; }
+    // The replay check's line it printed.
+    std::string Line()
+    {
+        for (const QString& Text : Child().Out().split('\n', Qt::SkipEmptyParts))
+            if (Text.contains(QStringLiteral(" ticks, state ")))
+                return Text.trimmed().toStdString();
+        return {};
+    }
+    QString ReplayFile() { return Child().WaitForErr(QStringLiteral("replay kept in (.*)\\n"), 2000); }
+
+private:
+    QTemporaryDir FDir;
+    std::unique_ptr<TChild> FChild;
+};
+
+struct TLinkCase {
+    int TickMs;
+    int RoundTripMs;
+    int JitterMs;
+    int LossPercent;
+    int Ticks;
+};
+
+std::string CaseName(const ::testing::TestParamInfo<TLinkCase>& Info)
+{
+    return "tick" + std::to_string(Info.param.TickMs) + "ms_rtt" + std::to_string(Info.param.RoundTripMs) + "ms_loss" +
+           std::to_string(Info.param.LossPercent);
+}
+
+class NetMatrix : public ::testing::TestWithParam<TLinkCase> {};
+
+TEST_P(NetMatrix, BothEndInTheSameStateAsTheirReplays)
+{
+    const TLinkCase C = GetParam();
+    TGame Host({"--host", "127.0.0.1:0", "--max-ticks", QString::number(C.Ticks)}, C.TickMs);
+    const QString HostPort = Host.Child().WaitForOut(QStringLiteral("hosting on port (\\d+)"), 10000);
+    ASSERT_FALSE(HostPort.isEmpty()) << Host.Child().Err().toStdString();
+    TChild Proxy(QStringLiteral(UDP_PROXY_BINARY),
+                 {HostPort, QString::number(C.RoundTripMs), QString::number(C.JitterMs), QString::number(C.LossPercent),
+                  QString::number(1000 + C.RoundTripMs + C.LossPercent)});
+    const QString ProxyPort = Proxy.WaitForOut(QStringLiteral("proxy on port (\\d+)"), 10000);
+    ASSERT_FALSE(ProxyPort.isEmpty());
+    TGame Joiner({"--join", "127.0.0.1:" + ProxyPort}, C.TickMs);
+
+    const int Deadline = C.Ticks * C.TickMs * 4 + 30000;
+    const int HostExit = Host.Child().WaitForExit(Deadline);
+    const int JoinerExit = Joiner.Child().WaitForExit(10000);
+    ASSERT_EQ(HostExit, 0) << Host.Child().Err().toStdString() << "joiner:\n" << Joiner.Child().Err().toStdString();
+    ASSERT_EQ(JoinerExit, 0) << Joiner.Child().Err().toStdString() << "host:\n" << Host.Child().Err().toStdString();
+    const std::string Line = Host.Line();
+    EXPECT_NE(Line.find("after " + std::to_string(C.Ticks) + " ticks, state "), std::string::npos) << Line;
+    EXPECT_EQ(Joiner.Line(), Line);
+    for (TGame* Game : {&Host, &Joiner}) {
+        const QString File = Game->ReplayFile();
+        ASSERT_FALSE(File.isEmpty()) << Game->Child().Err().toStdString();
+        const TReplayCheck Check = CheckReplay(File);
+        EXPECT_EQ(Check.ExitCode, 0) << Check.Line;
+        EXPECT_EQ(Check.Line, Line);
+    }
+    // What the report quotes: pace, input delay, waits and bytes on the wire.
+    std::printf("host:   %s", qPrintable(Host.Child().WaitForErr(QStringLiteral("(frostvel: \\d+ ticks in .*\\n)"), 100)));
+    std::printf("joiner: %s", qPrintable(Joiner.Child().WaitForErr(QStringLiteral("(frostvel: \\d+ ticks in .*\\n)"), 100)));
+    if (C.TickMs == 30 && C.LossPercent == 0) {
+        const double Pace = Host.Child().WaitForErr(QStringLiteral("\\(([0-9.]+) ms a tick"), 100).toDouble();
+        EXPECT_GT(Pace, 30 * 0.95);
+        EXPECT_LT(Pace, 30 * 1.05);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Links, NetMatrix,
+    ::testing::Values(TLinkCase{30, 20, 2, 0, 300}, TLinkCase{30, 20, 2, 5, 300}, TLinkCase{30, 20, 2, 20, 300},
+                      TLinkCase{30, 80, 5, 0, 300}, TLinkCase{30, 80, 5, 5, 300}, TLinkCase{30, 80, 5, 20, 300},
+                      TLinkCase{30, 150, 10, 0, 300}, TLinkCase{30, 150, 10, 5, 300}, TLinkCase{30, 150, 10, 20, 300},
+                      TLinkCase{1, 20, 2, 0, 3000}, TLinkCase{1, 80, 5, 0, 3000}, TLinkCase{1, 150, 10, 0, 3000}),
+    CaseName);
+
+TEST(NetPlay, APeerKilledMidMatchIsReportedAsLostAfterFiveSeconds)
+{
+    TGame Host({"--host", "127.0.0.1:0"}, 30);
+    const QString Port = Host.Child().WaitForOut(QStringLiteral("hosting on port (\\d+)"), 10000);
+    ASSERT_FALSE(Port.isEmpty());
+    TGame Joiner({"--join", "127.0.0.1:" + Port}, 30);
+    ASSERT_FALSE(Host.Child().WaitForErr(QStringLiteral("(match started)"), 10000).isEmpty());
+    ASSERT_FALSE(Joiner.Child().WaitForErr(QStringLiteral("(match started)"), 10000).isEmpty());
+    Joiner.Child().Kill();
+    QElapsedTimer Clock;
+    Clock.start();
+    EXPECT_EQ(Host.Child().WaitForExit(20000), 3);
+    const qint64 Took = Clock.elapsed();
+    EXPECT_TRUE(Host.Child().Err().contains(QStringLiteral("Connection lost"))) << Host.Child().Err().toStdString();
+    EXPECT_GE(Took, 4500);
+    EXPECT_LT(Took, 9000);
+}
+
+// A plain ENet peer in the test's hands, to speak for a game of another version.
+class TFakePeer {
+public:
+    TFakePeer() { enet_initialize(); }
+    ~TFakePeer()
+    {
+        if (FHost != nullptr)
+            enet_host_destroy(FHost);
+        enet_deinitialize();
+    }
+    bool Listen()
+    {
+        ENetAddress Address{};
+        enet_address_set_host_ip(&Address, "127.0.0.1");
+        Address.port = 0;
+        FHost = enet_host_create(&Address, 1, Net::ChannelCount, 0, 0);
+        return FHost != nullptr;
+    }
+    std::uint16_t Port() const
+    {
+        ENetAddress Bound{};
+        enet_socket_get_address(FHost->socket, &Bound);
+        return Bound.port;
+    }
+    bool Connect(std::uint16_t Port)
+    {
+        FHost = enet_host_create(nullptr, 1, Net::ChannelCount, 0, 0);
+        ENetAddress Address{};
+        enet_address_set_host_ip(&Address, "127.0.0.1");
+        Address.port = Port;
+        FPeer = enet_host_connect(FHost, &Address, Net::ChannelCount, 0);
+        return FPeer != nullptr;
+    }
+    // Waits for the next connect (returns true) or message (into Message).
+    bool WaitConnect(int Ms)
+    {
+        ENetEvent Event;
+        QElapsedTimer Clock;
+        Clock.start();
+        while (Clock.elapsed() < Ms)
+            if (enet_host_service(FHost, &Event, 20) > 0 && Event.type == ENET_EVENT_TYPE_CONNECT) {
+                FPeer = Event.peer;
+                return true;
+            }
+        return false;
+    }
+    std::optional<Net::TMessage> WaitMessage(int Ms)
+    {
+        ENetEvent Event;
+        QElapsedTimer Clock;
+        Clock.start();
+        while (Clock.elapsed() < Ms)
+            if (enet_host_service(FHost, &Event, 20) > 0 && Event.type == ENET_EVENT_TYPE_RECEIVE) {
+                const auto Message = Net::Decode({Event.packet->data, Event.packet->dataLength});
+                enet_packet_destroy(Event.packet);
+                return Message;
+            }
+        return std::nullopt;
+    }
+    void Send(const Net::TMessage& Message)
+    {
+        const auto Bytes = Net::Encode(Message);
+        enet_peer_send(FPeer, Net::ReliableChannel,
+                       enet_packet_create(Bytes.data(), Bytes.size(), ENET_PACKET_FLAG_RELIABLE));
+        enet_host_flush(FHost);
+    }
+
+private:
+    ENetHost* FHost = nullptr;
+    ENetPeer* FPeer = nullptr;
+};
+
+constexpr std::uint32_t OtherVersion = Net::PackVersion(0, 0, 1);
+
+TEST(NetPlay, TheHostRefusesAGameOfAnotherVersion)
+{
+    TGame Host({"--host", "127.0.0.1:0"}, 30);
+    const QString Port = Host.Child().WaitForOut(QStringLiteral("hosting on port (\\d+)"), 10000);
+    ASSERT_FALSE(Port.isEmpty());
+    TFakePeer Joiner;
+    ASSERT_TRUE(Joiner.Connect(static_cast<std::uint16_t>(Port.toUInt())));
+    ASSERT_TRUE(Joiner.WaitConnect(5000));
+    Joiner.Send(Net::THello{OtherVersion, 1, 1});
+    const auto Answer = Joiner.WaitMessage(5000);
+    ASSERT_TRUE(Answer.has_value());
+    EXPECT_TRUE(std::holds_alternative<Net::TRefuse>(*Answer));
+    EXPECT_EQ(Host.Child().WaitForExit(10000), 2);
+    EXPECT_TRUE(Host.Child().Err().contains(QStringLiteral("the other 0.0.1 (rules 1)"))) << Host.Child().Err().toStdString();
+}
+
+TEST(NetPlay, TheJoinerRefusesAHostOfAnotherVersion)
+{
+    TFakePeer Host;
+    ASSERT_TRUE(Host.Listen());
+    TGame Joiner({"--join", QStringLiteral("127.0.0.1:%1").arg(Host.Port())}, 30);
+    ASSERT_TRUE(Host.WaitConnect(10000));
+    const auto Hello = Host.WaitMessage(5000);
+    ASSERT_TRUE(Hello.has_value() && std::holds_alternative<Net::THello>(*Hello));
+    Net::TWelcome Welcome;
+    Welcome.GameVersion = OtherVersion;
+    Welcome.RulesVersion = std::get<Net::THello>(*Hello).RulesVersion;
+    Host.Send(Welcome);
+    const auto Answer = Host.WaitMessage(5000);
+    ASSERT_TRUE(Answer.has_value());
+    EXPECT_TRUE(std::holds_alternative<Net::TRefuse>(*Answer));
+    EXPECT_EQ(Joiner.Child().WaitForExit(10000), 2);
+    EXPECT_TRUE(Joiner.Child().Err().contains(QStringLiteral("the other 0.0.1"))) << Joiner.Child().Err().toStdString();
+}
+
+TEST(NetPlay, GarbageSentToTheHostsPortChangesNothing)
+{
+    TGame Host({"--host", "127.0.0.1:0", "--max-ticks", "200"}, 10);
+    const QString Port = Host.Child().WaitForOut(QStringLiteral("hosting on port (\\d+)"), 10000);
+    ASSERT_FALSE(Port.isEmpty());
+    TGame Joiner({"--join", "127.0.0.1:" + Port}, 10);
+
+    const int Socket = socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in To{};
+    To.sin_family = AF_INET;
+    To.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    To.sin_port = htons(static_cast<std::uint16_t>(Port.toUInt()));
+    std::mt19937_64 Random(99);
+    std::vector<std::uint8_t> Junk;
+    while (Host.Child().Process().state() == QProcess::Running) {
+        Junk.resize(Random() % 200);
+        for (auto& Byte : Junk)
+            Byte = static_cast<std::uint8_t>(Random());
+        sendto(Socket, Junk.data(), Junk.size(), 0, reinterpret_cast<const sockaddr*>(&To), sizeof To);
+        Host.Child().Process().waitForFinished(2);
+    }
+    close(Socket);
+    ASSERT_EQ(Host.Child().WaitForExit(30000), 0) << Host.Child().Err().toStdString();
+    ASSERT_EQ(Joiner.Child().WaitForExit(10000), 0) << Joiner.Child().Err().toStdString();
+    EXPECT_EQ(Host.Line(), Joiner.Line());
+}
+
+} // namespace

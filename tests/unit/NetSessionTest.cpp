@@ -1,0 +1,308 @@
+// Whole matches between two sessions over a simulated link (seeded delay, jitter and loss) on a
+// simulated clock: both end in the same state, a silent peer is reported in time, versions that
+// differ are refused, a settings change acts at the same tick on both sides.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <random>
+#include <vector>
+
+#include "core/ComputerPlayer.h"
+#include "core/MatchState.h"
+#include "core/NetSession.h"
+
+namespace {
+
+using Net::TNetSession;
+
+constexpr Net::TVersion ThisVersion{Net::PackVersion(3, 1, 0), 1};
+
+// One machine: its match, its computer in its own place, and its own view of the game's random
+// generator (two matches share one process here).
+struct TMachine {
+    TMatch Match;
+    TComputerSides Computers;
+    TRandomState Random{};
+    std::optional<TNetSession> Session;
+    std::vector<std::pair<std::uint32_t, Net::TMatchSettings>> Changes;   // tick ran next, settings
+
+    template <typename F>
+    void With(F&& Do)
+    {
+        SetRandomState(Random);
+        Do();
+        Random = GetRandomState();
+    }
+    void Wire(int Player)
+    {
+        Computers.Seed = 1000 + static_cast<std::uint64_t>(Player);
+        Computers.Set(Player, true);
+        Session->LocalCommand = [this, Player](const TMatch& M) {
+            TTickCommands Commands{};
+            Computers.Decide(M, Commands);
+            return Commands[Player];
+        };
+        Session->StateHash = [](const TMatch& M) { return StateHash(M); };
+        Session->MatchStarted = [this] { Computers.NewMatch(); };
+        Session->SettingsChanged = [this](const Net::TMatchSettings& S) {
+            Changes.emplace_back(Session->TicksRun() + 1, S);
+        };
+    }
+};
+
+struct TLinkShape {
+    std::int64_t RoundTripMs = 20;
+    std::int64_t JitterMs = 0;
+    double Loss = 0;
+};
+
+// Datagrams in flight; the reliable channel never loses one (a resend is a late arrival).
+class TLink {
+public:
+    TLink(TLinkShape Shape, std::uint64_t Seed) : FShape(Shape), FRandom(Seed) {}
+
+    void Send(int To, TNetSession::TDatagram Datagram, std::int64_t NowUs)
+    {
+        const bool Reliable = Datagram.Channel == Net::ReliableChannel;
+        std::int64_t Delay = FShape.RoundTripMs * 500 + Jitter();
+        while (Chance() < FShape.Loss) {
+            if (!Reliable)
+                return;
+            Delay += FShape.RoundTripMs * 1000 + 20'000;
+        }
+        // The reliable channel keeps its order.
+        std::int64_t At = NowUs + Delay;
+        if (Reliable) {
+            At = std::max(At, FLastReliable[To] + 1);
+            FLastReliable[To] = At;
+        }
+        FInFlight.emplace(At, TFlight{To, std::move(Datagram.Bytes)});
+    }
+    template <typename F>
+    void DeliverUpTo(std::int64_t NowUs, F&& Deliver)
+    {
+        while (!FInFlight.empty() && FInFlight.begin()->first <= NowUs) {
+            auto Node = FInFlight.extract(FInFlight.begin());
+            Deliver(Node.mapped().To, Node.mapped().Bytes, Node.key());
+        }
+    }
+
+private:
+    struct TFlight {
+        int To;
+        std::vector<std::uint8_t> Bytes;
+    };
+    std::int64_t Jitter()
+    {
+        if (FShape.JitterMs == 0)
+            return 0;
+        return static_cast<std::int64_t>(FRandom() % static_cast<std::uint64_t>(FShape.JitterMs * 1000));
+    }
+    double Chance() { return std::uniform_real_distribution<double>(0, 1)(FRandom); }
+    TLinkShape FShape;
+    std::mt19937_64 FRandom;
+    std::multimap<std::int64_t, TFlight> FInFlight;
+    std::array<std::int64_t, 3> FLastReliable{};
+};
+
+struct TNetGame {
+    TMachine Machines[3];   // [1] host, [2] joiner
+    TLink Link;
+    std::int64_t Now = 0;
+    std::array<bool, 3> Silent{};   // a machine that stopped answering
+
+    TNetGame(TLinkShape Shape, Net::TMatchSettings Settings, std::uint32_t TickLimit,
+             Net::TVersion JoinerVersion = ThisVersion)
+        : Link(Shape, 77)
+    {
+        RandSeed(4242);
+        Machines[1].Random = GetRandomState();
+        Machines[1].Session.emplace(TNetSession::Host(Machines[1].Match, ThisVersion, Settings,
+                                                      Machines[1].Random, TickLimit));
+        Machines[2].Session.emplace(TNetSession::Join(Machines[2].Match, JoinerVersion));
+        Machines[1].Wire(1);
+        Machines[2].Wire(2);
+        Machines[2].Session->Connected(0, Shape.RoundTripMs);
+    }
+    TNetSession& Session(int I) { return *Machines[I].Session; }
+
+    void Flush(int From)
+    {
+        for (auto& Datagram : Session(From).TakeOutgoing())
+            if (!Silent[From])
+                Link.Send(3 - From, std::move(Datagram), Now);
+    }
+    // Runs the simulated clock in steps of StepUs until both have an outcome or Until passes.
+    void Play(std::int64_t UntilUs, std::int64_t StepUs = 250)
+    {
+        for (; Now <= UntilUs; Now += StepUs) {
+            Link.DeliverUpTo(Now, [this](int To, const std::vector<std::uint8_t>& Bytes, std::int64_t At) {
+                Machines[To].With([&] { Session(To).Received(Bytes, At); });
+            });
+            for (int I = 1; I <= 2; ++I) {
+                Machines[I].With([&] { Session(I).Service(Now); });
+                Flush(I);
+            }
+            if (Session(1).Outcome() != Net::TOutcome::None && Session(2).Outcome() != Net::TOutcome::None)
+                return;
+        }
+    }
+};
+
+Net::TMatchSettings AtSpeed(std::uint8_t Ms)
+{
+    Net::TMatchSettings S;
+    S.GameSpeed = Ms;
+    return S;
+}
+
+TEST(NetSession, BothEndInTheSameStateOverEveryLinkOfTheMatrix)
+{
+    struct TCase {
+        std::uint8_t TickMs;
+        TLinkShape Link;
+        std::uint32_t Ticks;
+    };
+    const TCase Cases[] = {
+        {30, {20, 2, 0}, 300}, {30, {80, 5, 0.05}, 300}, {30, {150, 10, 0.2}, 300},
+        {1, {20, 2, 0}, 3000}, {1, {80, 5, 0.05}, 3000}, {1, {150, 10, 0.2}, 3000},
+    };
+    for (const TCase& C : Cases) {
+        SCOPED_TRACE(::testing::Message() << int(C.TickMs) << " ms ticks, " << C.Link.RoundTripMs << " ms round trip, "
+                                          << C.Link.Loss * 100 << "% loss");
+        TNetGame Game(C.Link, AtSpeed(C.TickMs), C.Ticks);
+        Game.Play(600'000'000);
+        ASSERT_EQ(Game.Session(1).Outcome(), Net::TOutcome::MatchOver) << Game.Session(1).OutcomeText();
+        ASSERT_EQ(Game.Session(2).Outcome(), Net::TOutcome::MatchOver) << Game.Session(2).OutcomeText();
+        EXPECT_EQ(Game.Session(1).TicksRun(), C.Ticks);
+        EXPECT_EQ(Game.Session(2).TicksRun(), C.Ticks);
+        EXPECT_EQ(Game.Session(1).FinalHash(), Game.Session(2).FinalHash());
+        EXPECT_EQ(StateHash(Game.Machines[1].Match), StateHash(Game.Machines[2].Match));
+        // Without loss the clock keeps the game's pace once the first round trip is over.
+        if (C.Link.Loss == 0 && C.TickMs == 30) {
+            const double Expected = double(C.Ticks) * C.TickMs * 1000 + double(C.Link.RoundTripMs) * 1000;
+            EXPECT_LT(double(Game.Now), Expected * 1.05);
+        }
+    }
+}
+
+TEST(NetSession, AHostsSettingsChangeActsAtTheSameTickOnBothSides)
+{
+    TNetGame Game({40, 4, 0.1}, AtSpeed(5), 900);
+    Game.Play(400'000);
+    ASSERT_EQ(Game.Session(1).Outcome(), Net::TOutcome::None);
+    Net::TMatchSettings Changed = AtSpeed(3);
+    Changed.Sabotage = false;
+    Changed.MultiColor = true;
+    Changed.ElevationRate = 5;
+    Game.Session(1).ChangeSettings(Changed);
+    // The joiner cannot change them.
+    Game.Session(2).ChangeSettings(AtSpeed(60));
+    Game.Play(60'000'000);
+    ASSERT_EQ(Game.Session(1).Outcome(), Net::TOutcome::MatchOver);
+    ASSERT_EQ(Game.Session(2).Outcome(), Net::TOutcome::MatchOver);
+    EXPECT_EQ(Game.Session(1).FinalHash(), Game.Session(2).FinalHash());
+    std::vector<std::pair<std::uint32_t, Net::TMatchSettings>> HostSettings, JoinerSettings;
+    for (const auto& Change : Game.Machines[1].Changes)
+        if (HostSettings.empty() || !(HostSettings.back().second == Change.second))
+            HostSettings.push_back(Change);
+    for (const auto& Change : Game.Machines[2].Changes)
+        if (JoinerSettings.empty() || !(JoinerSettings.back().second == Change.second))
+            JoinerSettings.push_back(Change);
+    ASSERT_EQ(HostSettings.size(), 2u);
+    EXPECT_EQ(HostSettings, JoinerSettings);
+    EXPECT_EQ(Game.Session(2).Settings(), Changed);
+}
+
+TEST(NetSession, APeerThatFallsSilentIsReportedAsLostAfterFiveSeconds)
+{
+    TNetGame Game({20, 0, 0}, AtSpeed(30), 0);
+    Game.Play(2'000'000);
+    ASSERT_EQ(Game.Session(1).Outcome(), Net::TOutcome::None);
+    const std::uint32_t Ran = Game.Session(1).TicksRun();
+    Game.Silent[2] = true;
+    const std::int64_t Silence = Game.Now;
+    Game.Play(Silence + 600'000);
+    EXPECT_EQ(Game.Session(1).LinkStatus(Game.Now), Net::TLinkStatus::Waiting);
+    EXPECT_LE(Game.Session(1).TicksRun(), Ran + 5);
+    Game.Play(Silence + 4'900'000);
+    EXPECT_EQ(Game.Session(1).Outcome(), Net::TOutcome::None);
+    Game.Play(Silence + 5'100'000);
+    EXPECT_EQ(Game.Session(1).Outcome(), Net::TOutcome::Lost);
+    EXPECT_EQ(Game.Session(1).OutcomeText(), "Connection lost");
+}
+
+TEST(NetSession, APeerThatLeavesEndsTheMatchOnTheOtherSideAtOnce)
+{
+    TNetGame Game({20, 0, 0}, AtSpeed(30), 0);
+    Game.Play(1'000'000);
+    Game.Session(2).Leave();
+    Game.Flush(2);
+    Game.Play(Game.Now + 100'000);
+    EXPECT_EQ(Game.Session(1).Outcome(), Net::TOutcome::Left);
+    EXPECT_EQ(Game.Session(1).OutcomeText(), "The other player left");
+}
+
+TEST(NetSession, GamesOfAnotherVersionOrOtherRulesAreRefusedOnBothSides)
+{
+    const Net::TVersion Others[] = {{Net::PackVersion(3, 2, 0), 1}, {Net::PackVersion(3, 1, 0), 2}};
+    for (const Net::TVersion& Other : Others) {
+        TNetGame Game({20, 0, 0}, AtSpeed(30), 100, Other);
+        Game.Play(1'000'000);
+        EXPECT_EQ(Game.Session(1).Outcome(), Net::TOutcome::Refused);
+        EXPECT_EQ(Game.Session(2).Outcome(), Net::TOutcome::Refused);
+        EXPECT_FALSE(Game.Session(1).Started());
+        EXPECT_FALSE(Game.Session(2).Started());
+        EXPECT_NE(Game.Session(1).OutcomeText().find("this one is version 3.1.0 (rules 1)"), std::string::npos)
+            << Game.Session(1).OutcomeText();
+        EXPECT_NE(Game.Session(2).OutcomeText().find("the other 3.1.0 (rules 1)"), std::string::npos)
+            << Game.Session(2).OutcomeText();
+    }
+}
+
+TEST(NetSession, GarbageFromThePeerChangesNothing)
+{
+    TNetGame Game({20, 0, 0}, AtSpeed(30), 200);
+    std::mt19937_64 Random(5);
+    std::int64_t Until = 0;
+    while (Game.Session(1).Outcome() == Net::TOutcome::None && Until < 60'000'000) {
+        Until += 10'000;
+        Game.Play(Until);
+        std::vector<std::uint8_t> Junk(Random() % 64);
+        for (auto& Byte : Junk)
+            Byte = static_cast<std::uint8_t>(Random());
+        if (!Junk.empty())
+            Junk[0] = static_cast<std::uint8_t>(1 + Random() % 7);   // mostly known kinds
+        Game.Machines[1].With([&] { Game.Session(1).Received(Junk, Game.Now); });
+        Game.Machines[2].With([&] { Game.Session(2).Received(Junk, Game.Now); });
+    }
+    Game.Play(Game.Now + 10'000'000);
+    TNetGame Clean({20, 0, 0}, AtSpeed(30), 200);
+    Clean.Play(60'000'000);
+    ASSERT_EQ(Game.Session(1).Outcome(), Net::TOutcome::MatchOver);
+    ASSERT_EQ(Game.Session(2).Outcome(), Net::TOutcome::MatchOver);
+    EXPECT_EQ(Game.Session(1).FinalHash(), Clean.Session(1).FinalHash());
+}
+
+} // namespace
+
+namespace {
+
+TEST(NetSession, BothStopAtTheFirstTickWhoseStatesDiffer)
+{
+    TNetGame Game({40, 4, 0.05}, AtSpeed(2), 0);
+    // The joiner's state goes its own way after tick 250: the next hash, at 300, differs.
+    std::uint32_t Ticks = 0;
+    Game.Session(2).TickRan = [&Ticks](std::uint32_t Tick, TMatchResult) { Ticks = Tick; };
+    Game.Session(2).StateHash = [&Ticks](const TMatch& M) { return StateHash(M) ^ (Ticks > 250 ? 1u : 0u); };
+    Game.Play(60'000'000);
+    for (int I = 1; I <= 2; ++I) {
+        EXPECT_EQ(Game.Session(I).Outcome(), Net::TOutcome::Disagree) << I;
+        EXPECT_EQ(Game.Session(I).DisagreeTick(), 300u) << I;
+        EXPECT_EQ(Game.Session(I).OutcomeText(), "The two games disagree at tick 300") << I;
+    }
+}
+
+} // namespace
