@@ -12,7 +12,8 @@
 
 // One decision of the computer player, in the states of whole seeded matches in which it plays
 // both sides. Only the decisions are timed (manual time); the ticks between them are not.
-// The argument is the number of random surfaces, the default 7 and the most, 255.
+// The arguments are the number of random surfaces, the default 7 and the most, 255, and the
+// level (0 Easy, 1 Normal, 2 Hard).
 
 namespace {
 
@@ -23,8 +24,9 @@ void BM_ComputerDecide(benchmark::State& State)
     std::uint64_t Seed = 1;
     RandSeed(Seed);
     Match.NewGame();
-    TComputerPlayer Left(1, Seed);
-    TComputerPlayer Right(2, Seed);
+    const TComputerLevel Level = ComputerLevelFromValue(State.range(1));
+    TComputerPlayer Left(1, Seed, Level);
+    TComputerPlayer Right(2, Seed, Level);
     std::int64_t Ticks = 0;
     std::vector<double> Times;
     Times.reserve(static_cast<std::size_t>(State.max_iterations));
@@ -60,6 +62,8 @@ void BM_ComputerDecide(benchmark::State& State)
 
 } // namespace
 
-BENCHMARK(BM_ComputerDecide)->Arg(7)->Arg(255)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(30000);
+BENCHMARK(BM_ComputerDecide)
+    ->ArgsProduct({{7, 255}, {0, 1, 2}})
+    ->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(30000);
 
 BENCHMARK_MAIN();

@@ -1,25 +1,31 @@
 #include "core/ComputerPlayer.h"
 
 #include <algorithm>
-#include <bit>
 #include <cstdlib>
-#include <cstring>
 
+#include "core/CellScan.h"
 #include "core/Random.h"
 
 namespace {
 
-// The pen draws only below the top rows of the acting player's view.
-constexpr int TopNoDrawRows = 13;
-// Snow lying this close to the top of the view is cleared before anything else.
-constexpr int DangerRows = 24;
-// One chance in this many, on a tick with nothing to mend at home, to visit the opponent.
-constexpr std::uint32_t VisitChance = 300;
-// The longest visit to the opponent's funnel, in ticks.
+// The flaws of Easy's guides: the most columns beside each wall they leave out, and the width of
+// the hole in each.
+constexpr std::uint32_t MaxGuideGap = 6;
+constexpr int GuideHoleWidth = 18;
+// The longest visit to the opponent's funnel of the Normal level, in ticks.
 constexpr int VisitTicks = 150;
+// At this elevation rate and above, raising the opponent's view takes so long that a match
+// would not end by scoring: a computer that can go to the other field goes there to end it.
+constexpr int LongMatchRate = 1000;
+// How close to its own funnel the opponent's cursor must come for Hard to stay and guard it.
+constexpr int GuardDistance = 24;
+// The box around the funnel that Hard looks over every tick for a lid.
+constexpr int FunnelBoxColumns = 8;
+constexpr int FunnelBoxRows = 12;
 
 enum TRank : std::uint8_t {
     RankDanger,        // a surface holding snow that lies near the top of the view
+    RankLidHome,       // a line over the own funnel
     RankGuide,         // a missing cell of a guiding line
     RankHolding,       // a surface in the snow's way that holds snow
     RankInTheWay,      // any other surface in the snow's way
@@ -28,51 +34,23 @@ enum TRank : std::uint8_t {
     RankNone,
 };
 
-int ViewRows(const TSnowScreen& S) { return S.ScreenHeight + S.ExtraRows + 1; }
+// The last row above the ledge, where the guiding lines end and a lid goes.
+int LastFreeRow(const TSnowScreen& S) { return TMatch::LedgeRow(S) - 1; }
 
 // The guiding line's row in column X: from each wall down at 45 degrees to the funnel's edge
 // on the ledge's last free row; -1 in the funnel's columns.
 int GuideRow(const TSnowScreen& S, int X)
 {
-    const int Half = S.ScreenWidth / 2;
-    const int LastRow = S.ScreenHeight - 2;
-    if (X <= Half - 2)
-        return LastRow - (Half - 2 - X);
-    if (X >= Half + 3)
-        return LastRow - (X - (Half + 3));
+    const int LeftEnd = TMatch::FunnelFirst(S) - 1;
+    const int RightEnd = TMatch::FunnelLast(S) + 1;
+    if (X <= LeftEnd)
+        return LastFreeRow(S) - (LeftEnd - X);
+    if (X >= RightEnd)
+        return LastFreeRow(S) - (X - RightEnd);
     return -1;
 }
 
-// The first row, going down column X, that snow on its way out no longer passes through.
-int PathEnd(const TSnowScreen& S, int X)
-{
-    const int Row = GuideRow(S, X);
-    return Row >= 0 ? Row : S.ScreenHeight - 1;
-}
-
-bool IsPenCell(const TSnowScreen& S, std::int32_t X, std::int32_t Y)
-{
-    return 0 < X && X < S.ScreenWidth - 1 && 0 < Y && Y < S.ScreenHeight - 1;
-}
-
-bool InView(const TSnowScreen& S, int Y) { return Y >= S.Elevation && Y < S.Elevation + ViewRows(S); }
-
-// Snow lying still, which a player tells from a falling flake by watching it for a tick.
-bool Lying(const TSnowScreen& S, int X, int Y) { return S.SettledColor[X][Y] != 0; }
-
-// A flake passing through, as opposed to snow lying still.
-bool Passing(const TSnowScreen& S, int X, int Y) { return S.Pixels[X][Y] == TPixelType::snow && !Lying(S, X, Y); }
-
-// The column above or diagonally above the surface (X, Y) whose lying snow rests on it, or -1.
-int HeldColumn(const TSnowScreen& S, int X, int Y)
-{
-    if (!InView(S, Y - 1))
-        return -1;
-    for (const int Column : {X, X - 1, X + 1})
-        if (Lying(S, Column, Y - 1))
-            return Column;
-    return -1;
-}
+bool InView(const TSnowScreen& S, int Y) { return Y >= S.Elevation && Y < S.Elevation + S.ViewRows(); }
 
 // The top of the snow standing in Column on row Y - 1.
 int SnowTop(const TSnowScreen& S, int Column, int Y)
@@ -85,6 +63,42 @@ int SnowTop(const TSnowScreen& S, int Column, int Y)
 
 } // namespace
 
+TComputerLevel ComputerLevelFromValue(std::int64_t Value)
+{
+    switch (Value) {
+    case 0: return TComputerLevel::Easy;
+    case 2: return TComputerLevel::Hard;
+    default: return TComputerLevel::Normal;
+    }
+}
+
+struct TComputerPlayer::TStyle {
+    int DangerRows;              // snow lying this close to the top of the view is cleared first
+    bool ClearsHolding;          // erases lines in the snow's way that hold snow
+    bool ClearsInTheWay;         // erases lines in the snow's way before they hold snow
+    bool ClearsBelow;            // erases lines under the guides that hold snow
+    int ReactionTicks;           // the ticks it takes to turn to a new goal
+    bool HalfSpeed;              // holds its keys only every other tick
+    bool FlawedGuides;           // its guides stop short of the walls and have a hole
+    std::uint32_t VisitChance;   // one chance in this many a tick to visit the opponent; 0 never
+    bool ClearsJams;             // erases its guide where snow jams on it near the top, to redraw it
+    bool GuardsFunnel;           // clears a lid at once and stays by its funnel while the opponent is near
+    bool Attacks;                // lids the opponent's funnel while the opponent is away from it
+};
+
+const TComputerPlayer::TStyle& TComputerPlayer::Style() const
+{
+    static constexpr TStyle Easy{70, false, false, false, 8, true, true, 0, false, false, false};
+    static constexpr TStyle Normal{24, true, true, true, 0, false, false, 300, false, false, false};
+    static constexpr TStyle Hard{24, true, true, true, 0, false, false, 0, true, true, true};
+    switch (FLevel) {
+    case TComputerLevel::Easy: return Easy;
+    case TComputerLevel::Hard: return Hard;
+    case TComputerLevel::Normal: break;
+    }
+    return Normal;
+}
+
 std::uint64_t TComputerPlayer::TGenerator::Next()
 {
     return SplitMix64(State);
@@ -95,7 +109,8 @@ std::uint32_t TComputerPlayer::TGenerator::Below(std::uint32_t N)
     return static_cast<std::uint32_t>(((Next() >> 32) * N) >> 32);
 }
 
-TComputerPlayer::TComputerPlayer(int Player, std::uint64_t Seed) : FPlayer(Player)
+TComputerPlayer::TComputerPlayer(int Player, std::uint64_t Seed, TComputerLevel Level)
+    : FPlayer(Player), FLevel(Level)
 {
     FSeeds.State = Seed ^ (static_cast<std::uint64_t>(Player) << 56);
     NewMatch();
@@ -107,18 +122,99 @@ void TComputerPlayer::NewMatch()
     FSliceBest = {};
     FNextSlice = 0;
     FVisitTicks = 0;
+    FSeenValid = false;
+    FLidSeen = 0;
+    FTicks = 0;
+    FGoal = {};
+    FWait = 0;
+    // The plan of this match. (Drawn whatever the level, so that a level changed in the middle
+    // of a match finds one.)
+    FGuideGap = static_cast<int>(FChoices.Below(MaxGuideGap + 1));
+    FGuideHoles = {10 + static_cast<int>(FChoices.Below(31)), 10 + static_cast<int>(FChoices.Below(31))};
+    FParkDX = static_cast<int>(FChoices.Below(21)) - 10;
+    FParkRows = 8 + static_cast<int>(FChoices.Below(12));
+    FAwayDistance = static_cast<int>(FChoices.Below(10));
 }
+
+// ---------------------------------------------------------------------------------------------
+// What it sees.
+
+bool TComputerPlayer::SawSnow(int X, int Y) const
+{
+    if (!FSeenValid || X < 0 || X >= TSnowScreen::GridWidth || Y < 0 || Y >= TSnowScreen::GridHeight)
+        return false;
+    return (FSeen[static_cast<std::size_t>(X * SeenBytes + Y / 8)] >> (Y % 8) & 1) != 0;
+}
+
+bool TComputerPlayer::Lying(const TSnowScreen& Own, int X, int Y) const
+{
+    // Snow that was in the same cell in the last picture lies still (or has just been set free
+    // and not yet moved, which a player cannot tell apart either).
+    return InView(Own, Y) && Own.Pixels[X][Y] == TPixelType::snow && SawSnow(X, Y);
+}
+
+bool TComputerPlayer::Passing(const TSnowScreen& Own, int X, int Y) const
+{
+    return Own.Pixels[X][Y] == TPixelType::snow && !Lying(Own, X, Y);
+}
+
+int TComputerPlayer::HeldColumn(const TSnowScreen& Own, int X, int Y) const
+{
+    // The column above or diagonally above the surface (X, Y) whose lying snow rests on it, or -1.
+    if (!InView(Own, Y - 1))
+        return -1;
+    for (const int Column : {X, X - 1, X + 1})
+        if (Lying(Own, Column, Y - 1))
+            return Column;
+    return -1;
+}
+
+int TComputerPlayer::GuideRowOf(const TSnowScreen& Own, int X) const
+{
+    if (Style().FlawedGuides) {
+        // A short guide leaves the columns beside the walls out, and a guide with a hole lets
+        // snow fall through until ice below it fills the hole.
+        const int FromWall = std::min(X, Own.ScreenWidth - 1 - X);
+        const int Hole = FGuideHoles[X < Own.ScreenWidth / 2 ? 0 : 1];
+        if (FromWall <= FGuideGap || (FromWall >= Hole && FromWall < Hole + GuideHoleWidth))
+            return -1;
+    }
+    return GuideRow(Own, X);
+}
+
+bool TComputerPlayer::OpponentNearFunnel(const TMatch& Match) const
+{
+    const TSnowScreen& Own = *Match.Screens[FPlayer];
+    const TSnowScreen& Opponent = *Match.Screens[3 - FPlayer];
+    if (&Match.ScreenUnder(Opponent.CursorX) != &Own)
+        return false;
+    const int DX = std::abs(Opponent.CursorX - (Own.XOffset + Own.ScreenWidth / 2));
+    const int DY = std::abs(Opponent.CursorY - (LastFreeRow(Own) - Own.Elevation));
+    return std::max(DX, DY) <= GuardDistance;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Targets.
 
 TComputerPlayer::TTarget TComputerPlayer::OwnTarget(const TSnowScreen& Own, int X, int Y) const
 {
     TTarget Target;
-    if (!IsPenCell(Own, X, Y) || !InView(Own, Y))
+    if (!TMatch::IsPenCell(Own, X, Y) || !InView(Own, Y))
         return Target;
+    const TStyle& Play = Style();
     const TPixelType Kind = Own.Pixels[X][Y];
-    const int Guide = GuideRow(Own, X);
-    if (Y == Guide) {
+    const int Guide = GuideRowOf(Own, X);
+    if (Y == Guide && Kind == TPixelType::surface) {
+        // Snow jammed on the guide near the top: erased, and then drawn again.
+        const int Holder = Play.ClearsJams ? HeldColumn(Own, X, Y) : -1;
+        if (Holder < 0 || SnowTop(Own, Holder, Y) - Own.Elevation >= Play.DangerRows)
+            return Target;
+        Target.Rank = RankDanger;
+        Target.Pen = TPen::Erase;
+        Target.Ready = true;
+    } else if (Y == Guide) {
         // Ice, ground and lying snow hold the snow up as well as a line does.
-        if (Y - Own.Elevation < TopNoDrawRows || (Kind != TPixelType::space && !Passing(Own, X, Y)))
+        if (Y - Own.Elevation < TMatch::TopNoDrawRows || (Kind != TPixelType::space && !Passing(Own, X, Y)))
             return Target;
         Target.Rank = RankGuide;
         Target.Pen = TPen::Draw;
@@ -127,11 +223,18 @@ TComputerPlayer::TTarget TComputerPlayer::OwnTarget(const TSnowScreen& Own, int 
         if (Kind != TPixelType::surface)
             return Target;
         const int Holder = HeldColumn(Own, X, Y);
-        if (Holder >= 0 && SnowTop(Own, Holder, Y) - Own.Elevation < DangerRows)
+        const int PathEnd = Guide >= 0 ? Guide : TMatch::LedgeRow(Own);
+        const bool Lid = Play.GuardsFunnel && std::abs(X - Own.ScreenWidth / 2) <= FunnelBoxColumns &&
+                         Y >= LastFreeRow(Own) - FunnelBoxRows;
+        if (Holder >= 0 && SnowTop(Own, Holder, Y) - Own.Elevation < Play.DangerRows)
             Target.Rank = RankDanger;
-        else if (Y < PathEnd(Own, X))
-            Target.Rank = Holder >= 0 ? RankHolding : RankInTheWay;
-        else if (Holder >= 0)
+        else if (Lid && Y < PathEnd)
+            Target.Rank = RankLidHome;
+        else if (Y < PathEnd && Holder >= 0 && Play.ClearsHolding)
+            Target.Rank = RankHolding;
+        else if (Y < PathEnd && Play.ClearsInTheWay)
+            Target.Rank = RankInTheWay;
+        else if (Y >= PathEnd && Holder >= 0 && Play.ClearsBelow)
             Target.Rank = RankBelow;
         else
             return Target;
@@ -147,11 +250,12 @@ TComputerPlayer::TTarget TComputerPlayer::LidTarget(const TSnowScreen& Opponent,
 {
     // The lid lies on the ledge's last free row, over the four open cells of the funnel.
     TTarget Target;
-    const int Row = Opponent.ScreenHeight - 2;
-    if (!InView(Opponent, Row) || Row - Opponent.Elevation < TopNoDrawRows)
+    const int Row = LastFreeRow(Opponent);
+    if (!InView(Opponent, Row) || Row - Opponent.Elevation < TMatch::TopNoDrawRows)
         return Target;
     const TPixelType Kind = Opponent.Pixels[X][Row];
-    if (Kind != TPixelType::space && !Passing(Opponent, X, Row))
+    const bool Passing = Kind == TPixelType::snow && (FLidSeen >> (X - TMatch::FunnelFirst(Opponent)) & 1) == 0;
+    if (Kind != TPixelType::space && !Passing)
         return Target;
     Target.X = static_cast<std::int16_t>(X);
     Target.Y = static_cast<std::int16_t>(Row);
@@ -179,7 +283,7 @@ void TComputerPlayer::ScanSlice(const TSnowScreen& Own, int Slice)
     const int First = 1 + Slice * Columns / Slices;
     const int Last = (Slice + 1) * Columns / Slices;
     const int Top = std::max<int>(Own.Elevation, 1);
-    const int Bottom = std::min(Own.Elevation + ViewRows(Own) - 1, Own.ScreenHeight - 2);
+    const int Bottom = std::min(Own.Elevation + Own.ViewRows() - 1, TMatch::LedgeRow(Own) - 1);
     TTarget Best;
     int BestKey = 0;
     const auto Consider = [&](const TTarget& Target) {
@@ -192,40 +296,213 @@ void TComputerPlayer::ScanSlice(const TSnowScreen& Own, int Slice)
         }
     };
     for (int X = First; X <= Last && Top <= Bottom; ++X) {
-        // Surface is kind 0: eight cells at a time, the zero bytes of a word marked in its
-        // high bits. (A column holds two rows below the world, so a word may reach past Bottom.)
-        const auto* Column = reinterpret_cast<const unsigned char*>(Own.Pixels[X]);
-        for (int Y = Top; Y <= Bottom; Y += 8) {
-            std::uint64_t Word = 0;
-            std::memcpy(&Word, Column + Y, sizeof Word);
-            constexpr std::uint64_t Low7 = 0x7F7F7F7F7F7F7F7Full;
-            std::uint64_t Zeros = ~(((Word & Low7) + Low7) | Word | Low7);
-            while (Zeros != 0) {
-                const int Row = Y + std::countr_zero(Zeros) / 8;
-                Zeros &= Zeros - 1;
-                if (Row <= Bottom)
-                    Consider(OwnTarget(Own, X, Row));
-            }
-        }
-        const int Guide = GuideRow(Own, X);
+        ForEachCellOfKind(Own.Pixels[X], TPixelType::surface, Top, Bottom,
+                          [&](int Row) { Consider(OwnTarget(Own, X, Row)); });
+        const int Guide = GuideRowOf(Own, X);
         if (Guide >= 0 && Own.Pixels[X][Guide] != TPixelType::surface)
             Consider(OwnTarget(Own, X, Guide));
     }
     FSliceBest[static_cast<std::size_t>(Slice)] = Best;
 }
 
-void TComputerPlayer::UpdateVisit(const TMatch& Match, int HomeRank)
+TComputerPlayer::TTarget TComputerPlayer::ScanFunnel(const TSnowScreen& Own) const
 {
-    if (!Match.Sabotage || HomeRank <= RankGuide) {
-        // Home needs mending first.
+    // The box above the funnel, where a lid comes, every tick: a lid is seen the tick it is drawn.
+    TTarget Best;
+    int BestKey = 0;
+    const int Half = Own.ScreenWidth / 2;
+    for (int X = Half - FunnelBoxColumns; X <= Half + FunnelBoxColumns; ++X)
+        for (int Y = LastFreeRow(Own) - FunnelBoxRows; Y <= LastFreeRow(Own); ++Y) {
+            if (Own.Pixels[X][Y] != TPixelType::surface)
+                continue;
+            const TTarget Target = OwnTarget(Own, X, Y);
+            const int TargetKey = Target.Valid() ? Key(Own, Own, Target) : 0;
+            if (Target.Valid() && (!Best.Valid() || TargetKey < BestKey)) {
+                Best = Target;
+                BestKey = TargetKey;
+            }
+        }
+    return Best;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The phases of a decision.
+
+void TComputerPlayer::Look(const TMatch& Match)
+{
+    ScanSlice(*Match.Screens[FPlayer], FNextSlice);
+    FNextSlice = (FNextSlice + 1) % Slices;
+}
+
+void TComputerPlayer::AddCandidate(const TTarget& Target, bool Home)
+{
+    if (!Target.Valid() || FCount >= FCandidates.size())
+        return;
+    FCandidates[FCount++] = Target;
+    if (Home)
+        FHomeRank = std::min<int>(FHomeRank, Target.Rank);
+}
+
+void TComputerPlayer::Gather(const TMatch& Match)
+{
+    // The candidates: each slice's best as it stands now, and the cells around the cursor,
+    // which is where a line being drawn or erased goes on.
+    const TSnowScreen& Own = *Match.Screens[FPlayer];
+    FCount = 0;
+    FHomeRank = RankNone;
+    for (const TTarget& Best : FSliceBest)
+        if (Best.Valid())
+            AddCandidate(OwnTarget(Own, Best.X, Best.Y), true);
+    if (&Match.ScreenUnder(Own.CursorX) == &Own) {
+        const std::int32_t HereX = Own.CursorX - Own.XOffset;
+        const std::int32_t HereY = Own.CursorY + Own.Elevation;
+        for (int DY = -1; DY <= 1; ++DY)
+            for (int DX = -1; DX <= 1; ++DX)
+                AddCandidate(OwnTarget(Own, HereX + DX, HereY + DY), true);
+    }
+    if (Style().GuardsFunnel)
+        AddCandidate(ScanFunnel(Own), true);
+}
+
+void TComputerPlayer::Plan(const TMatch& Match)
+{
+    // Whether to visit the opponent's funnel, and if so its lid's cells as candidates.
+    const TStyle& Play = Style();
+    const bool LongMatch = Match.ElevationRate >= LongMatchRate && (Play.VisitChance != 0 || Play.Attacks);
+    // In a match that scoring would not end, Hard stays at the opponent's funnel, keeping it
+    // lidded, until snow near its own top calls it home.
+    const bool AllOut = LongMatch && Play.Attacks;
+    const bool Guard = Play.GuardsFunnel && !AllOut && OpponentNearFunnel(Match);
+    if (!Match.Sabotage || FHomeRank <= (AllOut ? RankDanger : RankGuide) || Guard) {
+        // Home needs mending or guarding first.
         FVisitTicks = 0;
         return;
     }
-    if (FVisitTicks > 0)
+    const TSnowScreen& Opponent = *Match.Screens[3 - FPlayer];
+    if (FVisitTicks > 0) {
         --FVisitTicks;
-    else if (HomeRank > RankInTheWay && FChoices.Below(VisitChance) == 0)
-        FVisitTicks = VisitTicks;
+    } else if (AllOut || FHomeRank > RankInTheWay) {
+        bool Visit = false;
+        if (Play.Attacks) {
+            // A lid pays while the opponent is away from its funnel and cannot clear it at once.
+            const int DX = std::abs(Opponent.CursorX - (Opponent.XOffset + Opponent.ScreenWidth / 2));
+            const int DY = std::abs(Opponent.CursorY - (LastFreeRow(Opponent) - Opponent.Elevation));
+            Visit = std::max(DX, DY) > FAwayDistance || LongMatch;
+        } else if (Play.VisitChance != 0) {
+            Visit = FChoices.Below(LongMatch ? 30 : Play.VisitChance) == 0;
+        }
+        if (Visit)
+            FVisitTicks = Play.Attacks ? 200 + static_cast<int>(FChoices.Below(400)) : VisitTicks;
+    }
+    if (FVisitTicks == 0)
+        return;
+    if (AllOut)
+        FCount = static_cast<std::size_t>(std::remove_if(FCandidates.begin(), FCandidates.begin() + static_cast<std::ptrdiff_t>(FCount),
+                                                         [](const TTarget& Target) { return Target.Rank > RankDanger; }) -
+                                          FCandidates.begin());
+    const std::size_t Before = FCount;
+    for (int X = TMatch::FunnelFirst(Opponent); X <= TMatch::FunnelLast(Opponent); ++X)
+        AddCandidate(LidTarget(Opponent, X), false);
+    const int Row = LastFreeRow(Opponent);
+    const bool Drawable = InView(Opponent, Row) && Row - Opponent.Elevation >= TMatch::TopNoDrawRows;
+    // The lid is on, or cannot be drawn: Normal goes home, Hard waits by it to draw it again.
+    if (FCount == Before && (!Play.Attacks || !Drawable))
+        FVisitTicks = 0;
 }
+
+TPlayerCommand TComputerPlayer::Choose(const TMatch& Match)
+{
+    const TSnowScreen& Own = *Match.Screens[FPlayer];
+    const TSnowScreen& Opponent = *Match.Screens[3 - FPlayer];
+
+    // The cell the pen acts on this tick. (Without sabotage a pen over the opponent's view acts
+    // nowhere.)
+    const TSnowScreen& Reached = Match.PenTarget(Own);
+    const std::int32_t HereX = Own.CursorX - Reached.XOffset;
+    const std::int32_t HereY = Own.CursorY + Reached.Elevation;
+    const bool OverOwn = &Match.ScreenUnder(Own.CursorX) == &Own;
+    const TSnowScreen* Under = TMatch::IsPenCell(Reached, HereX, HereY) || OverOwn ? &Reached : nullptr;
+
+    // Acting on the cell under the cursor and stepping on towards the next target go together.
+    const TTarget* Here = nullptr;
+    for (std::size_t I = 0; I < FCount && Here == nullptr; ++I)
+        if (Under != nullptr && FCandidates[I].X == HereX && FCandidates[I].Y == HereY &&
+            FCandidates[I].OnOpponent == !OverOwn)
+            Here = &FCandidates[I];
+    const bool Acts = Here != nullptr && Here->Ready &&
+                      (Here->Pen != TPen::Draw || Own.CursorY >= TMatch::TopNoDrawRows);
+    const TPen Pen = Acts ? Here->Pen : TPen::None;
+
+    const TTarget* Next = nullptr;
+    int NextKey = 0;
+    for (std::size_t I = 0; I < FCount; ++I) {
+        const TTarget& Candidate = FCandidates[I];
+        if (Acts && Candidate.SameCell(*Here))
+            continue;
+        const int CandidateKey = Key(Own, Candidate.OnOpponent ? Opponent : Own, Candidate);
+        if (Next == nullptr || CandidateKey < NextKey) {
+            Next = &Candidate;
+            NextKey = CandidateKey;
+        }
+    }
+    FGoalNow = Next != nullptr ? *Next : TTarget{};
+    if (Next != nullptr && Here != nullptr && !Acts && Next->SameCell(*Here))
+        return TPlayerCommand{};   // a flake passes through the cell: wait for it
+    if (Next == nullptr) {
+        // Nothing to do: wait above the funnel where a lid would come, the opponent's while a
+        // visit lasts, its own otherwise.
+        const TSnowScreen& Park = FVisitTicks > 0 ? Opponent : Own;
+        const int ParkRow = LastFreeRow(Park) - Park.Elevation - (FVisitTicks > 0 ? 4 : FParkRows);
+        const int ParkDX = Style().GuardsFunnel && FVisitTicks == 0 && !OpponentNearFunnel(Match) ? FParkDX : 0;
+        return Toward(Own, Under, Park.XOffset + Park.ScreenWidth / 2 + ParkDX, std::max(ParkRow, 0), Pen);
+    }
+    const TSnowScreen& S = Next->OnOpponent ? Opponent : Own;
+    return Toward(Own, Under, S.XOffset + Next->X, Next->Y - S.Elevation, Pen);
+}
+
+TPlayerCommand TComputerPlayer::Hand(TPlayerCommand Command)
+{
+    // How quick its hand is: a new goal, other than the next cell of a line, is turned to late.
+    const TStyle& Play = Style();
+    if (Play.ReactionTicks > 0 && FGoalNow.Valid() && !FGoal.SameCell(FGoalNow)) {
+        const bool NextCell = FGoal.Valid() && FGoal.OnOpponent == FGoalNow.OnOpponent &&
+                              std::abs(FGoal.X - FGoalNow.X) <= 1 && std::abs(FGoal.Y - FGoalNow.Y) <= 1;
+        if (!NextCell)
+            FWait = Play.ReactionTicks / 2 + static_cast<int>(FChoices.Below(static_cast<std::uint32_t>(Play.ReactionTicks)));
+        FGoal = FGoalNow;
+    }
+    if (FWait > 0) {
+        --FWait;
+        return TPlayerCommand{};
+    }
+    if (Play.HalfSpeed && FTicks % 2 == 1)
+        return TPlayerCommand{};
+    return Command;
+}
+
+void TComputerPlayer::Remember(const TMatch& Match)
+{
+    // The snow of this picture, to be compared with the next one: what stayed put lies still.
+    const TSnowScreen& Own = *Match.Screens[FPlayer];
+    const int Top = Own.Elevation & ~7;
+    const int Bottom = std::min(Own.Elevation + Own.ViewRows(), TSnowScreen::GridHeight) - 1;
+    for (int X = 1; X < Own.ScreenWidth - 1; ++X) {
+        // Not the last column: the last eight cells of a column read into the next one.
+        const TPixelType* Column = Own.Pixels[X];
+        for (int Y = Top; Y <= Bottom; Y += 8)
+            FSeen[static_cast<std::size_t>(X * SeenBytes + Y / 8)] = CellsOfKind(Column + Y, TPixelType::snow);
+    }
+    FSeenValid = true;
+    const TSnowScreen& Opponent = *Match.Screens[3 - FPlayer];
+    FLidSeen = 0;
+    for (int X = TMatch::FunnelFirst(Opponent); X <= TMatch::FunnelLast(Opponent); ++X)
+        if (Opponent.Pixels[X][LastFreeRow(Opponent)] == TPixelType::snow)
+            FLidSeen = static_cast<std::uint8_t>(FLidSeen | 1u << (X - TMatch::FunnelFirst(Opponent)));
+    ++FTicks;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The hand on the keys.
 
 TComputerPlayer::TPen TComputerPlayer::HarmlessPen(const TSnowScreen& Own, const TSnowScreen* Under) const
 {
@@ -236,15 +513,15 @@ TComputerPlayer::TPen TComputerPlayer::HarmlessPen(const TSnowScreen& Own, const
         return TPen::Erase;
     const std::int32_t X = Own.CursorX - Under->XOffset;
     const std::int32_t Y = Own.CursorY + Under->Elevation;
-    if (!IsPenCell(*Under, X, Y))
+    if (!TMatch::IsPenCell(*Under, X, Y))
         return TPen::Erase;
     if (Under != &Own)
         return Under->Pixels[X][Y] == TPixelType::space ? TPen::Erase : TPen::Draw;
-    return Y == GuideRow(Own, X) ? TPen::Draw : TPen::Erase;
+    return Y == GuideRowOf(Own, X) ? TPen::Draw : TPen::Erase;
 }
 
 TPlayerCommand TComputerPlayer::Toward(const TSnowScreen& Own, const TSnowScreen* Under, std::int32_t ToX,
-                                 std::int32_t ToY, TPen Pen) const
+                                       std::int32_t ToY, TPen Pen) const
 {
     const std::int32_t DX = ToX - Own.CursorX;
     const std::int32_t DY = ToY - Own.CursorY;
@@ -270,105 +547,34 @@ TPlayerCommand TComputerPlayer::Toward(const TSnowScreen& Own, const TSnowScreen
 
 TPlayerCommand TComputerPlayer::Decide(const TMatch& Match)
 {
-    const TSnowScreen& Own = *Match.Screens[FPlayer];
-    const TSnowScreen& Opponent = *Match.Screens[3 - FPlayer];
-
-    ScanSlice(Own, FNextSlice);
-    FNextSlice = (FNextSlice + 1) % Slices;
-
-    // The cell the pen acts on this tick. (Without sabotage a pen over the opponent's view acts
-    // nowhere.)
-    const bool OverOwn = Own.CursorX >= Own.XOffset && Own.CursorX < Own.XOffset + Own.ScreenWidth;
-    const TSnowScreen* Under = OverOwn ? &Own : Match.Sabotage ? &Opponent : nullptr;
-    const std::int32_t HereX = Under != nullptr ? Own.CursorX - Under->XOffset : -1;
-    const std::int32_t HereY = Under != nullptr ? Own.CursorY + Under->Elevation : -1;
-
-    // The candidates: each slice's best as it stands now, and the cells around the cursor,
-    // which is where a line being drawn or erased goes on.
-    std::array<TTarget, Slices + 9 + 4> Candidates{};
-    std::size_t Count = 0;
-    int HomeRank = RankNone;
-    for (const TTarget& Best : FSliceBest) {
-        if (!Best.Valid())
-            continue;
-        const TTarget Now = OwnTarget(Own, Best.X, Best.Y);
-        if (Now.Valid()) {
-            Candidates[Count++] = Now;
-            HomeRank = std::min<int>(HomeRank, Now.Rank);
-        }
-    }
-    if (OverOwn)
-        for (int DY = -1; DY <= 1; ++DY)
-            for (int DX = -1; DX <= 1; ++DX) {
-                const TTarget Near = OwnTarget(Own, HereX + DX, HereY + DY);
-                if (Near.Valid()) {
-                    Candidates[Count++] = Near;
-                    HomeRank = std::min<int>(HomeRank, Near.Rank);
-                }
-            }
-    UpdateVisit(Match, HomeRank);
-    if (FVisitTicks > 0) {
-        const std::size_t Before = Count;
-        const int Half = Opponent.ScreenWidth / 2;
-        for (int X = Half - 1; X <= Half + 2; ++X) {
-            const TTarget Lid = LidTarget(Opponent, X);
-            if (Lid.Valid())
-                Candidates[Count++] = Lid;
-        }
-        if (Count == Before)
-            FVisitTicks = 0;   // the lid is on, or cannot be drawn
-    }
-
-    // Acting on the cell under the cursor and stepping on towards the next target go together.
-    const TTarget* Here = nullptr;
-    for (std::size_t I = 0; I < Count && Here == nullptr; ++I)
-        if (Candidates[I].X == HereX && Candidates[I].Y == HereY && Candidates[I].OnOpponent == !OverOwn)
-            Here = &Candidates[I];
-    const bool Acts = Here != nullptr && Here->Ready && (Here->Pen != TPen::Draw || Own.CursorY >= TopNoDrawRows);
-    const TPen Pen = Acts ? Here->Pen : TPen::None;
-
-    const TTarget* Next = nullptr;
-    int NextKey = 0;
-    for (std::size_t I = 0; I < Count; ++I) {
-        const TTarget& Candidate = Candidates[I];
-        if (Acts && Candidate.X == Here->X && Candidate.Y == Here->Y && Candidate.OnOpponent == Here->OnOpponent)
-            continue;
-        const int CandidateKey = Key(Own, Candidate.OnOpponent ? Opponent : Own, Candidate);
-        if (Next == nullptr || CandidateKey < NextKey) {
-            Next = &Candidate;
-            NextKey = CandidateKey;
-        }
-    }
-    if (Next != nullptr && Here != nullptr && !Acts && Next->X == Here->X && Next->Y == Here->Y &&
-        Next->OnOpponent == Here->OnOpponent)
-        return TPlayerCommand{};   // a flake passes through the cell: wait for it
-    if (Next == nullptr) {
-        // Nothing to do: wait above the own funnel, where a lid would come.
-        const int ParkRow = Own.ScreenHeight - 15 - Own.Elevation;
-        return Toward(Own, Under, Own.XOffset + Own.ScreenWidth / 2, std::max(ParkRow, 0), Pen);
-    }
-    const TSnowScreen& S = Next->OnOpponent ? Opponent : Own;
-    return Toward(Own, Under, S.XOffset + Next->X, Next->Y - S.Elevation, Pen);
+    Look(Match);
+    Gather(Match);
+    Plan(Match);
+    const TPlayerCommand Command = Hand(Choose(Match));
+    Remember(Match);
+    return Command;
 }
+
+// ---------------------------------------------------------------------------------------------
 
 void TComputerSides::Set(int Player, bool On)
 {
     if (Player < 1 || Player > 2)
         return;
     if (On && !FComputers[Player])
-        FComputers[Player] = std::make_unique<TComputerPlayer>(Player, Seed);
+        FComputers[Player].emplace(Player, Seed, FLevel);
     else if (!On)
         FComputers[Player].reset();
 }
 
 bool TComputerSides::Plays(int Player) const
 {
-    return Player >= 1 && Player <= 2 && FComputers[Player] != nullptr;
+    return Player >= 1 && Player <= 2 && FComputers[Player].has_value();
 }
 
 void TComputerSides::NewMatch()
 {
-    for (const auto& Computer : FComputers)
+    for (auto& Computer : FComputers)
         if (Computer)
             Computer->NewMatch();
 }
@@ -380,19 +586,22 @@ void TComputerSides::Decide(const TMatch& Match, TTickCommands& Commands)
             Commands[I] = FComputers[I]->Decide(Match);
 }
 
+void TComputerSides::SetLevel(TComputerLevel NewLevel)
+{
+    FLevel = NewLevel;
+    for (auto& Computer : FComputers)
+        if (Computer)
+            Computer->SetLevel(NewLevel);
+}
+
 TComputerSides::TState TComputerSides::SaveState() const
 {
-    TState State;
-    for (int I = 1; I <= 2; ++I)
-        if (FComputers[I])
-            State.Computers[I] = *FComputers[I];
-    State.Seed = Seed;
-    return State;
+    return {FComputers, Seed, FLevel};
 }
 
 void TComputerSides::RestoreState(const TState& State)
 {
-    for (int I = 1; I <= 2; ++I)
-        FComputers[I] = State.Computers[I] ? std::make_unique<TComputerPlayer>(*State.Computers[I]) : nullptr;
+    FComputers = State.Computers;
     Seed = State.Seed;
+    FLevel = State.Level;
 }

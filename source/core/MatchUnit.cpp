@@ -25,9 +25,9 @@ void TMatch::NewGame()
         const std::int32_t Half = SW / 2;
         S.Reset();
         S.Bitmap.Fill(S.SpaceColor);
-        S.DrawLine({0, SH - 1}, {Half - 2, SH - 1}, TPixelType::ground);
+        S.DrawLine({0, SH - 1}, {FunnelFirst(S) - 1, SH - 1}, TPixelType::ground);
         S.DrawLine({0, SH}, {Half - 1, SH}, TPixelType::ground);
-        S.DrawLine({Half + 3, SH - 1}, {SW - 1, SH - 1}, TPixelType::ground);
+        S.DrawLine({FunnelLast(S) + 1, SH - 1}, {SW - 1, SH - 1}, TPixelType::ground);
         S.DrawLine({Half + 2, SH}, {SW - 1, SH}, TPixelType::ground);
         S.DrawLine({0, 0}, {0, 2 * SH + ER}, TPixelType::ground);
         S.DrawLine({SW - 1, 0}, {SW - 1, 2 * SH + ER}, TPixelType::ground);
@@ -140,11 +140,10 @@ void TMatch::AdvanceHue()
 
 void TMatch::UsePen(TSnowScreen& Player)
 {
-    TSnowScreen& Target = Sabotage ? ScreenUnder(Player.CursorX) : Player;
+    TSnowScreen& Target = PenTarget(Player);
     const std::int32_t X = Player.CursorX - Target.XOffset;
     const std::int32_t Y = Player.CursorY + Target.Elevation;
-    // Never on the walls, the top row, the ledge or below it.
-    if (!(0 < X && X < Target.ScreenWidth - 1 && 0 < Y && Y < Target.ScreenHeight - 1))
+    if (!IsPenCell(Target, X, Y))
         return;
     const TPixelType Kind = Target.Pixels[X][Y];
     if (Kind != TPixelType::surface && Kind != TPixelType::space)
@@ -152,7 +151,7 @@ void TMatch::UsePen(TSnowScreen& Player)
     const auto CX = static_cast<std::int16_t>(X);
     const auto CY = static_cast<std::int16_t>(Y);
     // The top rows of the view stay free of lines, so a player can always be buried.
-    if (Player.Drawing && Player.CursorY > 12)
+    if (Player.Drawing && Player.CursorY >= TopNoDrawRows)
         Target.SetPixel(CX, CY, TPixelType::surface, 0);
     if (Player.Erasing) {
         Target.SetPixel(CX, CY, TPixelType::space, 0);

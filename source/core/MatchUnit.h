@@ -34,6 +34,26 @@ public:
     // The playfield whose view lies under a cursor column (shared coordinates).
     TSnowScreen& ScreenUnder(std::int32_t CursorX);
     const TSnowScreen& ScreenUnder(std::int32_t CursorX) const;
+    // The playfield Player's pen acts on: the one under its cursor with sabotage on, its own
+    // otherwise.
+    TSnowScreen& PenTarget(TSnowScreen& Player) { return Sabotage ? ScreenUnder(Player.CursorX) : Player; }
+    const TSnowScreen& PenTarget(const TSnowScreen& Player) const
+    {
+        return Sabotage ? ScreenUnder(Player.CursorX) : Player;
+    }
+
+    // The pen acts only inside the walls, below the world's top row and above the ledge.
+    static constexpr bool IsPenCell(const TSnowScreen& S, std::int32_t X, std::int32_t Y)
+    {
+        return 0 < X && X < S.ScreenWidth - 1 && 0 < Y && Y < S.ScreenHeight - 1;
+    }
+    // The top rows of the acting player's view, where its pen draws no line.
+    static constexpr int TopNoDrawRows = 13;
+    // The ledge lies in rows LedgeRow and LedgeRow + 1; its upper row is open over the funnel's
+    // columns FunnelFirst to FunnelLast, its lower row over the middle two of them.
+    static constexpr int LedgeRow(const TSnowScreen& S) { return S.ScreenHeight - 1; }
+    static constexpr int FunnelFirst(const TSnowScreen& S) { return S.ScreenWidth / 2 - 1; }
+    static constexpr int FunnelLast(const TSnowScreen& S) { return S.ScreenWidth / 2 + 2; }
 
     std::array<std::unique_ptr<TSnowScreen>, 3> Screens;   // [1] left, [2] right
     std::array<bool, 3> MoveSkip{};

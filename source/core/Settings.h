@@ -26,6 +26,7 @@ struct TSettings : TMatchSettings {
     std::uint32_t GameSpeed{};       // milliseconds per tick
     TPlayerKeys Keys{};              // [player 1..2][action 1..6]
     std::uint8_t ComputerPlayer{};   // the sides the computer plays: 1 player 1, 2 player 2, 3 both
+    std::uint8_t ComputerLevel{};    // how well it plays: 0 Easy, 1 Normal, 2 Hard
     bool ShowScore{};                // the score in the menu bar's corner
     std::string WindowGeometry;      // where the window was as the game last ended: Qt's record
     std::string WindowScreen;        // as hex digits, and the name of its screen; empty: none
@@ -121,6 +122,7 @@ inline constexpr TSettingRow SettingRows[] = {
     {"P2_DRAW",          &KeyOf<2, ActionDraw>,                  16,      0,   65535, TBringBack::Cut},   // Shift
     {"P2_ERASE",         &KeyOf<2, ActionErase>,                 17,      0,   65535, TBringBack::Cut},   // Ctrl
     {"ComputerPlayer",   &MemberOf<&TSettings::ComputerPlayer>,  0,       0,   3,     TBringBack::ToDefault},
+    {"ComputerLevel",    &MemberOf<&TSettings::ComputerLevel>,   1,       0,   2,     TBringBack::ToDefault},
     {"ShowScore",        &MemberOf<&TSettings::ShowScore>,       1,       0,   1,     TBringBack::Cut},
     {"WindowGeometry",   &TextOf<&TSettings::WindowGeometry>,    0,       0,   0,     TBringBack::Text},
     {"WindowScreen",     &TextOf<&TSettings::WindowScreen>,      0,       0,   0,     TBringBack::Text},

@@ -1,6 +1,7 @@
 #include "desktop/snowUnit.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QBackingStore>
 #include <QCoreApplication>
 #include <QCloseEvent>
@@ -245,6 +246,15 @@ TForm1::TForm1(QWidget* Parent) : QMainWindow(Parent)
     ComputerPlayer2 = File1->addAction(QStringLiteral("Computer Plays Player 2"), this,
                                        [this] { ComputerPlayer2Click(); });
     ComputerPlayer2->setCheckable(true);
+    ComputerLevel1 = File1->addMenu(QStringLiteral("Computer Level"));
+    auto* Levels = new QActionGroup(ComputerLevel1);
+    const QString LevelNames[] = {QStringLiteral("Easy"), QStringLiteral("Normal"), QStringLiteral("Hard")};
+    for (std::size_t I = 0; I < ComputerLevelItems.size(); ++I) {
+        const auto Level = static_cast<TComputerLevel>(I);
+        ComputerLevelItems[I] = ComputerLevel1->addAction(LevelNames[I], this, [this, Level] { ComputerLevelClick(Level); });
+        ComputerLevelItems[I]->setCheckable(true);
+        Levels->addAction(ComputerLevelItems[I]);
+    }
     N1 = File1->addSeparator();
     Exit1 = File1->addAction(QStringLiteral("Exit"), this, [this] { Exit1Click(); });
     Exit1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
@@ -607,6 +617,9 @@ void TForm1::SetSettings(const TSettings& Settings)
     Computers.Set(2, Settings.ComputerPlays(2));
     ComputerPlayer1->setChecked(Settings.ComputerPlays(1));
     ComputerPlayer2->setChecked(Settings.ComputerPlays(2));
+    const TComputerLevel Level = ComputerLevelFromValue(Settings.ComputerLevel);
+    Computers.SetLevel(Level);
+    ComputerLevelItems[static_cast<std::size_t>(Level)]->setChecked(true);
     ShowScore1->setChecked(Settings.ShowScore);
     ScoreBar->setVisible(Settings.ShowScore);
 }
@@ -666,6 +679,15 @@ void TForm1::ComputerPlayerClick(int Player, const QAction* Item)
     // to be.
     TSettings Changed = FSettings;
     Changed.SetComputerPlays(Player, Item->isChecked());
+    SetSettings(Changed);
+    RunHandler([this] { WriteIniFile(); });
+}
+
+void TForm1::ComputerLevelClick(TComputerLevel Level)
+{
+    // At once, for the computers playing now too, and kept at once like the sides.
+    TSettings Changed = FSettings;
+    Changed.ComputerLevel = static_cast<std::uint8_t>(ComputerLevelValue(Level));
     SetSettings(Changed);
     RunHandler([this] { WriteIniFile(); });
 }

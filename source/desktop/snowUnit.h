@@ -100,6 +100,7 @@ public:
     void About1Click();
     void ComputerPlayer1Click();
     void ComputerPlayer2Click();
+    void ComputerLevelClick(TComputerLevel Level);
     void NetPlay1Click();
     // Hosts or joins a match over the network in this window (the menu, or the command line).
     void StartNetPlay(const THeadlessNetOptions& Options);
@@ -144,6 +145,8 @@ public:
     QAction* Options1 = nullptr;
     QAction* ComputerPlayer1 = nullptr;   // checked while the computer plays that side
     QAction* ComputerPlayer2 = nullptr;
+    QMenu* ComputerLevel1 = nullptr;                      // Easy, Normal, Hard: one checked
+    std::array<QAction*, 3> ComputerLevelItems{};
     QAction* NetPlay1 = nullptr;
     QAction* N1 = nullptr;
     QAction* Exit1 = nullptr;

@@ -65,7 +65,7 @@ TEST(Replay, AKeptMatchChecksAndPlaysBackToTheSameEnd)
         QStringLiteral("^(Player [12] wins|Draw) after [0-9]+ ticks, state [0-9a-f]{16}\n$"))))
         << Line.toStdString();
 
-    // File > Watch Last Match, the fifth item that can be chosen once a match has ended (Pause
+    // File > Watch Last Match, the sixth item that can be chosen once a match has ended (Pause
     // cannot): the label goes, and comes back at the end. A click or a key that a busy display
     // loses is sent again while nothing has come of it.
     const int MenuHeight = Played.MenuHeight;
@@ -75,7 +75,7 @@ TEST(Replay, AKeptMatchChecksAndPlaysBackToTheSameEnd)
                           QString::number(MenuHeight / 2), QStringLiteral("click"), QStringLiteral("1")});
         Frostvel.Xdotool({QStringLiteral("sleep"), QStringLiteral("0.3"), QStringLiteral("key"), QStringLiteral("Down"),
                           QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Down"),
-                          QStringLiteral("Return")});
+                          QStringLiteral("Down"), QStringLiteral("Return")});
         Watching = Frostvel.WaitFor([](const TPicture& Picture) { return !ShowsResult(Picture); }, 3000);
     }
     ASSERT_TRUE(Watching) << "the replay did not start";

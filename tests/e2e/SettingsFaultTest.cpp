@@ -26,7 +26,7 @@ const QByteArray OldText = "[Frostvel.Settings]\nNumSurfaces=0\nGameSpeed=30\n";
 const QByteArray SavedText = OldText
     + "ElevationRate=80\nSabotage=1\nMultiColor=0\n"
       "P1_UP=68\nP1_DOWN=67\nP1_LEFT=88\nP1_RIGHT=86\nP1_DRAW=65\nP1_ERASE=90\n"
-      "P2_UP=38\nP2_DOWN=40\nP2_LEFT=37\nP2_RIGHT=39\nP2_DRAW=16\nP2_ERASE=17\nComputerPlayer=0\nShowScore=1\n";
+      "P2_UP=38\nP2_DOWN=40\nP2_LEFT=37\nP2_RIGHT=39\nP2_DRAW=16\nP2_ERASE=17\nComputerPlayer=0\nComputerLevel=1\nShowScore=1\n";
 
 // A shown top-level window of the game with this title, other than Except; empty if none.
 QString ShownWindow(const TVirtualDisplay& Display, const QString& Title, const QString& Except = QString())

@@ -1,5 +1,6 @@
 // The File menu's computer items: they put the computer in a player's place at once, and the
-// choice is kept in the settings file as ComputerPlayer.
+// choice is kept in the settings file as ComputerPlayer; the level, chosen in Computer Level, is
+// kept as ComputerLevel.
 #include <QAction>
 #include <QMenu>
 
@@ -9,6 +10,16 @@ namespace {
 
 class ComputerMenu : public TGameTest {
 protected:
+    int CheckedLevel() const
+    {
+        int Level = -1;
+        for (std::size_t I = 0; I < Form1->ComputerLevelItems.size(); ++I)
+            if (Form1->ComputerLevelItems[I]->isChecked()) {
+                EXPECT_EQ(Level, -1) << "one level checked at a time";
+                Level = static_cast<int>(I);
+            }
+        return Level;
+    }
     int Sides() const { return (Form1->Computers.Plays(1) ? 1 : 0) + (Form1->Computers.Plays(2) ? 2 : 0); }
     int Checked() const
     {
@@ -52,7 +63,7 @@ TEST_F(ComputerMenu, TheChoiceIsKeptAcrossARestart)
     Start();
     Form1->ComputerPlayer1->trigger();
     Form1->ComputerPlayer2->trigger();
-    EXPECT_TRUE(ReadSettingsFile().endsWith(QStringLiteral("P2_ERASE=17\nComputerPlayer=3\nShowScore=1\n")))
+    EXPECT_TRUE(ReadSettingsFile().endsWith(QStringLiteral("P2_ERASE=17\nComputerPlayer=3\nComputerLevel=1\nShowScore=1\n")))
         << ReadSettingsFile().toStdString();
 
     Windows.reset();
@@ -95,5 +106,67 @@ TEST_F(ComputerMenu, TheStoredValueIsReadByTheRulesOfTheOtherKeys)
         Start(Case.Lines);
         EXPECT_EQ(Sides(), Case.Sides);
         EXPECT_EQ(Checked(), Case.Sides);
+    }
+}
+
+TEST_F(ComputerMenu, TheLevelIsARadioChoiceThatActsAtOnceAndIsKept)
+{
+    Start("ComputerPlayer=2");
+    const QStringList Names = {QStringLiteral("Easy"), QStringLiteral("Normal"), QStringLiteral("Hard")};
+    ASSERT_TRUE(Form1->File1->actions().contains(Form1->ComputerLevel1->menuAction()));
+    ASSERT_EQ(Form1->ComputerLevel1->actions().size(), 3);
+    for (int I = 0; I < 3; ++I) {
+        EXPECT_EQ(Form1->ComputerLevel1->actions()[I]->text(), Names[I]);
+        EXPECT_TRUE(Form1->ComputerLevelItems[static_cast<std::size_t>(I)]->isCheckable());
+    }
+    EXPECT_EQ(CheckedLevel(), 1);
+    EXPECT_EQ(Form1->Computers.Level(), TComputerLevel::Normal);
+
+    // In the middle of a match: the computer playing now takes the new level, and so does one
+    // that comes in later; the file has it at once.
+    Tick(5);
+    Form1->ComputerLevelItems[2]->trigger();
+    EXPECT_EQ(CheckedLevel(), 2);
+    EXPECT_EQ(Form1->Computers.Level(), TComputerLevel::Hard);
+    EXPECT_TRUE(ReadSettingsFile().endsWith(QStringLiteral("P2_ERASE=17\nComputerLevel=2\nShowScore=1\n")))
+        << ReadSettingsFile().toStdString();
+    Form1->ComputerLevelItems[0]->trigger();
+    EXPECT_EQ(CheckedLevel(), 0);
+    Form1->ComputerPlayer1->trigger();
+    EXPECT_EQ(Form1->Computers.Level(), TComputerLevel::Easy);
+    EXPECT_TRUE(ReadSettingsFile().startsWith(QStringLiteral("[Frostvel.Settings]\nComputerPlayer=3\n")));
+    EXPECT_TRUE(ReadSettingsFile().endsWith(QStringLiteral("P2_ERASE=17\nComputerLevel=0\nShowScore=1\n")));
+    Tick(5);
+
+    Windows.reset();
+    StartGame();
+    EXPECT_EQ(CheckedLevel(), 0);
+    EXPECT_EQ(Form1->Computers.Level(), TComputerLevel::Easy);
+}
+
+TEST_F(ComputerMenu, TheStoredLevelIsReadByTheRulesOfTheOtherKeys)
+{
+    struct TCase {
+        const char* Lines;
+        int Level;
+    };
+    const TCase Cases[] = {
+        {"", 1},
+        {"ComputerLevel=0", 0},
+        {"ComputerLevel=1", 1},
+        {"computerlevel = 2", 2},
+        {"ComputerLevel=0x2", 2},
+        {"ComputerLevel=3", 1},
+        {"ComputerLevel=-1", 1},
+        {"ComputerLevel=hard", 1},
+        {"ComputerLevel=", 1},
+        {"ComputerLevel=4294967296", 1},
+    };
+    for (const TCase& Case : Cases) {
+        SCOPED_TRACE(Case.Lines);
+        Windows.reset();
+        Start(Case.Lines);
+        EXPECT_EQ(CheckedLevel(), Case.Level);
+        EXPECT_EQ(ComputerLevelValue(Form1->Computers.Level()), Case.Level);
     }
 }

@@ -62,6 +62,7 @@ TEST_F(MainWindow, StartsWithARunningMatchAtScaleTwo)
     EXPECT_EQ(Captions(Form1->File1),
               (QStringList{QStringLiteral("New Game"), QStringLiteral("Options"), QStringLiteral("Pause"),
                            QStringLiteral("Computer Plays Player 1"), QStringLiteral("Computer Plays Player 2"),
+                          QStringLiteral("Computer Level"),
                            QStringLiteral("-"), QStringLiteral("Watch Last Match"), QStringLiteral("Watch Replay..."),
                            QStringLiteral("Save Replay As..."), QStringLiteral("-"), QStringLiteral("Play Over Network..."),
                            QStringLiteral("-"), QStringLiteral("Exit")}));

@@ -70,7 +70,7 @@ TEST_F(Score, ShowScoreHidesItAndTheChoiceIsKept)
     EXPECT_TRUE(Form1->ShowScore1->isChecked());
     Form1->ShowScore1->trigger();
     EXPECT_FALSE(Form1->ScoreBar->isVisible());
-    EXPECT_TRUE(ReadSettingsFile().endsWith(QStringLiteral("ComputerPlayer=0\nShowScore=0\n"))) << ReadSettingsFile().toStdString();
+    EXPECT_TRUE(ReadSettingsFile().endsWith(QStringLiteral("ComputerPlayer=0\nComputerLevel=1\nShowScore=0\n"))) << ReadSettingsFile().toStdString();
 
     Windows.reset();
     SeededGuard.reset();

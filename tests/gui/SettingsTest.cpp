@@ -31,7 +31,7 @@ const char* const DefaultFile = "[Frostvel.Settings]\n"
                                 "GameSpeed=30\nElevationRate=80\nNumSurfaces=7\nSabotage=1\nMultiColor=0\n"
                                 "P1_UP=68\nP1_DOWN=67\nP1_LEFT=88\nP1_RIGHT=86\nP1_DRAW=65\nP1_ERASE=90\n"
                                 "P2_UP=38\nP2_DOWN=40\nP2_LEFT=37\nP2_RIGHT=39\nP2_DRAW=16\nP2_ERASE=17\n"
-                                "ComputerPlayer=0\nShowScore=1\n";
+                                "ComputerPlayer=0\nComputerLevel=1\nShowScore=1\n";
 
 } // namespace
 
@@ -94,7 +94,7 @@ TEST_F(Settings, AWriteKeepsTheRestOfTheFile)
               "Sabotage=1\r\nUnknown=yes\r\nP2_ERASE=18\r\n"
               "GameSpeed=30\r\nElevationRate=80\r\nNumSurfaces=7\r\nMultiColor=0\r\n"
               "P1_UP=68\r\nP1_DOWN=67\r\nP1_LEFT=88\r\nP1_RIGHT=86\r\nP1_DRAW=65\r\nP1_ERASE=90\r\n"
-              "P2_UP=38\r\nP2_DOWN=40\r\nP2_LEFT=37\r\nP2_RIGHT=39\r\nP2_DRAW=16\r\nComputerPlayer=0\r\nShowScore=1\r\n"
+              "P2_UP=38\r\nP2_DOWN=40\r\nP2_LEFT=37\r\nP2_RIGHT=39\r\nP2_DRAW=16\r\nComputerPlayer=0\r\nComputerLevel=1\r\nShowScore=1\r\n"
               "\r\n[Last]\r\nx=1\r\n");
 }
 

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <functional>
+#include <memory>
 #include <random>
 #include <utility>
 #include <vector>
@@ -385,4 +386,227 @@ TEST(ComputerPlayer, ComesAndGoesAtOnceAndOnlyForItsSide)
     for (int Tick = 0; Tick < 3; ++Tick)
         Match.Tick(State);
     EXPECT_LT(Match.Screens[2]->CursorY, Before) << "the keys steer again";
+}
+
+namespace {
+
+// Plays a seeded match between two computers, Left as player 1 and Right as player 2.
+TMatchResult PlayLevels(TComputerLevel Left, TComputerLevel Right, std::uint64_t Seed, std::int16_t ElevationRate,
+                        int MaxTicks)
+{
+    TRecordingRandom Source(Seed);
+    TRandomGuard Guard(Source);
+    TMatch Match;
+    Match.ElevationRate = ElevationRate;
+    TComputerPlayer One(1, Seed, Left);
+    TComputerPlayer Two(2, Seed, Right);
+    Match.NewGame();
+    TMatchResult Result = TMatchResult::Running;
+    for (int Tick = 0; Tick < MaxTicks && Result == TMatchResult::Running; ++Tick)
+        Result = Match.Tick({TPlayerCommand{}, One.Decide(Match), Two.Decide(Match)});
+    return Result;
+}
+
+// A match with a computer at Level as player 2 against an idle player 1 and no random lines,
+// after its guides are drawn.
+struct TGuidedMatch {
+    explicit TGuidedMatch(TComputerLevel Level) : Source(4), Guard(Source), Computer(2, 4, Level)
+    {
+        Match.NumSurfaces = 0;
+        Match.NewGame();
+        Run(700);
+    }
+    void Run(int Ticks)
+    {
+        for (int Tick = 0; Tick < Ticks; ++Tick)
+            Match.Tick({TPlayerCommand{}, TPlayerCommand{}, Computer.Decide(Match)});
+    }
+    TSnowScreen& Own() { return *Match.Screens[2]; }
+    void Set(int X, int Y, TPixelType Kind) { Own().SetPixel(static_cast<std::int16_t>(X), static_cast<std::int16_t>(Y), Kind, 255); }
+
+    TRecordingRandom Source;
+    TRandomGuard Guard;
+    TMatch Match;
+    TComputerPlayer Computer;
+};
+
+} // namespace
+
+TEST(ComputerPlayer, TheLevelsKeepTheirOrderOnSeededMatches)
+{
+    // Short matches (elevation rate 20), each level against the one below it from either side.
+    using enum TComputerLevel;
+    struct TCase {
+        TComputerLevel Stronger;
+        TComputerLevel Weaker;
+        int Wins;   // of the four matches
+    };
+    const TCase Cases[] = {{Normal, Easy, 4}, {Hard, Easy, 4}, {Hard, Normal, 3}};
+    for (const TCase& Case : Cases) {
+        int Wins = 0;
+        for (std::uint64_t Seed = 1; Seed <= 4; ++Seed) {
+            const bool Left = Seed % 2 == 1;
+            const TMatchResult Result = Left ? PlayLevels(Case.Stronger, Case.Weaker, Seed, 20, 20000)
+                                             : PlayLevels(Case.Weaker, Case.Stronger, Seed, 20, 20000);
+            Wins += Result == (Left ? TMatchResult::Player1Wins : TMatchResult::Player2Wins) ? 1 : 0;
+        }
+        EXPECT_GE(Wins, Case.Wins) << ComputerLevelValue(Case.Stronger) << " against " << ComputerLevelValue(Case.Weaker);
+    }
+}
+
+TEST(ComputerPlayer, HardEndsAMatchThatScoringWouldNotEnd)
+{
+    EXPECT_NE(PlayLevels(TComputerLevel::Hard, TComputerLevel::Hard, 2, 32767, 200000), TMatchResult::Running);
+}
+
+TEST(ComputerPlayer, SeesLyingSnowOnlyByWatchingIt)
+{
+    // Two computers with the same seed decide on the same match, one of them with the settled
+    // colours wiped for the moment of its decision: they never differ. Neither asks the game's
+    // random source.
+    for (const TComputerLevel Level : {TComputerLevel::Easy, TComputerLevel::Normal, TComputerLevel::Hard}) {
+        TRecordingRandom Source(6);
+        TRandomGuard Guard(Source);
+        TMatch Match;
+        TComputerPlayer Seeing(2, 6, Level);
+        TComputerPlayer Blind(2, 6, Level);
+        Match.NewGame();
+        using TCells = decltype(TSnowScreen::TSettledGrid::Cells);
+        const auto Saved = std::make_unique<std::array<TCells, 3>>();
+        TForbiddenRandom Forbidden;
+        int Differences = 0;
+        for (int Tick = 0; Tick < 3000; ++Tick) {
+            TRandomGuard Quiet(Forbidden);
+            const TPlayerCommand Command = Seeing.Decide(Match);
+            for (int I = 1; I <= 2; ++I) {
+                (*Saved)[I] = Match.Screens[I]->SettledColor.Cells;
+                Match.Screens[I]->SettledColor.Cells.fill(0);
+            }
+            Differences += Blind.Decide(Match) == Command ? 0 : 1;
+            for (int I = 1; I <= 2; ++I)
+                Match.Screens[I]->SettledColor.Cells = (*Saved)[I];
+            TRandomGuard Game(Source);
+            if (Match.Tick({TPlayerCommand{}, TPlayerCommand{}, Command}) != TMatchResult::Running)
+                break;
+        }
+        EXPECT_EQ(Differences, 0) << "level " << ComputerLevelValue(Level);
+    }
+}
+
+TEST(ComputerPlayer, ACopyGoesOnAsTheOriginal)
+{
+    TRecordingRandom Source(8);
+    TRandomGuard Guard(Source);
+    TMatch Match;
+    TComputerSides Original;
+    Original.Seed = 8;
+    Original.SetLevel(TComputerLevel::Hard);
+    Original.Set(1, true);
+    Original.Set(2, true);
+    Match.NewGame();
+    Original.NewMatch();
+    std::optional<TComputerSides> Copy;
+    int Differences = 0;
+    for (int Tick = 0; Tick < 4000; ++Tick) {
+        if (Tick == 1500)
+            Copy = Original;
+        TTickCommands Commands{};
+        Original.Decide(Match, Commands);
+        if (Copy) {
+            TTickCommands Copied{};
+            Copy->Decide(Match, Copied);
+            Differences += Copied == Commands ? 0 : 1;
+        }
+        if (Match.Tick(Commands) != TMatchResult::Running)
+            break;
+    }
+    ASSERT_TRUE(Copy.has_value());
+    EXPECT_EQ(Differences, 0);
+    EXPECT_EQ(Copy->Level(), TComputerLevel::Hard);
+}
+
+TEST(ComputerPlayer, TheStoredLevelReadsAsNormalUnlessItIsOneOfTheThree)
+{
+    const std::pair<std::int64_t, TComputerLevel> Cases[] = {
+        {0, TComputerLevel::Easy},    {1, TComputerLevel::Normal},  {2, TComputerLevel::Hard},
+        {3, TComputerLevel::Normal},  {-1, TComputerLevel::Normal}, {256, TComputerLevel::Normal},
+        {INT64_MIN, TComputerLevel::Normal},
+    };
+    for (const auto& [Value, Level] : Cases) {
+        EXPECT_EQ(ComputerLevelFromValue(Value), Level) << Value;
+        if (Value >= 0 && Value <= 2) {
+            EXPECT_EQ(ComputerLevelValue(Level), Value);
+        }
+    }
+}
+
+TEST(ComputerPlayer, EasyStaysOnItsOwnSide)
+{
+    TRecordingRandom Source(3);
+    TRandomGuard Guard(Source);
+    TComputerMatch Match;
+    Match.ComputerSeed = 3;
+    Match.Computers.SetLevel(TComputerLevel::Easy);
+    Match.SetComputerPlayer(2, true);
+    Match.NewGame();
+    const TRun Run = RunChecked(Match, 3000);
+    EXPECT_EQ(Run.OpponentDrawn, 0);
+    for (const TCursor& Cursor : Run.Cursor)
+        ASSERT_GE(Cursor.X, Match.Screens[2]->XOffset);
+}
+
+TEST(ComputerPlayer, HardClearsALidOnItsFunnelAtOnce)
+{
+    // The opponent's cursor comes over the funnel, and a lid of four cells appears there: Hard,
+    // which has come home to guard its funnel, has it off within a few ticks, Normal takes longer.
+    std::array<int, 3> Ticks{};
+    for (const TComputerLevel Level : {TComputerLevel::Normal, TComputerLevel::Hard}) {
+        TGuidedMatch Game(Level);
+        const int Row = TMatch::LedgeRow(Game.Own()) - 1;
+        TSnowScreen& Opponent = *Game.Match.Screens[1];
+        Opponent.CursorX = Game.Own().XOffset + Game.Own().ScreenWidth / 2;
+        Opponent.CursorY = Row - 6;
+        Game.Run(100);
+        for (int X = TMatch::FunnelFirst(Game.Own()); X <= TMatch::FunnelLast(Game.Own()); ++X)
+            Game.Set(X, Row, TPixelType::surface);
+        int& Took = Ticks[static_cast<std::size_t>(Level)];
+        const auto Covered = [&] {
+            for (int X = TMatch::FunnelFirst(Game.Own()); X <= TMatch::FunnelLast(Game.Own()); ++X)
+                if (Game.Own().Pixels[X][Row] == TPixelType::surface)
+                    return true;
+            return false;
+        };
+        while (Covered() && Took < 1000) {
+            Game.Run(1);
+            ++Took;
+        }
+    }
+    EXPECT_LE(Ticks[2], 20);
+    EXPECT_LT(Ticks[2], Ticks[1]);
+}
+
+TEST(ComputerPlayer, HardFreesItsGuideOfSnowJammedNearTheTop)
+{
+    // Snow lying on the left guide near the top of the view: Hard erases the guide's cell under
+    // it, which sets the snow falling, and draws the cell again; Normal leaves it lying.
+    for (const TComputerLevel Level : {TComputerLevel::Normal, TComputerLevel::Hard}) {
+        SCOPED_TRACE(ComputerLevelValue(Level));
+        TGuidedMatch Game(Level);
+        TSnowScreen& Own = Game.Own();
+        constexpr int X = 12;
+        const int Guide = TMatch::LedgeRow(Own) - 1 - (TMatch::FunnelFirst(Own) - 1 - X);
+        ASSERT_EQ(Own.Pixels[X][Guide], TPixelType::surface);
+        // Jammed: held by snow lying in the next column down the guide, which sits on ground.
+        Game.Set(X + 1, Guide, TPixelType::ground);
+        Game.Set(X, Guide - 1, TPixelType::snow);
+        Own.SettledColor[X][Guide - 1] = 255;
+        Own.Elevation = static_cast<std::uint8_t>(Guide - 15);
+        Game.Run(200);
+        if (Level == TComputerLevel::Hard) {
+            EXPECT_EQ(Own.SettledColor[X][Guide - 1], 0) << "the snow was set free";
+            EXPECT_EQ(Own.Pixels[X][Guide], TPixelType::surface) << "and the guide drawn again";
+        } else {
+            EXPECT_EQ(Own.SettledColor[X][Guide - 1], 255);
+        }
+    }
 }

@@ -66,6 +66,7 @@ TEST(Settings, SaveWritesEveryKeyInOrderAsItStands)
     Settings.Sabotage = false;
     Settings.MultiColor = true;
     Settings.ComputerPlayer = 2;
+    Settings.ComputerLevel = 0;
     Settings.ShowScore = false;
     Settings.WindowGeometry = "01d9";   // no screen's name: no line
     TIniFile Ini("/nowhere/Frostvel.INI", "");
@@ -73,7 +74,7 @@ TEST(Settings, SaveWritesEveryKeyInOrderAsItStands)
     EXPECT_EQ(Ini.Contents(), "[Frostvel.Settings]\nGameSpeed=7\nElevationRate=0\nNumSurfaces=200\nSabotage=0\n"
                               "MultiColor=1\nP1_UP=101\nP1_DOWN=102\nP1_LEFT=103\nP1_RIGHT=104\nP1_DRAW=105\n"
                               "P1_ERASE=106\nP2_UP=201\nP2_DOWN=202\nP2_LEFT=203\nP2_RIGHT=204\nP2_DRAW=205\n"
-                              "P2_ERASE=206\nComputerPlayer=2\nShowScore=0\nWindowGeometry=01d9\n");
+                              "P2_ERASE=206\nComputerPlayer=2\nComputerLevel=0\nShowScore=0\nWindowGeometry=01d9\n");
     TSettings Read = Loaded(Ini.Contents());
     EXPECT_EQ(Read.ElevationRate, 1);
     Read.ElevationRate = 0;
