@@ -18,21 +18,7 @@ struct TGoal {
     bool Valid() const { return X >= 0; }
 };
 
-int LastFreeRow(const TSnowScreen& S) { return TMatch::LedgeRow(S) - 1; }
-
 bool InView(const TSnowScreen& S, int Y) { return Y >= S.Elevation && Y < S.Elevation + S.ViewRows(); }
-
-// The guiding lines a player draws: from each wall down at 45 degrees to the funnel's edges.
-int GuideRow(const TSnowScreen& S, int X)
-{
-    const int LeftEnd = TMatch::FunnelFirst(S) - 1;
-    const int RightEnd = TMatch::FunnelLast(S) + 1;
-    if (X <= LeftEnd)
-        return LastFreeRow(S) - (LeftEnd - X);
-    if (X >= RightEnd)
-        return LastFreeRow(S) - (X - RightEnd);
-    return -1;
-}
 
 bool Drawable(const TSnowScreen& S, int X, int Y)
 {

@@ -35,6 +35,20 @@ enum TRank : std::uint8_t {
 };
 
 // The last row above the ledge, where the guiding lines end and a lid goes.
+
+bool InView(const TSnowScreen& S, int Y) { return Y >= S.Elevation && Y < S.Elevation + S.ViewRows(); }
+
+// The top of the snow standing in Column on row Y - 1.
+int SnowTop(const TSnowScreen& S, int Column, int Y)
+{
+    int Top = Y - 1;
+    while (InView(S, Top - 1) && S.Pixels[Column][Top - 1] == TPixelType::snow)
+        --Top;
+    return Top;
+}
+
+} // namespace
+
 int LastFreeRow(const TSnowScreen& S) { return TMatch::LedgeRow(S) - 1; }
 
 // The guiding line's row in column X: from each wall down at 45 degrees to the funnel's edge
@@ -49,19 +63,6 @@ int GuideRow(const TSnowScreen& S, int X)
         return LastFreeRow(S) - (X - RightEnd);
     return -1;
 }
-
-bool InView(const TSnowScreen& S, int Y) { return Y >= S.Elevation && Y < S.Elevation + S.ViewRows(); }
-
-// The top of the snow standing in Column on row Y - 1.
-int SnowTop(const TSnowScreen& S, int Column, int Y)
-{
-    int Top = Y - 1;
-    while (InView(S, Top - 1) && S.Pixels[Column][Top - 1] == TPixelType::snow)
-        --Top;
-    return Top;
-}
-
-} // namespace
 
 TComputerLevel ComputerLevelFromValue(std::int64_t Value)
 {

@@ -28,6 +28,13 @@ enum class TComputerLevel : std::uint8_t { Easy, Normal, Hard };
 TComputerLevel ComputerLevelFromValue(std::int64_t Value);
 constexpr std::int32_t ComputerLevelValue(TComputerLevel Level) { return static_cast<std::int32_t>(Level); }
 
+// The row above the ledge, the last one snow can lie in before it drops through the funnel.
+int LastFreeRow(const TSnowScreen& S);
+// The guiding line's row in column X: from each wall down at 45 degrees to the funnel's edge
+// on LastFreeRow; -1 in the funnel's columns. The scripted players of the strength table draw
+// the same guides.
+int GuideRow(const TSnowScreen& S, int X);
+
 class TComputerPlayer {
 public:
     // Plays Player (1 or 2) at Level; Seed starts the sequence of per-match seeds.
