@@ -68,8 +68,12 @@ std::unique_ptr<QApplication> OpenApplication(int& argc, char** argv)
     const QtMessageHandler Previous = qInstallMessageHandler([](QtMsgType Type, const QMessageLogContext& Context,
                                                                 const QString& Text) {
         if (Type == QtFatalMsg) {
-            std::fprintf(stderr, "frostvel: no display answers at %s; start it from a desktop session, or under "
-                                 "a virtual one: xvfb-run -a frostvel\n", Where.c_str());
+            // Qt's first word on it says why (no server, refused, no platform plugin), in brackets.
+            std::string Why;
+            if (!Held.empty())
+                Why = " (" + Held.front().Text.section(QLatin1Char('\n'), 0, 0).toStdString() + ")";
+            std::fprintf(stderr, "frostvel: no display answers at %s%s; start it from a desktop session, or under "
+                                 "a virtual one: xvfb-run -a frostvel\n", Where.c_str(), Why.c_str());
             ::_exit(1);
         }
         Held.push_back({Type, Context.category != nullptr ? Context.category : "", Text});
