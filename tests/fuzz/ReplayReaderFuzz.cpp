@@ -1,6 +1,8 @@
-// Any bytes as a replay file: the reader gives a replay or says why not, and a replay it gives
-// is whole: runs that add up to its ticks, changes and hashes in tick order within them. A short
-// one is played too, which must not step outside its runs.
+// Any bytes as a replay file, and the same bytes as the body inside a well-made file head (a
+// mutation of a whole file seldom gets through zlib, so the body's decoder would hardly be
+// reached): the reader gives a replay or says why not, and a replay it gives is whole: runs that
+// add up to its ticks, changes and hashes in tick order within them. A short one is played too,
+// which must not step outside its runs.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -10,13 +12,25 @@
 #include "core/Replay.h"
 #include "core/ReplayRun.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size)
+namespace {
+
+// A file with the head of this build and Body, compressed, after it.
+QByteArray FileAround(const QByteArray& Body)
 {
-    const QByteArray Bytes = QByteArray::fromRawData(reinterpret_cast<const char*>(Data), static_cast<qsizetype>(Size));
-    const TReplayReading Reading = DecodeReplay(Bytes);
+    static const QByteArray Head = EncodeReplay(TReplay{}).left(16);
+    const QByteArray Compressed = qCompress(Body, 1);
+    QByteArray File = Head;
+    for (int Byte = 0; Byte < 4; ++Byte)
+        File[12 + Byte] = static_cast<char>((static_cast<std::uint32_t>(Compressed.size()) >> (8 * Byte)) & 0xFF);
+    File.append(Compressed);
+    return File;
+}
+
+void Check(const TReplayReading& Reading)
+{
     Require((Reading.Error == TReplayError::None) == Reading.Message.empty(), "a message exactly for a refusal");
     if (Reading.Error != TReplayError::None)
-        return 0;
+        return;
     const TReplay& Replay = Reading.Replay;
     for (int I = 1; I <= 2; ++I) {
         std::uint64_t Total = 0;
@@ -44,5 +58,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
             Run.Step();
         Run.Seek(Replay.Ticks / 2);
     }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size)
+{
+    const QByteArray Bytes = QByteArray::fromRawData(reinterpret_cast<const char*>(Data), static_cast<qsizetype>(Size));
+    Check(DecodeReplay(Bytes));
+    Check(DecodeReplay(FileAround(Bytes)));
     return 0;
 }
