@@ -3,57 +3,14 @@
 #include <cstddef>
 #include <type_traits>
 
+#include "core/ByteFields.h"
+
 namespace Net {
 
 namespace {
 
-class TWriter {
-public:
-    void U8(std::uint8_t Value) { FBytes.push_back(Value); }
-    void U16(std::uint16_t Value) { Unsigned(Value, 2); }
-    void U32(std::uint32_t Value) { Unsigned(Value, 4); }
-    void U64(std::uint64_t Value) { Unsigned(Value, 8); }
-    std::vector<std::uint8_t> Take() { return std::move(FBytes); }
-
-private:
-    void Unsigned(std::uint64_t Value, int Bytes)
-    {
-        for (int I = 0; I < Bytes; ++I)
-            FBytes.push_back(static_cast<std::uint8_t>(Value >> (8 * I)));
-    }
-    std::vector<std::uint8_t> FBytes;
-};
-
-// Reads fields in order; any read past the end marks the whole datagram bad.
-class TReader {
-public:
-    explicit TReader(std::span<const std::uint8_t> Bytes) : FBytes(Bytes) {}
-    std::uint8_t U8() { return static_cast<std::uint8_t>(Unsigned(1)); }
-    std::uint16_t U16() { return static_cast<std::uint16_t>(Unsigned(2)); }
-    std::uint32_t U32() { return static_cast<std::uint32_t>(Unsigned(4)); }
-    std::uint64_t U64() { return Unsigned(8); }
-    std::size_t Left() const { return FBad ? 0 : FBytes.size() - FAt; }
-    // Every field was there and nothing is left over.
-    bool Whole() const { return !FBad && FAt == FBytes.size(); }
-    void Fail() { FBad = true; }
-
-private:
-    std::uint64_t Unsigned(int Bytes)
-    {
-        if (FBad || FBytes.size() - FAt < static_cast<std::size_t>(Bytes)) {
-            FBad = true;
-            return 0;
-        }
-        std::uint64_t Value = 0;
-        for (int I = 0; I < Bytes; ++I)
-            Value |= static_cast<std::uint64_t>(FBytes[FAt + I]) << (8 * I);
-        FAt += static_cast<std::size_t>(Bytes);
-        return Value;
-    }
-    std::span<const std::uint8_t> FBytes;
-    std::size_t FAt = 0;
-    bool FBad = false;
-};
+using TWriter = TByteWriter;
+using TReader = TByteReader;
 
 void Put(TWriter& W, const TMatchSettings& S)
 {

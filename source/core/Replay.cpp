@@ -6,6 +6,8 @@
 #include <cstring>
 #include <zlib.h>
 
+#include "core/ByteFields.h"
+
 namespace {
 
 constexpr char Magic[8] = {'F', 'V', 'R', 'E', 'P', 'L', 'A', 'Y'};
@@ -13,92 +15,8 @@ constexpr std::size_t HeadSize = 16;
 // A body larger than this is not one the game wrote (a day-long match is a few megabytes).
 constexpr std::size_t MaxBodySize = 64u << 20;
 
-class TWriter {
-public:
-    void Byte(std::uint8_t Value) { Bytes.push_back(static_cast<char>(Value)); }
-    template <typename T>
-    void Fixed(T Value)
-    {
-        auto Bits = static_cast<std::make_unsigned_t<T>>(Value);
-        for (std::size_t I = 0; I < sizeof(T); ++I) {
-            Byte(static_cast<std::uint8_t>(Bits & 0xFFu));
-            Bits = static_cast<std::make_unsigned_t<T>>(Bits >> 8);
-        }
-    }
-    void Varint(std::uint32_t Value)
-    {
-        while (Value >= 0x80) {
-            Byte(static_cast<std::uint8_t>(Value | 0x80));
-            Value >>= 7;
-        }
-        Byte(static_cast<std::uint8_t>(Value));
-    }
-    std::string Bytes;
-};
-
-// Reads what the writer wrote; any read past the end or any value out of place marks the
-// whole reading bad, and every later read gives 0.
-class TReader {
-public:
-    TReader(const char* Data, std::size_t Size) : FData(Data), FSize(Size) {}
-    std::uint8_t Byte()
-    {
-        if (FAt >= FSize) {
-            Fail();
-            return 0;
-        }
-        return static_cast<std::uint8_t>(FData[FAt++]);
-    }
-    template <typename T>
-    T Fixed()
-    {
-        std::make_unsigned_t<T> Bits = 0;
-        for (std::size_t I = 0; I < sizeof(T); ++I)
-            Bits = static_cast<std::make_unsigned_t<T>>(Bits | static_cast<std::make_unsigned_t<T>>(Byte()) << (8 * I));
-        return static_cast<T>(Bits);
-    }
-    std::uint32_t Varint()
-    {
-        std::uint32_t Value = 0;
-        for (int Shift = 0; Shift < 35; Shift += 7) {
-            const std::uint8_t Part = Byte();
-            // The fifth byte holds the top four bits only.
-            if (Shift == 28 && Part > 0x0F)
-                Fail();
-            Value |= static_cast<std::uint32_t>(Part & 0x7F) << Shift;
-            if ((Part & 0x80) == 0)
-                return Value;
-        }
-        Fail();
-        return 0;
-    }
-    // A count of items of at least MinBytes each: never more than the bytes left could hold.
-    std::uint32_t Count(std::size_t MinBytes)
-    {
-        const std::uint32_t N = Varint();
-        if (N > (FSize - FAt) / MinBytes)
-            Fail();
-        return Good() ? N : 0;
-    }
-    void Require(bool Holds)
-    {
-        if (!Holds)
-            Fail();
-    }
-    bool Good() const { return !FFailed; }
-    bool AtEnd() const { return FAt == FSize; }
-
-private:
-    void Fail()
-    {
-        FFailed = true;
-        FAt = FSize;
-    }
-    const char* FData;
-    std::size_t FSize;
-    std::size_t FAt = 0;
-    bool FFailed = false;
-};
+using TWriter = TByteWriter;
+using TReader = TByteReader;
 
 std::string EncodeBody(const TReplay& Replay)
 {
