@@ -63,8 +63,8 @@ TNetDialog::TNetDialog(QWidget* Parent) : QDialog(Parent)
     connect(Cancel, &QPushButton::clicked, this, &QDialog::reject);
 
     FSearch = new TLanSearch(this);
-    connect(FSearch, &TLanSearch::Found, this, [this](const QHostAddress& Address, const Lan::TAnswer& Answer) {
-        const QString Where = QStringLiteral("%1:%2").arg(Address.toString()).arg(Answer.GamePort);
+    connect(FSearch, &TLanSearch::Found, this, [this](const QString& Address, const Lan::TAnswer& Answer) {
+        const QString Where = QStringLiteral("%1:%2").arg(Address).arg(Answer.GamePort);
         for (int I = 0; I < GameList->count(); ++I)
             if (GameList->item(I)->data(Qt::UserRole).toString() == Where)
                 return;
