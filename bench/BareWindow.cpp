@@ -1,10 +1,11 @@
-// The yardstick for the tick-rate probe: a bare QMainWindow with the game's menu that shows a
+// The yardstick for the tick-rate probe: a bare QMainWindow with the game's menu bar that shows a
 // picture of the game's size, centred, as the game would at the window's size, on a
 // Qt::PreciseTimer.
 //   bare_window startup        shows a 640 x 436 picture once (start-up to the first frame)
 //   bare_window tick INTERVAL  on every timeout counts a tick and repaints the picture
 // It reports through the probe's counters (Probe.h).
 #include <QApplication>
+#include <QLabel>
 #include <QMainWindow>
 #include <QMenuBar>
 #include <QPaintEvent>
@@ -72,12 +73,31 @@ int main(int argc, char** argv)
     Window.setWindowTitle(QStringLiteral("Bare"));
     auto* View = new TBareView;
     Window.setCentralWidget(View);
-    QMenu* File = Window.menuBar()->addMenu(QStringLiteral("File"));
-    for (const char* Item : {"New Game", "Options", "Computer Plays Player 1", "Computer Plays Player 2"})
-        File->addAction(QString::fromLatin1(Item))->setCheckable(Item[0] == 'C');
+    // The game's menu bar: its menus, items, keys and the score in the corner.
+    QMenuBar* Bar = Window.menuBar();
+    QMenu* File = Bar->addMenu(QStringLiteral("&File"));
+    File->addAction(QStringLiteral("New Game"))->setShortcuts({QKeySequence(Qt::Key_F2), QKeySequence(Qt::CTRL | Qt::Key_N)});
+    File->addAction(QStringLiteral("Options"));
+    File->addAction(QStringLiteral("Pause"))->setShortcuts({QKeySequence(Qt::Key_Pause), QKeySequence(Qt::Key_Escape)});
+    for (const char* Item : {"Computer Plays Player 1", "Computer Plays Player 2"})
+        File->addAction(QString::fromLatin1(Item))->setCheckable(true);
+    QMenu* Level = File->addMenu(QStringLiteral("Computer Level"));
+    for (const char* Item : {"Easy", "Normal", "Hard"})
+        Level->addAction(QString::fromLatin1(Item))->setCheckable(true);
     File->addSeparator();
-    File->addAction(QStringLiteral("Exit"));
-    Window.menuBar()->addMenu(QStringLiteral("Help"))->addAction(QStringLiteral("About"));
+    for (const char* Item : {"Watch Last Match", "Watch Replay...", "Save Replay As..."})
+        File->addAction(QString::fromLatin1(Item));
+    File->addSeparator();
+    File->addAction(QStringLiteral("Play Over Network..."));
+    File->addSeparator();
+    File->addAction(QStringLiteral("Exit"))->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+    QMenu* ViewMenu = Bar->addMenu(QStringLiteral("&View"));
+    ViewMenu->addAction(QStringLiteral("Show Score"))->setCheckable(true);
+    QAction* FullScreen = ViewMenu->addAction(QStringLiteral("Full Screen"));
+    FullScreen->setCheckable(true);
+    FullScreen->setShortcut(QKeySequence(Qt::Key_F11));
+    Bar->addMenu(QStringLiteral("&Help"))->addAction(QStringLiteral("About"));
+    Bar->setCornerWidget(new QLabel(QStringLiteral("0/80     0 : 0     0/80")), Qt::TopRightCorner);
     Window.resize(640, 436);
     QTimer Timer;
     if (argc >= 3 && QString::fromLatin1(argv[1]) == QStringLiteral("tick")) {

@@ -1,20 +1,20 @@
 #include "desktop/LanDiscovery.h"
 
-#include <QDateTime>
-#include <QNetworkDatagram>
-#include <QNetworkInterface>
-#include <span>
-
 namespace {
 
 // A host answers at most this many questions a second: the answer is bigger than the
 // question, so it must not become a way to flood someone else with answers.
 constexpr int AnswersPerSecond = 20;
-constexpr qint64 MaxDatagram = 512;
+constexpr std::size_t MaxDatagram = 512;
+// Datagrams read per wake; more waiting keep the socket readable, so the event loop comes
+// back for them after it has done its other work.
+constexpr int DatagramsPerWake = 64;
 
-std::span<const std::uint8_t> Bytes(const QByteArray& Data)
+std::unique_ptr<QSocketNotifier> WatchReadable(const TUdpSocket& Socket)
 {
-    return {reinterpret_cast<const std::uint8_t*>(Data.constData()), static_cast<std::size_t>(Data.size())};
+    if (!Socket.IsOpen())
+        return nullptr;
+    return std::make_unique<QSocketNotifier>(Socket.Handle(), QSocketNotifier::Read);
 }
 
 } // namespace
@@ -23,55 +23,58 @@ TLanAnnouncer::TLanAnnouncer(const Lan::TAnswer& Answer, std::uint16_t Port, QOb
     : QObject(Parent), FAnswer(Lan::EncodeAnswer(Answer))
 {
     // Several games on one machine may each host: they share the question's port.
-    FSocket.bind(QHostAddress::AnyIPv4, Port, QUdpSocket::ShareAddress | QUdpSocket::ReuseAddressHint);
-    connect(&FSocket, &QUdpSocket::readyRead, this, [this] { this->Answer(); });
+    FSocket.Bind(Ipv4Any, Port, true);
+    if ((FNotifier = WatchReadable(FSocket)))
+        connect(FNotifier.get(), &QSocketNotifier::activated, this, [this] { this->Answer(); });
 }
 
 void TLanAnnouncer::Answer()
 {
-    while (FSocket.hasPendingDatagrams()) {
-        const QNetworkDatagram Datagram = FSocket.receiveDatagram(MaxDatagram);
-        if (!Lan::IsQuestion(Bytes(Datagram.data())))
+    for (int I = 0; I < DatagramsPerWake; ++I) {
+        const auto Datagram = FSocket.Receive(MaxDatagram);
+        if (!Datagram)
+            return;
+        if (!Lan::IsQuestion(Datagram->Bytes))
             continue;
-        const qint64 Now = QDateTime::currentMSecsSinceEpoch();
-        if (Now - FWindowStart >= 1000) {
+        const auto Now = std::chrono::steady_clock::now();
+        if (Now - FWindowStart >= std::chrono::seconds(1)) {
             FWindowStart = Now;
             FAnsweredInWindow = 0;
         }
         if (FAnsweredInWindow++ >= AnswersPerSecond)
             continue;
-        FSocket.writeDatagram(reinterpret_cast<const char*>(FAnswer.data()), static_cast<qint64>(FAnswer.size()),
-                              Datagram.senderAddress(), static_cast<quint16>(Datagram.senderPort()));
+        FSocket.Send(FAnswer, Datagram->Address, Datagram->Port);
     }
 }
 
 TLanSearch::TLanSearch(QObject* Parent) : QObject(Parent)
 {
-    FSocket.bind(QHostAddress::AnyIPv4, 0);
-    connect(&FSocket, &QUdpSocket::readyRead, this, [this] { Read(); });
+    FSocket.Bind(Ipv4Any, 0);
+    if ((FNotifier = WatchReadable(FSocket)))
+        connect(FNotifier.get(), &QSocketNotifier::activated, this, [this] { Read(); });
 }
 
-void TLanSearch::Ask(std::uint16_t Port, const QList<QHostAddress>& Targets)
+void TLanSearch::Ask(std::uint16_t Port, const std::vector<TIpv4>& Targets)
 {
-    QList<QHostAddress> To = Targets;
-    if (To.isEmpty()) {
-        To << QHostAddress(QHostAddress::LocalHost) << QHostAddress(QHostAddress::Broadcast);
-        for (const QNetworkInterface& Interface : QNetworkInterface::allInterfaces())
-            for (const QNetworkAddressEntry& Entry : Interface.addressEntries())
-                if (!Entry.broadcast().isNull())
-                    To << Entry.broadcast();
+    std::vector<TIpv4> To = Targets;
+    if (To.empty()) {
+        To = {Ipv4Loopback, Ipv4Broadcast};
+        for (const TIpv4 Address : InterfaceBroadcasts())
+            if (Address != Ipv4Broadcast)
+                To.push_back(Address);
     }
     const std::vector<std::uint8_t> Question = Lan::Question();
-    for (const QHostAddress& Address : To)
-        FSocket.writeDatagram(reinterpret_cast<const char*>(Question.data()), static_cast<qint64>(Question.size()),
-                              Address, Port);
+    for (const TIpv4 Address : To)
+        FSocket.Send(Question, Address, Port);
 }
 
 void TLanSearch::Read()
 {
-    while (FSocket.hasPendingDatagrams()) {
-        const QNetworkDatagram Datagram = FSocket.receiveDatagram(MaxDatagram);
-        if (const auto Answer = Lan::DecodeAnswer(Bytes(Datagram.data())))
-            emit Found(Datagram.senderAddress(), *Answer);
+    for (int I = 0; I < DatagramsPerWake; ++I) {
+        const auto Datagram = FSocket.Receive(MaxDatagram);
+        if (!Datagram)
+            return;
+        if (const auto Answer = Lan::DecodeAnswer(Datagram->Bytes))
+            emit Found(QString::fromStdString(Ipv4Text(Datagram->Address)), *Answer);
     }
 }

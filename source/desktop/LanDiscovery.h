@@ -2,27 +2,31 @@
 // Games on the local network: a host answers the joiners' broadcast question while it hosts,
 // and the Play Over Network dialog lists the answers it gets.
 
-#include <QHostAddress>
 #include <QObject>
-#include <QUdpSocket>
+#include <QSocketNotifier>
+#include <QString>
+#include <chrono>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "core/LanDiscovery.h"
+#include "desktop/UdpSocket.h"
 
 // Answers questions on Port (the discovery port; 0 picks any, for tests) while it lives.
 class TLanAnnouncer : public QObject {
     Q_OBJECT
 public:
     TLanAnnouncer(const Lan::TAnswer& Answer, std::uint16_t Port = Lan::DiscoveryPort, QObject* Parent = nullptr);
-    bool Listening() const { return FSocket.state() == QAbstractSocket::BoundState; }
-    std::uint16_t Port() const { return FSocket.localPort(); }
+    bool Listening() const { return FSocket.IsOpen(); }
+    std::uint16_t Port() const { return FSocket.LocalPort(); }
 
 private:
     void Answer();
-    QUdpSocket FSocket;
+    TUdpSocket FSocket;
+    std::unique_ptr<QSocketNotifier> FNotifier;   // after the socket: goes before it closes
     std::vector<std::uint8_t> FAnswer;
-    qint64 FWindowStart = 0;
+    std::chrono::steady_clock::time_point FWindowStart;
     int FAnsweredInWindow = 0;
 };
 
@@ -33,12 +37,14 @@ class TLanSearch : public QObject {
 public:
     explicit TLanSearch(QObject* Parent = nullptr);
     // Asks at Port of every target; without targets the broadcast addresses and 127.0.0.1.
-    void Ask(std::uint16_t Port = Lan::DiscoveryPort, const QList<QHostAddress>& Targets = {});
+    void Ask(std::uint16_t Port = Lan::DiscoveryPort, const std::vector<TIpv4>& Targets = {});
 
 signals:
-    void Found(const QHostAddress& Address, const Lan::TAnswer& Answer);
+    // Address is the answering host's, as dotted text.
+    void Found(const QString& Address, const Lan::TAnswer& Answer);
 
 private:
     void Read();
-    QUdpSocket FSocket;
+    TUdpSocket FSocket;
+    std::unique_ptr<QSocketNotifier> FNotifier;   // after the socket: goes before it closes
 };

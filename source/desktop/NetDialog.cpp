@@ -63,22 +63,7 @@ TNetDialog::TNetDialog(QWidget* Parent) : QDialog(Parent)
     connect(Cancel, &QPushButton::clicked, this, &QDialog::reject);
 
     FSearch = new TLanSearch(this);
-    connect(FSearch, &TLanSearch::Found, this, [this](const QHostAddress& Address, const Lan::TAnswer& Answer) {
-        const QString Where = QStringLiteral("%1:%2").arg(Address.toString()).arg(Answer.GamePort);
-        for (int I = 0; I < GameList->count(); ++I)
-            if (GameList->item(I)->data(Qt::UserRole).toString() == Where)
-                return;
-        const bool Fits = Answer.GameVersion == ThisGameVersion().Game && Answer.RulesVersion == ThisGameVersion().Rules;
-        auto* Item = new QListWidgetItem(QStringLiteral("%1 (%2)%3")
-                                             .arg(QString::fromStdString(Answer.Name), Where,
-                                                  Fits ? QString()
-                                                       : QStringLiteral(", version %1: cannot join")
-                                                             .arg(QString::fromStdString(
-                                                                 Net::VersionText(Answer.GameVersion)))),
-                                         GameList);
-        Item->setData(Qt::UserRole, Where);
-        Item->setFlags(Fits ? Item->flags() : Item->flags() & ~Qt::ItemIsEnabled);
-    });
+    connect(FSearch, &TLanSearch::Found, this, &TNetDialog::ListGame);
     connect(GameList, &QListWidget::itemClicked, this,
             [this](QListWidgetItem* Item) { AddressEdit->setText(Item->data(Qt::UserRole).toString()); });
     connect(GameList, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem* Item) {
@@ -87,6 +72,27 @@ TNetDialog::TNetDialog(QWidget* Parent) : QDialog(Parent)
     });
     connect(SearchButton, &QPushButton::clicked, this, [this] { Search(); });
     QTimer::singleShot(0, this, [this] { Search(); });
+}
+
+void TNetDialog::ListGame(const QString& Address, const Lan::TAnswer& Answer)
+{
+    // Every answer names a port of its own choosing: the list must not grow with what a peer sends.
+    if (GameList->count() >= MaxListedGames)
+        return;
+    const QString Where = QStringLiteral("%1:%2").arg(Address).arg(Answer.GamePort);
+    for (int I = 0; I < GameList->count(); ++I)
+        if (GameList->item(I)->data(Qt::UserRole).toString() == Where)
+            return;
+    const bool Fits = Answer.GameVersion == ThisGameVersion().Game && Answer.RulesVersion == ThisGameVersion().Rules;
+    auto* Item = new QListWidgetItem(QStringLiteral("%1 (%2)%3")
+                                         .arg(QString::fromStdString(Answer.Name), Where,
+                                              Fits ? QString()
+                                                   : QStringLiteral(", version %1: cannot join")
+                                                         .arg(QString::fromStdString(
+                                                             Net::VersionText(Answer.GameVersion)))),
+                                     GameList);
+    Item->setData(Qt::UserRole, Where);
+    Item->setFlags(Fits ? Item->flags() : Item->flags() & ~Qt::ItemIsEnabled);
 }
 
 void TNetDialog::Search()

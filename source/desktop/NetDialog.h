@@ -5,6 +5,8 @@
 #include <QString>
 #include <cstdint>
 
+#include "core/LanDiscovery.h"
+
 class QLabel;
 class QListWidget;
 class TLanSearch;
@@ -31,6 +33,10 @@ public:
     QLabel* ErrorLabel;
     QListWidget* GameList;            // games hosted on the local network
     QPushButton* SearchButton;
+
+    // Lists a game the search found (once per address and port, at most MaxListedGames).
+    void ListGame(const QString& Address, const Lan::TAnswer& Answer);
+    static constexpr int MaxListedGames = 64;
 
 private:
     void HostClick();

@@ -51,8 +51,14 @@ TReplayViewer::TReplayViewer(TForm1& Form) : QObject(&Form), FForm(Form)
         WatchLastMatch1->setEnabled(!NetMatchOn());
         WatchReplay1->setEnabled(!NetMatchOn());
     });
+}
 
-    Bar = new QToolBar(QStringLiteral("Replay"), &Form);
+// Built when a replay is first watched: a start shows the window without it.
+void TReplayViewer::BuildBar()
+{
+    if (Bar)
+        return;
+    Bar = new QToolBar(QStringLiteral("Replay"), &FForm);
     Bar->setObjectName(QStringLiteral("ReplayBar"));
     Bar->setMovable(false);
     Bar->setFloatable(false);
@@ -66,7 +72,7 @@ TReplayViewer::TReplayViewer(TForm1& Form) : QObject(&Form), FForm(Form)
     for (const int Speed : {1, 2, 4, 8}) {
         QAction* Item = Bar->addAction(QStringLiteral("%1x").arg(Speed), this, [this, Speed] { SetSpeed(Speed); });
         Item->setCheckable(true);
-        Item->setChecked(Speed == 1);
+        Item->setChecked(Speed == FSpeed);
         Item->setData(Speed);
         FSpeeds->addAction(Item);
     }
@@ -83,7 +89,7 @@ TReplayViewer::TReplayViewer(TForm1& Form) : QObject(&Form), FForm(Form)
     Bar->addWidget(TimeLabel);
     for (QWidget* Button : Bar->findChildren<QWidget*>())
         Button->setFocusPolicy(Qt::NoFocus);
-    Form.addToolBar(Qt::BottomToolBarArea, Bar);
+    FForm.addToolBar(Qt::BottomToolBarArea, Bar);
     Bar->hide();
 }
 
@@ -103,6 +109,7 @@ void TReplayViewer::Watch(const TReplay& Replay)
         FForm.Recorder->Leave(FForm.Match);
         FOwnRandom = GetRandomState();
     }
+    BuildBar();
     FForm.Timer1->SetEnabled(false);
     FRun.reset();
     FReplay = Replay;
@@ -178,8 +185,9 @@ void TReplayViewer::Step()
 void TReplayViewer::SetSpeed(int TicksPerTick)
 {
     FSpeed = std::clamp(TicksPerTick, 1, 8);
-    for (QAction* Item : FSpeeds->actions())
-        Item->setChecked(Item->data().toInt() == FSpeed);
+    if (FSpeeds)
+        for (QAction* Item : FSpeeds->actions())
+            Item->setChecked(Item->data().toInt() == FSpeed);
 }
 
 void TReplayViewer::Seek(std::uint32_t Tick)
@@ -231,7 +239,7 @@ QString TReplayViewer::TimeText(std::uint32_t Ticks) const
 
 void TReplayViewer::ShowBar(bool Shown)
 {
-    if (Bar->isVisible() == Shown)
+    if (!Bar || Bar->isVisible() == Shown)
         return;
     // A window of its own size grows by the bar, so the picture keeps its scale.
     const bool Sized = !(FForm.windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen));

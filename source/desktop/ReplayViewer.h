@@ -48,7 +48,7 @@ public:
     void Seek(std::uint32_t Tick);
     const TReplayRun* Run() const { return FRun.get(); }
 
-    // The menu items and the bar, for the window and its tests.
+    // The menu items and the bar (made when a replay is first watched), for the window and its tests.
     QAction* WatchLastMatch1 = nullptr;
     QAction* WatchReplay1 = nullptr;
     QAction* SaveReplayAs1 = nullptr;
@@ -62,6 +62,7 @@ private:
     void WatchLastMatchClick();
     void WatchReplayClick();
     void SaveReplayAsClick();
+    void BuildBar();
     void ShowBar(bool Shown);
     void Played();
     void UpdateBar();

@@ -1,5 +1,5 @@
-// The start shows the main window first: the dialogs are built when they are first opened, and
-// building one in the middle of a match changes nothing of the match.
+// The start shows the main window first: the dialogs (and the replay bar) are built when they are
+// first opened, and building one in the middle of a match changes nothing of the match.
 #include <QCheckBox>
 #include <QScrollBar>
 #include <gtest/gtest.h>
@@ -8,6 +8,7 @@
 #include "desktop/AboutUnit.h"
 #include "desktop/ControlsUnit.h"
 #include "desktop/OptionsUnit.h"
+#include "desktop/ReplayViewer.h"
 #include "desktop/Timer.h"
 
 namespace {
@@ -22,6 +23,7 @@ TEST_F(Startup, NoDialogIsBuiltBeforeItIsOpened)
     EXPECT_EQ(Form2.IfMade(), nullptr);
     EXPECT_EQ(OptionsForm.IfMade(), nullptr);
     EXPECT_EQ(ControlsForm.IfMade(), nullptr);
+    EXPECT_EQ(Form1->Viewer->Bar, nullptr) << "the replay bar is made when a replay is first watched";
     // In range all the same.
     EXPECT_EQ(Form1->Timer1->Interval(), 1u);
     EXPECT_EQ(Form1->Settings().ElevationRate, 1);
