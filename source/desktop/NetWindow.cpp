@@ -24,6 +24,17 @@ TNetWindow::TNetWindow(TForm1& Form, QObject* Parent)
     FWaiting->setPalette(Form.Label1->palette());
     FWaiting->setAttribute(Qt::WA_TransparentForMouseEvents);
     FWaiting->hide();
+    // The address is for typing or pasting elsewhere: it can be selected and copied, and it is
+    // shown as the router sent it, as plain text.
+    FReach = new QLabel(Form.View);
+    FReach->setFont(Form.Label1->font());
+    FReach->setPalette(Form.Label1->palette());
+    FReach->setTextFormat(Qt::PlainText);
+    FReach->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    FReach->setWordWrap(true);
+    FReach->setAlignment(Qt::AlignHCenter);
+    FReach->setObjectName(QStringLiteral("PortMapping"));
+    FReach->hide();
 
     // Either key set and any pad play this machine's side.
     FNet.LocalKeys = [this] {
@@ -36,7 +47,9 @@ TNetWindow::TNetWindow(TForm1& Form, QObject* Parent)
     FNet.RequestedSpeed = [this] {
         return static_cast<std::uint8_t>(std::clamp<std::uint32_t>(FForm.Settings().GameSpeed, 1, 60));
     };
+    connect(&FNet, &TNetMatch::PortMappingChanged, this, [this] { ShowPortMapping(); });
     connect(&FNet, &TNetMatch::Started, this, [this] {
+        FReach->hide();
         FForm.Label1->hide();
         FForm.View->RequestFrame();
     });
@@ -57,6 +70,7 @@ TNetWindow::~TNetWindow()
     LockOptions(false);
     RestoreOwnSettings();
     delete FWaiting;
+    delete FReach;
 }
 
 bool TNetWindow::Start(const THeadlessNetOptions& Options, QString& Error)
@@ -94,6 +108,20 @@ void TNetWindow::Show(const QString& Text, QLabel* Label)
                 Label == FWaiting ? FForm.ClientHeight() / 3 : FForm.ClientHeight() / 2);
     Label->show();
     Label->raise();
+}
+
+void TNetWindow::ShowPortMapping()
+{
+    const Net::TNetSession* S = FNet.Session();
+    if (S == nullptr || S->Started() || FNet.Over() || FNet.PortMappingText().isEmpty())
+        return;
+    FReach->setText(FNet.PortMappingText());
+    const int Width = std::max(1, FForm.ClientWidth() - 16);
+    FReach->setFixedWidth(Width);
+    FReach->adjustSize();
+    FReach->move((FForm.ClientWidth() - Width) / 2, FForm.Label1->geometry().bottom() + 8);
+    FReach->show();
+    FReach->raise();
 }
 
 void TNetWindow::ShowOptions(const Net::TMatchSettings& Settings)
@@ -143,6 +171,7 @@ void TNetWindow::RestoreOwnSettings()
 void TNetWindow::MatchFinished()
 {
     FWaiting->hide();
+    FReach->hide();
     const Net::TNetSession& S = *FNet.Session();
     FForm.View->RequestFrame();
     LockOptions(false);

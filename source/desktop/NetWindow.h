@@ -31,10 +31,12 @@ private:
     void LockOptions(bool Locked);
     void MatchFinished();
     void RestoreOwnSettings();
+    void ShowPortMapping();
 
     TForm1& FForm;
     TNetMatch FNet;
     QLabel* FWaiting;
+    QLabel* FReach;                   // host: where a friend outside joins, until one has joined
     bool FJoiner = false;
     bool FRestored = true;
     TSettings FOwn;                   // the joiner's own settings, for after the match
