@@ -96,7 +96,8 @@ void TPortMapping::Open(std::uint16_t Port, const QString& ListenAddress)
         PortMap::TPortMapper* Winner = nullptr;
         const PortMap::TResult Result = PortMap::OpenWithFirst(Mappers, Port, LeaseSeconds, Shared->Stop, &Winner);
         std::unique_lock Held(Shared->Lock);
-        if (Shared->Owner != nullptr)
+        // An answer after hosting has ended is of no use to the player.
+        if (Shared->Owner != nullptr && !Shared->CloseAsked)
             QMetaObject::invokeMethod(
                 Shared->Owner, [Owner = Shared->Owner, Result] { Owner->Show(&Result); }, Qt::QueuedConnection);
         while (Winner != nullptr && !Shared->CloseAsked) {
