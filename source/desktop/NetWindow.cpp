@@ -1,7 +1,9 @@
 #include "desktop/NetWindow.h"
 
 #include <QCheckBox>
+#include <QEvent>
 #include <QFile>
+#include <QFontInfo>
 #include <QLabel>
 #include <QScrollBar>
 #include <QSignalBlocker>
@@ -27,7 +29,6 @@ TNetWindow::TNetWindow(TForm1& Form, QObject* Parent)
     // The address is for typing or pasting elsewhere: it can be selected and copied, and it is
     // shown as the router sent it, as plain text.
     FReach = new QLabel(Form.View);
-    FReach->setFont(Form.Label1->font());
     FReach->setPalette(Form.Label1->palette());
     FReach->setTextFormat(Qt::PlainText);
     FReach->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -35,6 +36,7 @@ TNetWindow::TNetWindow(TForm1& Form, QObject* Parent)
     FReach->setAlignment(Qt::AlignHCenter);
     FReach->setObjectName(QStringLiteral("PortMapping"));
     FReach->hide();
+    Form.View->installEventFilter(this);
 
     // Either key set and any pad play this machine's side.
     FNet.LocalKeys = [this] {
@@ -110,6 +112,14 @@ void TNetWindow::Show(const QString& Text, QLabel* Label)
     Label->raise();
 }
 
+bool TNetWindow::eventFilter(QObject* Watched, QEvent* Event)
+{
+    // After the window has placed its own text anew, which it does when the view has the new size.
+    if (Event->type() == QEvent::Resize && FReach->isVisible())
+        QMetaObject::invokeMethod(this, [this] { ShowPortMapping(); }, Qt::QueuedConnection);
+    return QObject::eventFilter(Watched, Event);
+}
+
 void TNetWindow::ShowPortMapping()
 {
     const Net::TNetSession* S = FNet.Session();
@@ -117,9 +127,20 @@ void TNetWindow::ShowPortMapping()
         return;
     FReach->setText(FNet.PortMappingText());
     const int Width = std::max(1, FForm.ClientWidth() - 16);
+    const int Top = FForm.Label1->geometry().bottom() + 8;
     FReach->setFixedWidth(Width);
-    FReach->adjustSize();
-    FReach->move((FForm.ClientWidth() - Width) / 2, FForm.Label1->geometry().bottom() + 8);
+    // Smaller than the line above it, and smaller still where the window is too low for it.
+    QFont Font = FForm.Label1->font();
+    constexpr int Smallest = 9;
+    const int Largest = std::max(Smallest, QFontInfo(Font).pixelSize() * 5 / 8);
+    for (int Size = Largest; Size >= Smallest; --Size) {
+        Font.setPixelSize(Size);
+        FReach->setFont(Font);
+        if (Top + FReach->heightForWidth(Width) <= FForm.ClientHeight())
+            break;
+    }
+    FReach->setFixedHeight(FReach->heightForWidth(Width));
+    FReach->move((FForm.ClientWidth() - Width) / 2, Top);
     FReach->show();
     FReach->raise();
 }

@@ -25,6 +25,9 @@ public:
     bool Start(const THeadlessNetOptions& Options, QString& Error);
     TNetMatch& Net() { return FNet; }
 
+protected:
+    bool eventFilter(QObject* Watched, QEvent* Event) override;
+
 private:
     void Show(const QString& Text, QLabel* Label);
     void ShowOptions(const Net::TMatchSettings& Settings);

@@ -122,10 +122,19 @@ TEST_F(PortMappingWindow, SaysPlainlyWhenNoRouterOpensThePort)
                                         "by hand.")
                              .arg(PortText());
     ASSERT_TRUE(QTest::qWaitFor([&] { return Shows(Text); }, 10000)) << Shown()->text().toStdString();
-    // Wrapped to the window, not cut off at its edges.
-    EXPECT_GE(Shown()->geometry().left(), 0);
-    EXPECT_LE(Shown()->geometry().right(), Form1->ClientWidth());
-    EXPECT_GT(Shown()->height(), Shown()->fontMetrics().height());
+    // Wrapped to the window, under the line above it and not cut off at its edges, also after
+    // the window has changed its size.
+    const auto Fits = [&] {
+        const QRect At = Shown()->geometry();
+        return At.left() >= 0 && At.right() < Form1->ClientWidth() && At.bottom() < Form1->ClientHeight() &&
+               At.top() > Form1->Label1->geometry().bottom();
+    };
+    EXPECT_TRUE(Fits());
+    EXPECT_GT(Shown()->height(), 2 * Shown()->fontMetrics().height());
+    for (const QSize Size : {QSize(1000, 700), QSize(420, 300)}) {
+        Form1->SetClientSize(Size.width(), Size.height());
+        EXPECT_TRUE(QTest::qWaitFor(Fits, 10000)) << Size.width() << " x " << Size.height();
+    }
 }
 
 TEST_F(PortMappingWindow, HostingThatEndsWhileTheRouterIsAskedStopsAsking)
