@@ -76,7 +76,9 @@ void TPortMapping::Open(std::uint16_t Port, const QString& ListenAddress)
         return;
     FPort = Port;
     const QHostAddress Listen(ListenAddress);
-    if (ListenAddress.compare(QStringLiteral("localhost"), Qt::CaseInsensitive) == 0 || Listen.isLoopback()) {
+    const bool ThisMachineOnly =
+        ListenAddress.compare(QStringLiteral("localhost"), Qt::CaseInsensitive) == 0 || Listen.isLoopback();
+    if (ThisMachineOnly && !ChosenMappers()) {
         const PortMap::TResult Local = PortMap::WithStatus(PortMap::TStatus::LocalOnly);
         Show(&Local);
         return;

@@ -16,7 +16,8 @@
 
 using TMakePortMappers = std::function<std::vector<std::unique_ptr<PortMap::TPortMapper>>()>;
 // The mappers that hosting tries from now on, in order; by default NAT-PMP and UPnP at the
-// routers that discovery finds. Tests put their own routers here.
+// routers that discovery finds, and none for a game that hosts on 127.0.0.1 alone. Tests put
+// routers of their own here, which are asked also then.
 void UsePortMappers(TMakePortMappers Make);
 
 class TPortMapping : public QObject {

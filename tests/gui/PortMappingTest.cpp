@@ -79,6 +79,7 @@ protected:
     {
         THeadlessNetOptions Options;
         Options.Host = true;
+        Options.Address = QStringLiteral("127.0.0.1");
         Options.Port = 0;
         Form1->StartNetPlay(Options);
         ASSERT_NE(Form1->NetPlay, nullptr);
@@ -146,4 +147,13 @@ TEST_F(PortMappingWindow, HostingThatEndsWhileTheRouterIsAskedStopsAsking)
     EXPECT_TRUE(QTest::qWaitFor([&] { return Gate->GaveUp == 1; }, 10000));
     EXPECT_EQ(Gate->Opened, 0);
     EXPECT_EQ(Gate->Closed, 0);
+}
+
+TEST_F(PortMappingWindow, AGameForThisMachineAloneAsksNoRouter)
+{
+    UsePortMappers(nullptr);
+    Host();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return Shows(QStringLiteral("Hosting for this machine only: no port is opened on the router.")); }, 10000));
+    EXPECT_EQ(Gate->Asked, 0);
 }
