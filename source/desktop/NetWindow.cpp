@@ -51,7 +51,7 @@ TNetWindow::TNetWindow(TForm1& Form, QObject* Parent)
     };
     connect(&FNet, &TNetMatch::PortMappingChanged, this, [this] { ShowPortMapping(); });
     connect(&FNet, &TNetMatch::Started, this, [this] {
-        FReach->hide();
+        HideReach();
         FForm.Label1->hide();
         FForm.View->RequestFrame();
     });
@@ -145,6 +145,14 @@ void TNetWindow::ShowPortMapping()
     FReach->raise();
 }
 
+void TNetWindow::HideReach()
+{
+    // A click to select the address gave it the keyboard: the picture takes it back.
+    if (FReach->hasFocus())
+        FForm.View->setFocus();
+    FReach->hide();
+}
+
 void TNetWindow::ShowOptions(const Net::TMatchSettings& Settings)
 {
     // The window's settings follow the match's, so the Options show what both machines play by.
@@ -192,7 +200,7 @@ void TNetWindow::RestoreOwnSettings()
 void TNetWindow::MatchFinished()
 {
     FWaiting->hide();
-    FReach->hide();
+    HideReach();
     const Net::TNetSession& S = *FNet.Session();
     FForm.View->RequestFrame();
     LockOptions(false);

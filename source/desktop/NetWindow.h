@@ -35,6 +35,7 @@ private:
     void MatchFinished();
     void RestoreOwnSettings();
     void ShowPortMapping();
+    void HideReach();
 
     TForm1& FForm;
     TNetMatch FNet;

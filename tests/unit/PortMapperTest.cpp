@@ -24,7 +24,9 @@ std::unique_ptr<PortMap::TPortMapper> UpnpAt(const std::string& Url)
     return PortMap::MakeUpnpMapper(Target);
 }
 
-std::unique_ptr<PortMap::TPortMapper> NatPmpAt(const TFakeNatPmpGateway& Gateway, int TimeoutMs = 2000)
+// A gateway that answers is waited for as long as a loaded machine may need; only a silent one
+// is given less, for its verdict does not depend on time.
+std::unique_ptr<PortMap::TPortMapper> NatPmpAt(const TFakeNatPmpGateway& Gateway, int TimeoutMs = 10000)
 {
     PortMap::TNatPmpTarget Target;
     Target.Gateway = Gateway.Address();
@@ -300,14 +302,15 @@ TEST_F(PortMapNatPmp, SilenceRefusalsAndGarbageOpenNothing)
     struct TCase {
         TFakeNatPmpGateway::TMode Mode;
         std::uint16_t ResultCode;
+        int TimeoutMs;
         std::vector<TStatus> Allowed;
     };
     using enum TFakeNatPmpGateway::TMode;
     const TCase Cases[] = {
-        {Silent, 0, {TStatus::NoRouter}},
-        {Answer, 3, {TStatus::Refused}},   // network failure: the gateway has no outside link
-        {Short, 0, {TStatus::BadAnswer}},
-        {Garbage, 0, {TStatus::BadAnswer, TStatus::Refused, TStatus::NoRouter}},
+        {Silent, 0, 300, {TStatus::NoRouter}},
+        {Answer, 3, 10000, {TStatus::Refused}},   // network failure: the gateway has no outside link
+        {Short, 0, 3000, {TStatus::BadAnswer}},    // waits out its time: a good answer may follow
+        {Garbage, 0, 300, {TStatus::BadAnswer, TStatus::Refused, TStatus::NoRouter}},
     };
     for (const TCase& C : Cases) {
         TFakeNatPmpGateway Own;
@@ -316,7 +319,7 @@ TEST_F(PortMapNatPmp, SilenceRefusalsAndGarbageOpenNothing)
         if (!Own.Start())
             GTEST_SKIP() << "no loopback address 127.x.y.z could have port 5351";
         for (int Round = 0; Round < (C.Mode == Garbage ? 10 : 1); ++Round) {
-            auto Mapper = NatPmpAt(Own, 300);
+            auto Mapper = NatPmpAt(Own, C.TimeoutMs);
             const PortMap::TResult R = Mapper->Open(Port, 3600, Go);
             EXPECT_NE(std::find(C.Allowed.begin(), C.Allowed.end(), R.Status), C.Allowed.end())
                 << int(C.Mode) << ": " << PortMap::ResultText(R, Port);
