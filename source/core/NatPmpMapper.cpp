@@ -6,6 +6,7 @@
 #if FROSTVEL_WITH_NATPMP
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <natpmp.h>
 #include <poll.h>
@@ -104,6 +105,9 @@ private:
         for (;;) {
             unsigned char Peek[MappingAnswerSize];
             const ssize_t Came = recv(FPmp.s, Peek, sizeof Peek, MSG_PEEK | MSG_DONTWAIT);
+            // The gateway's "port unreachable" is taken by the peek: no NAT-PMP there.
+            if (Came < 0 && errno == ECONNREFUSED)
+                return Garbled ? TWait::Garbled : TWait::Silence;
             if (Came >= 0 && Came < Size) {
                 recv(FPmp.s, Peek, sizeof Peek, MSG_DONTWAIT);
                 Garbled = true;
