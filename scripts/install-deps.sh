@@ -7,6 +7,7 @@ packages=(
   build-essential cmake ninja-build pkg-config
   clang-14 libclang-rt-14-dev
   qt6-base-dev libgl-dev libsdl2-dev libudev-dev qt6-wayland libxxhash-dev zlib1g-dev libenet-dev
+  libminiupnpc-dev libnatpmp-dev
   libgtest-dev libbenchmark-dev
   xvfb xdotool x11-utils x11-apps imagemagick openbox weston
   fonts-dejavu-core fonts-liberation2

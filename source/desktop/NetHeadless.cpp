@@ -45,6 +45,11 @@ int RunHeadlessNetMatch(const THeadlessNetOptions& Options)
         std::fflush(stdout);
     }
 
+    // One line when the router has answered: the address a friend outside joins at, or why none.
+    QObject::connect(&Net, &TNetMatch::PortMappingChanged, [&] {
+        if (Net.PortMappingSettled())
+            std::fprintf(stderr, "frostvel: %s\n", qPrintable(Net.PortMappingText()));
+    });
     QObject::connect(&Net, &TNetMatch::Started, [&] {
         std::fprintf(stderr, "frostvel: match started, player %d, input delay %u\n", Net.LocalPlayer(),
                      unsigned{Net.Session()->Lockstep()->InputDelay()});

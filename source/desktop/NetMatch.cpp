@@ -5,6 +5,7 @@
 #include "core/Replay.h"
 #include "core/Random.h"
 #include "core/ReplayFiles.h"
+#include "desktop/PortMapping.h"
 
 #include <QDateTime>
 #include <QSysInfo>
@@ -82,6 +83,9 @@ bool TNetMatch::Host(const QString& Address, std::uint16_t Port, const Net::TMat
         Answer.Name = QSysInfo::machineHostName().toStdString();
         FAnnouncer = std::make_unique<TLanAnnouncer>(Answer);
     }
+    FPortMapping = std::make_unique<TPortMapping>();
+    connect(FPortMapping.get(), &TPortMapping::Changed, this, &TNetMatch::PortMappingChanged);
+    FPortMapping->Open(FTransport.LocalPort(), Address);
     return true;
 }
 
@@ -173,6 +177,8 @@ void TNetMatch::Service()
     if (S.Outcome() != Net::TOutcome::None) {
         FOver = true;
         FAnnouncer.reset();
+        if (FPortMapping)
+            FPortMapping->Close();
         FTimer.stop();
         FTransport.Disconnect();
         KeepReplay();
@@ -215,6 +221,16 @@ void TNetMatch::KeepReplay()
         if (WriteReplayFile(DumpName, QByteArray::fromStdString(Text), Why))
             FDumpFile = DumpName;
     }
+}
+
+QString TNetMatch::PortMappingText() const
+{
+    return FPortMapping ? FPortMapping->Text() : QString();
+}
+
+bool TNetMatch::PortMappingSettled() const
+{
+    return FPortMapping && FPortMapping->Settled();
 }
 
 std::string TNetMatch::CheckLine() const

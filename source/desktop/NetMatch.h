@@ -22,6 +22,8 @@
 #include "desktop/LanDiscovery.h"
 #include "desktop/NetTransport.h"
 
+class TPortMapping;
+
 // This build's version as the handshake carries it.
 Net::TVersion ThisGameVersion();
 
@@ -64,6 +66,10 @@ public:
     const QString& DumpFile() const { return FDumpFile; }
     // What the replay check prints for this match: "Player 1 wins after 1500 ticks, state ...".
     std::string CheckLine() const;
+    // Host: what the player reads about the port on the router ("Your friend joins at ..."),
+    // empty before there is anything to say; settled once the router has answered.
+    QString PortMappingText() const;
+    bool PortMappingSettled() const;
 
 signals:
     void Started();
@@ -73,6 +79,7 @@ signals:
     void WaitingChanged(bool Waiting);
     // The match is over: played out, disagreed, lost, left or refused.
     void Finished();
+    void PortMappingChanged();
 
 private:
     void Wire();
@@ -112,4 +119,6 @@ private:
     QString FDumpFile;
     // Answers games on the local network that look for one, until a player has joined.
     std::unique_ptr<TLanAnnouncer> FAnnouncer;
+    // The port opened on the router, for a friend outside the local network, while hosting.
+    std::unique_ptr<TPortMapping> FPortMapping;
 };

@@ -1,7 +1,9 @@
 #include "desktop/NetWindow.h"
 
 #include <QCheckBox>
+#include <QEvent>
 #include <QFile>
+#include <QFontInfo>
 #include <QLabel>
 #include <QScrollBar>
 #include <QSignalBlocker>
@@ -24,6 +26,17 @@ TNetWindow::TNetWindow(TForm1& Form, QObject* Parent)
     FWaiting->setPalette(Form.Label1->palette());
     FWaiting->setAttribute(Qt::WA_TransparentForMouseEvents);
     FWaiting->hide();
+    // The address is for typing or pasting elsewhere: it can be selected and copied, and it is
+    // shown as the router sent it, as plain text.
+    FReach = new QLabel(Form.View);
+    FReach->setPalette(Form.Label1->palette());
+    FReach->setTextFormat(Qt::PlainText);
+    FReach->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    FReach->setWordWrap(true);
+    FReach->setAlignment(Qt::AlignHCenter);
+    FReach->setObjectName(QStringLiteral("PortMapping"));
+    FReach->hide();
+    Form.View->installEventFilter(this);
 
     // Either key set and any pad play this machine's side.
     FNet.LocalKeys = [this] {
@@ -36,7 +49,9 @@ TNetWindow::TNetWindow(TForm1& Form, QObject* Parent)
     FNet.RequestedSpeed = [this] {
         return static_cast<std::uint8_t>(std::clamp<std::uint32_t>(FForm.Settings().GameSpeed, 1, 60));
     };
+    connect(&FNet, &TNetMatch::PortMappingChanged, this, [this] { ShowPortMapping(); });
     connect(&FNet, &TNetMatch::Started, this, [this] {
+        HideReach();
         FForm.Label1->hide();
         FForm.View->RequestFrame();
     });
@@ -57,6 +72,7 @@ TNetWindow::~TNetWindow()
     LockOptions(false);
     RestoreOwnSettings();
     delete FWaiting;
+    delete FReach;
 }
 
 bool TNetWindow::Start(const THeadlessNetOptions& Options, QString& Error)
@@ -94,6 +110,47 @@ void TNetWindow::Show(const QString& Text, QLabel* Label)
                 Label == FWaiting ? FForm.ClientHeight() / 3 : FForm.ClientHeight() / 2);
     Label->show();
     Label->raise();
+}
+
+bool TNetWindow::eventFilter(QObject* Watched, QEvent* Event)
+{
+    // After the window has placed its own text anew, which it does when the view has the new size.
+    if (Event->type() == QEvent::Resize && FReach->isVisible())
+        QMetaObject::invokeMethod(this, [this] { ShowPortMapping(); }, Qt::QueuedConnection);
+    return QObject::eventFilter(Watched, Event);
+}
+
+void TNetWindow::ShowPortMapping()
+{
+    const Net::TNetSession* S = FNet.Session();
+    if (S == nullptr || S->Started() || FNet.Over() || FNet.PortMappingText().isEmpty())
+        return;
+    FReach->setText(FNet.PortMappingText());
+    const int Width = std::max(1, FForm.ClientWidth() - 16);
+    const int Top = FForm.Label1->geometry().bottom() + 8;
+    FReach->setFixedWidth(Width);
+    // Smaller than the line above it, and smaller still where the window is too low for it.
+    QFont Font = FForm.Label1->font();
+    constexpr int Smallest = 9;
+    const int Largest = std::max(Smallest, QFontInfo(Font).pixelSize() * 5 / 8);
+    for (int Size = Largest; Size >= Smallest; --Size) {
+        Font.setPixelSize(Size);
+        FReach->setFont(Font);
+        if (Top + FReach->heightForWidth(Width) <= FForm.ClientHeight())
+            break;
+    }
+    FReach->setFixedHeight(FReach->heightForWidth(Width));
+    FReach->move((FForm.ClientWidth() - Width) / 2, Top);
+    FReach->show();
+    FReach->raise();
+}
+
+void TNetWindow::HideReach()
+{
+    // A click to select the address gave it the keyboard: the picture takes it back.
+    if (FReach->hasFocus())
+        FForm.View->setFocus();
+    FReach->hide();
 }
 
 void TNetWindow::ShowOptions(const Net::TMatchSettings& Settings)
@@ -143,6 +200,7 @@ void TNetWindow::RestoreOwnSettings()
 void TNetWindow::MatchFinished()
 {
     FWaiting->hide();
+    HideReach();
     const Net::TNetSession& S = *FNet.Session();
     FForm.View->RequestFrame();
     LockOptions(false);

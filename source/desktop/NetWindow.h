@@ -25,16 +25,22 @@ public:
     bool Start(const THeadlessNetOptions& Options, QString& Error);
     TNetMatch& Net() { return FNet; }
 
+protected:
+    bool eventFilter(QObject* Watched, QEvent* Event) override;
+
 private:
     void Show(const QString& Text, QLabel* Label);
     void ShowOptions(const Net::TMatchSettings& Settings);
     void LockOptions(bool Locked);
     void MatchFinished();
     void RestoreOwnSettings();
+    void ShowPortMapping();
+    void HideReach();
 
     TForm1& FForm;
     TNetMatch FNet;
     QLabel* FWaiting;
+    QLabel* FReach;                   // host: where a friend outside joins, until one has joined
     bool FJoiner = false;
     bool FRestored = true;
     TSettings FOwn;                   // the joiner's own settings, for after the match
