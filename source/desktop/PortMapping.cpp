@@ -1,6 +1,8 @@
 #include "desktop/PortMapping.h"
 
-#include <QHostAddress>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -75,16 +77,19 @@ void TPortMapping::Open(std::uint16_t Port, const QString& ListenAddress)
     if (FShared || !FText.isEmpty())
         return;
     FPort = Port;
-    const QHostAddress Listen(ListenAddress);
-    const bool ThisMachineOnly =
-        ListenAddress.compare(QStringLiteral("localhost"), Qt::CaseInsensitive) == 0 || Listen.isLoopback();
+    const std::string Listen = ListenAddress.toStdString();
+    in_addr V4{};
+    in6_addr V6{};
+    const bool IsV4 = ::inet_pton(AF_INET, Listen.c_str(), &V4) == 1;
+    const bool ThisMachineOnly = ListenAddress.compare(QStringLiteral("localhost"), Qt::CaseInsensitive) == 0
+        || (IsV4 && (ntohl(V4.s_addr) >> 24) == 127)
+        || (::inet_pton(AF_INET6, Listen.c_str(), &V6) == 1 && IN6_IS_ADDR_LOOPBACK(&V6));
     if (ThisMachineOnly && !ChosenMappers()) {
         const PortMap::TResult Local = PortMap::WithStatus(PortMap::TStatus::LocalOnly);
         Show(&Local);
         return;
     }
-    const std::string Client =
-        Listen.protocol() == QAbstractSocket::IPv4Protocol ? ListenAddress.toStdString() : std::string();
+    const std::string Client = IsV4 ? Listen : std::string();
     auto Mappers = ChosenMappers() ? ChosenMappers()() : RoutersByDiscovery(Client);
     if (Mappers.empty()) {
         const PortMap::TResult None = PortMap::WithStatus(PortMap::TStatus::NotBuilt);
