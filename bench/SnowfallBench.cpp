@@ -45,7 +45,7 @@ void SnowfallStep(benchmark::State& State, int Playfields, TLayout Layout)
         State.SetIterationTime(Elapsed.count());
         Nanoseconds += Elapsed.count() * 1e9;
         LiveAfter = Screens.front()->FlakeCount;
-        benchmark::DoNotOptimize(Screens.front()->Bitmap.Bits());
+        benchmark::DoNotOptimize(Screens.front()->ShownColor.data());
     }
     const double Steps = static_cast<double>(State.iterations()) * Playfields;
     State.counters["ns_per_flake"] = Nanoseconds / (Steps * FlakeCount);

@@ -15,7 +15,7 @@ struct TScreenState {
     std::vector<TFlake> Flakes;              // the first FlakeCount flakes, in list order
     std::vector<TPixelType> Cells;           // TPixelGrid::Cells
     std::vector<std::uint8_t> Settled;       // TSettledGrid::Cells
-    std::vector<std::uint32_t> Picture;      // the world's picture, one pixel a cell
+    std::vector<std::uint8_t> Shown;         // TSnowScreen::ShownColor
     std::int32_t FallenCount = 0;
     bool Drawing = false;
     bool Erasing = false;

@@ -75,9 +75,6 @@ TSnowScreen::TSnowScreen()
     ExtraRows = StandardExtraRows;
     ScreenHeight = StandardHeight;
     ScreenWidth = StandardWidth;
-    // One pixel per cell at every scale: the window enlarges the picture only when it shows
-    // it, so painting a cell costs the same at every window size.
-    Bitmap.SetSize(ScreenWidth, WorldRows());
     Scale = 2;
     SetScale(2);
 }
@@ -100,6 +97,7 @@ void TSnowScreen::Reset()
     Erasing = false;
     FallenCount = 0;
     SettledColor.Cells.fill(0);
+    ShownColor.fill(0);
     Pixels.Cells.assign(static_cast<std::size_t>(GridWidth) * TPixelGrid::ColumnStride, TPixelType::space);
     // Whatever lies below the world's last row is ground: the two extra rows of every column.
     for (int X = 0; X < GridWidth; ++X) {
@@ -108,27 +106,33 @@ void TSnowScreen::Reset()
     }
 }
 
-inline void TSnowScreen::PaintCell(int X, int Y, std::uint32_t Stored)
-{
-    // The picture has one pixel for every world cell.
-    Bitmap.Bits()[static_cast<std::ptrdiff_t>(Y) * GridWidth + X] = Stored;
-}
-
 void TSnowScreen::SetPixel(std::int16_t X, std::int16_t Y, TPixelType Kind, std::uint8_t ColorIndex)
 {
     // Only world cells are set: the rows below the world stay ground, and nothing is written
     // outside the grid, also before the first Reset.
     if (!IsGridCell(X, Y, Pixels.Columns()))
         return;
+    // The other kinds show colours of their own, whatever index a cell keeps.
+    if (Kind == TPixelType::snow)
+        ShownColor[static_cast<std::size_t>(X) * TPixelGrid::ColumnStride + static_cast<std::size_t>(Y)] = ColorIndex;
+    Pixels[X][Y] = Kind;
+}
+
+std::uint32_t TSnowScreen::StoredPixel(int X, int Y) const
+{
+    if (!IsGridCell(X, Y, Pixels.Columns()))
+        return TBitmap::ToStored(SpaceColor);
     TColor Color = SpaceColor;
-    switch (Kind) {
+    switch (Pixels[X][Y]) {
     case TPixelType::surface:
     case TPixelType::ground:
         Color = SurfaceColor;
         break;
-    case TPixelType::snow:
-        Color = ColorIndex == 255 ? SnowColor : ColorTable[ColorIndex];
+    case TPixelType::snow: {
+        const std::uint8_t Index = ShownColor[static_cast<std::size_t>(X) * TPixelGrid::ColumnStride + static_cast<std::size_t>(Y)];
+        Color = Index == 255 ? SnowColor : ColorTable[Index];
         break;
+    }
     case TPixelType::ice:
         Color = IceColor;
         break;
@@ -136,8 +140,22 @@ void TSnowScreen::SetPixel(std::int16_t X, std::int16_t Y, TPixelType Kind, std:
         Color = SpaceColor;
         break;
     }
-    PaintCell(X, Y, TBitmap::ToStored(Color));
-    Pixels[X][Y] = Kind;
+    return TBitmap::ToStored(Color);
+}
+
+void TSnowScreen::PaintRow(int Row, std::uint32_t* Into) const
+{
+    for (int X = 0; X < GridWidth; ++X)
+        Into[X] = StoredPixel(X, Row);
+}
+
+TBitmap TSnowScreen::Picture() const
+{
+    TBitmap Result;
+    Result.SetSize(GridWidth, GridHeight);
+    for (int Row = 0; Row < GridHeight; ++Row)
+        PaintRow(Row, Result.Bits() + static_cast<std::ptrdiff_t>(Row) * GridWidth);
+    return Result;
 }
 
 void TSnowScreen::DrawLine(TPoint P1, TPoint P2, TPixelType Kind)
@@ -279,15 +297,9 @@ void TSnowScreen::StepFlakes()
     constexpr std::ptrdiff_t SettledStride = TSettledGrid::RowStride;
     const std::ptrdiff_t FallOutRow = ViewRows() + Elevation;
     const std::ptrdiff_t LowestRelease = ScreenHeight;
+    constexpr std::uint32_t FirstThreeBytes = std::endian::native == std::endian::little ? 0x00FFFFFFu : 0xFFFFFF00u;
     TPixelType* const Cells = Pixels.Cells.data();
-    std::uint32_t* const Picture = Bitmap.Bits();
-    // The stored colour of every colour index, and of space (256) and ice (257).
-    std::array<std::uint32_t, 258> Palette;
-    for (std::size_t Index = 0; Index < ColorTable.size(); ++Index)
-        Palette[Index] = TBitmap::ToStored(ColorTable[Index]);
-    Palette[255] = TBitmap::ToStored(SnowColor);
-    Palette[256] = TBitmap::ToStored(SpaceColor);
-    Palette[257] = TBitmap::ToStored(IceColor);
+    std::uint8_t* const Shown = ShownColor.data();
     std::int32_t Count = FlakeCount;
     std::int32_t Fallen = FallenCount;
     TDraws Draws;
@@ -299,9 +311,11 @@ void TSnowScreen::StepFlakes()
     const auto Release = [&](std::ptrdiff_t X, std::ptrdiff_t Y) {
         const std::uint32_t HighEnough = Y <= LowestRelease ? ~0u : 0u;
         const bool LeftFirst = Draws.Next(HighEnough != 0) == 1;
-        // The cells X - 1 to X + 1 of row Y - 1; row -1 exists and is all 0.
-        const std::uint8_t* const Above = &SettledColor.Cells[static_cast<std::size_t>(Y * SettledStride + X)];
-        if (((Above[0] | Above[1] | Above[2]) & HighEnough) != 0)
+        // The cells X - 1 to X + 1 of row Y - 1 (row -1 exists and is all 0) in one load of
+        // four bytes, the fourth masked off: three loads cost the step a few per cent.
+        std::uint32_t Above;
+        std::memcpy(&Above, &SettledColor.Cells[static_cast<std::size_t>(Y * SettledStride + X)], sizeof Above);
+        if ((Above & FirstThreeBytes & HighEnough) != 0)
             Count = ReleaseRow(static_cast<int>(X), static_cast<int>(Y - 1), LeftFirst, Count);
     };
 
@@ -312,8 +326,8 @@ void TSnowScreen::StepFlakes()
         const std::ptrdiff_t X = Flake.X;
         const std::ptrdiff_t Y = Flake.Y;
         // The two rows below the world are ground, so the cells below every flake exist.
-        TPixelType* const Cell = Cells + X * Stride + Y;
-        std::uint32_t* const Pixel = Picture + Y * GridWidth + X;
+        const std::ptrdiff_t At = X * Stride + Y;   // the flake's cell in Pixels and ShownColor
+        TPixelType* const Cell = Cells + At;
         std::ptrdiff_t Slide = 0;
         std::ptrdiff_t Drop = 1;
         if (Cell[1] == space) {
@@ -331,7 +345,6 @@ void TSnowScreen::StepFlakes()
                 const auto Holds = [](TPixelType Kind) { return Kind == surface || Kind == snow; };
                 if (Solid(Below) && !Holds(Cell[1 - Stride]) && !Holds(Cell[1 + Stride]) && Left != surface &&
                     Right != surface) {
-                    Pixel[0] = Palette[257];
                     Cell[0] = ice;
                     Release(X, Y);
                 } else {
@@ -343,7 +356,6 @@ void TSnowScreen::StepFlakes()
                 // above the fall-out row; the test is kept all the same.
                 if (I < Count && Flakes[static_cast<std::size_t>(I)].Y > FallOutRow) {
                     const TFlake Out = Flakes[static_cast<std::size_t>(I)];
-                    Picture[Out.Y * GridWidth + Out.X] = Palette[256];
                     Cells[Out.X * Stride + Out.Y] = space;
                     Remove(I);
                     ++Fallen;
@@ -353,15 +365,14 @@ void TSnowScreen::StepFlakes()
             Slide = Way == Toss ? 2 * static_cast<std::ptrdiff_t>(Draws.Next(true)) - 1 : static_cast<std::ptrdiff_t>(Way);
         }
         // What SetPixel does for the two cells, minus the tests that a flake always passes.
-        Pixel[0] = Palette[256];
+        const std::ptrdiff_t To = Slide * Stride + Drop;
         Cell[0] = space;
-        Pixel[Drop * GridWidth + Slide] = Palette[Flake.Color];
-        Cell[Slide * Stride + Drop] = snow;
+        Cell[To] = snow;
+        Shown[At + To] = Flake.Color;
         SetPlace(Entry, X + Slide, Y + Drop);
         Release(X, Y);
         if (Y + Drop > FallOutRow) {
-            Pixel[Drop * GridWidth + Slide] = Palette[256];
-            Cell[Slide * Stride + Drop] = space;
+            Cell[To] = space;
             Remove(I);
             ++Fallen;
         }

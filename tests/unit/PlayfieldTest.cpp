@@ -35,8 +35,8 @@ TEST(Playfield, NewPlayfieldHasItsSizesColoursAndScaleTwo)
     EXPECT_EQ(Screen->IceColor, RGBColor(14, 153, 255));
     EXPECT_EQ(Screen->Scale, 2);
     // One pixel per cell: the window enlarges the picture to the scale.
-    EXPECT_EQ(Screen->Bitmap.Width(), 160);
-    EXPECT_EQ(Screen->Bitmap.Height(), 418);
+    EXPECT_EQ(Screen->Picture().Width(), 160);
+    EXPECT_EQ(Screen->Picture().Height(), 418);
     EXPECT_EQ(Screen->FlakeCount, 0);
     EXPECT_EQ(Screen->Pixels.Columns(), 0);
     EXPECT_FALSE(Screen->TopReached());
@@ -51,7 +51,7 @@ TEST(Playfield, CellOperationsBeforeResetTouchNothing)
     Screen->ReleaseAbove(5, 6);
     Screen->MoveFlakes();
     EXPECT_EQ(Screen->FlakeCount, 0);
-    EXPECT_EQ(Screen->Bitmap.Pixel(5, 5), 0u);
+    EXPECT_EQ(Screen->Picture().Pixel(5, 5), 0u);
 }
 
 TEST(Playfield, SetScaleKeepsEveryCellAndItsPicture)
@@ -66,8 +66,8 @@ TEST(Playfield, SetScaleKeepsEveryCellAndItsPicture)
         SCOPED_TRACE(NewScale);
         Screen->SetScale(static_cast<std::uint8_t>(NewScale));
         EXPECT_EQ(Screen->Scale, NewScale);
-        EXPECT_EQ(Screen->Bitmap.Width(), 160);
-        EXPECT_EQ(Screen->Bitmap.Height(), 418);
+        EXPECT_EQ(Screen->Picture().Width(), 160);
+        EXPECT_EQ(Screen->Picture().Height(), 418);
         EXPECT_EQ(Picture::MispaintedCells(*Screen, 0, 0, 160, 418), std::vector<std::string>{});
         // Cells painted at the new scale are exact too.
         Screen->SetPixel(static_cast<std::int16_t>(NewScale % 160), 417, TPixelType::surface, 0);
@@ -132,13 +132,13 @@ TEST(Playfield, SetPixelPaintsExactlyTheCellsPixelInTheKindsColour)
     for (const auto& Case : Cases) {
         SCOPED_TRACE(static_cast<int>(Case.Kind) * 1000 + Case.ColorIndex);
         auto Screen = Picture::MakeScreen();
-        const TColor Around = 0x123456;
-        Screen->Bitmap.Fill(Around);
+        const TColor Around = Screen->SpaceColor;
         Screen->SetPixel(5, 7, Case.Kind, Case.ColorIndex);
         EXPECT_EQ(Screen->Pixels[5][7], Case.Kind);
+        const TBitmap Shown = Screen->Picture();
         for (int Y = 5; Y <= 9; ++Y)
             for (int X = 3; X <= 7; ++X)
-                ASSERT_EQ(Screen->Bitmap.Pixel(X, Y), X == 5 && Y == 7 ? Case.Color : Around) << X << "," << Y;
+                ASSERT_EQ(Shown.Pixel(X, Y), X == 5 && Y == 7 ? Case.Color : Around) << X << "," << Y;
         EXPECT_EQ(CellsOfKind(*Screen, TPixelType::space).size(), Case.Kind == TPixelType::space ? 160u * 418 : 160u * 418 - 1);
         EXPECT_EQ(Screen->SettledColor[5][7], 0);
         EXPECT_EQ(Screen->FlakeCount, 0);
@@ -155,9 +155,10 @@ TEST(Playfield, SetPixelOutsideTheWorldChangesNothing)
     EXPECT_EQ(CellsOfKind(*Screen, TPixelType::space).size(), 160u * 418u);
     EXPECT_EQ(Screen->Pixels[0][418], TPixelType::ground);
     EXPECT_EQ(Screen->Pixels[159][419], TPixelType::ground);
-    for (int Y = 0; Y < Screen->Bitmap.Height(); ++Y)
-        for (int X = 0; X < Screen->Bitmap.Width(); ++X)
-            ASSERT_EQ(Screen->Bitmap.Pixel(X, Y), 0u);
+    const TBitmap Shown = Screen->Picture();
+    for (int Y = 0; Y < Shown.Height(); ++Y)
+        for (int X = 0; X < Shown.Width(); ++X)
+            ASSERT_EQ(Shown.Pixel(X, Y), 0u);
 }
 
 TEST(Playfield, DrawLineSetsTheCellsOfTheRoundedLine)
