@@ -118,43 +118,76 @@ void TSnowScreen::SetPixel(std::int16_t X, std::int16_t Y, TPixelType Kind, std:
     Pixels[X][Y] = Kind;
 }
 
+namespace {
+
+// The stored colours of the colour indices 0..254, made at compile time.
+constexpr std::array<std::uint32_t, 255> StoredColorTable = [] {
+    std::array<std::uint32_t, 255> Table{};
+    for (std::size_t Index = 0; Index < Table.size(); ++Index)
+        Table[Index] = TBitmap::ToStored(ColorTable[Index]);
+    return Table;
+}();
+
+} // namespace
+
+inline std::uint32_t TSnowScreen::StoredColor(TPixelType Kind, std::uint8_t Index) const
+{
+    switch (Kind) {
+    case TPixelType::surface:
+    case TPixelType::ground:
+        return TBitmap::ToStored(SurfaceColor);
+    case TPixelType::snow:
+        return Index == 255 ? TBitmap::ToStored(SnowColor) : StoredColorTable[Index];
+    case TPixelType::ice:
+        return TBitmap::ToStored(IceColor);
+    case TPixelType::space:
+        break;
+    }
+    return TBitmap::ToStored(SpaceColor);
+}
+
 std::uint32_t TSnowScreen::StoredPixel(int X, int Y) const
 {
     if (!IsGridCell(X, Y, Pixels.Columns()))
         return TBitmap::ToStored(SpaceColor);
-    TColor Color = SpaceColor;
-    switch (Pixels[X][Y]) {
-    case TPixelType::surface:
-    case TPixelType::ground:
-        Color = SurfaceColor;
-        break;
-    case TPixelType::snow: {
-        const std::uint8_t Index = ShownColor[static_cast<std::size_t>(X) * TPixelGrid::ColumnStride + static_cast<std::size_t>(Y)];
-        Color = Index == 255 ? SnowColor : ColorTable[Index];
-        break;
-    }
-    case TPixelType::ice:
-        Color = IceColor;
-        break;
-    case TPixelType::space:
-        Color = SpaceColor;
-        break;
-    }
-    return TBitmap::ToStored(Color);
+    const std::size_t At = static_cast<std::size_t>(X) * TPixelGrid::ColumnStride + static_cast<std::size_t>(Y);
+    return StoredColor(Pixels.Cells[At], ShownColor[At]);
 }
 
-void TSnowScreen::PaintRow(int Row, std::uint32_t* Into) const
+void TSnowScreen::PaintRows(int FirstRow, int Rows, int Columns, std::uint32_t* Into, std::ptrdiff_t Stride) const
 {
-    for (int X = 0; X < GridWidth; ++X)
-        Into[X] = StoredPixel(X, Row);
+    Columns = std::clamp(Columns, 0, static_cast<int>(GridWidth));
+    const std::uint32_t Space = TBitmap::ToStored(SpaceColor);
+    // StoredColor as two tables, by kind byte (a byte that is no kind shows as space) and by
+    // the index of a snow cell: a frame paints every cell of both views.
+    std::array<std::uint32_t, 256> OfKind;
+    std::array<std::uint32_t, 256> OfIndex;
+    for (std::size_t Byte = 0; Byte < 256; ++Byte) {
+        OfKind[Byte] = StoredColor(static_cast<TPixelType>(Byte), 0);
+        OfIndex[Byte] = StoredColor(TPixelType::snow, static_cast<std::uint8_t>(Byte));
+    }
+    for (int K = 0; K < Rows; ++K) {
+        const long long Row = static_cast<long long>(FirstRow) + K;
+        std::uint32_t* const Line = Into + static_cast<std::ptrdiff_t>(K) * Stride;
+        if (!IsGridCell(0, Row, Pixels.Columns())) {
+            std::fill_n(Line, Columns, Space);
+            continue;
+        }
+        const TPixelType* const Kinds = Pixels.Cells.data() + Row;
+        const std::uint8_t* const Indices = ShownColor.data() + Row;
+        for (int X = 0; X < Columns; ++X) {
+            const std::ptrdiff_t At = static_cast<std::ptrdiff_t>(X) * TPixelGrid::ColumnStride;
+            const auto Kind = static_cast<std::uint8_t>(Kinds[At]);
+            Line[X] = Kind == static_cast<std::uint8_t>(TPixelType::snow) ? OfIndex[Indices[At]] : OfKind[Kind];
+        }
+    }
 }
 
 TBitmap TSnowScreen::Picture() const
 {
     TBitmap Result;
     Result.SetSize(GridWidth, GridHeight);
-    for (int Row = 0; Row < GridHeight; ++Row)
-        PaintRow(Row, Result.Bits() + static_cast<std::ptrdiff_t>(Row) * GridWidth);
+    PaintRows(0, GridHeight, GridWidth, Result.Bits(), GridWidth);
     return Result;
 }
 

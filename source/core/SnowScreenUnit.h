@@ -2,6 +2,7 @@
 // One player's playfield: the cell grid, its picture, the falling flakes and the settled snow.
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -83,9 +84,10 @@ public:
     void ReleaseAbove(std::int32_t X, std::int32_t Y);
     bool TopReached() const;
 
-    // The picture, one pixel per world cell, in the stored format of TBitmap: the GridWidth
-    // pixels of world row Row (space outside the world), one cell's pixel, the whole world.
-    void PaintRow(int Row, std::uint32_t* Into) const;
+    // The picture, one pixel per world cell, in the stored format of TBitmap. PaintRows paints
+    // the first Columns cells of Rows world rows from FirstRow on (rows outside the world show
+    // space), row K at Into + K * Stride; StoredPixel gives one cell's pixel, Picture the world's.
+    void PaintRows(int FirstRow, int Rows, int Columns, std::uint32_t* Into, std::ptrdiff_t Stride) const;
     std::uint32_t StoredPixel(int X, int Y) const;
     TBitmap Picture() const;
 
@@ -100,7 +102,7 @@ public:
     TColor SurfaceColor = 0;
     TPixelGrid Pixels;
     // The colour index every snow cell shows, indexed like Pixels (X * ColumnStride + Y).
-    // The picture is painted from the kinds and these when it is shown (PaintRow), not by
+    // The picture is painted from the kinds and these when it is shown (PaintRows), not by
     // every move: a step then writes one byte for a moved flake instead of two pixels.
     std::array<std::uint8_t, GridWidth * TPixelGrid::ColumnStride> ShownColor{};
     std::int32_t FallenCount = 0;
@@ -129,4 +131,6 @@ private:
     // generator, or one Random(2) for each draw).
     template <typename TDraws>
     void StepFlakes();
+    // The stored colour of a cell of this kind that keeps this colour index.
+    std::uint32_t StoredColor(TPixelType Kind, std::uint8_t Index) const;
 };

@@ -1,7 +1,6 @@
 #include "desktop/FramePicture.h"
 
 #include <algorithm>
-#include <array>
 #include <cstring>
 
 #include "core/SnowScreenUnit.h"
@@ -18,11 +17,7 @@ void TFramePicture::ComposeView(const TSnowScreen& Screen, std::uint32_t* Into) 
     // A row beyond the world (only a view lowered past its limit reaches one) shows as space.
     const int Columns = std::clamp<int>(Screen.ScreenWidth, 0, std::min(TSnowScreen::GridWidth, FWidth));
     const int Left = std::clamp<int>(Screen.XOffset, 0, FWidth - Columns);
-    std::array<std::uint32_t, TSnowScreen::GridWidth> Row;
-    for (int Y = 0; Y < FHeight; ++Y) {
-        Screen.PaintRow(Screen.Elevation + Y, Row.data());
-        std::copy_n(Row.data(), Columns, Into + static_cast<std::ptrdiff_t>(Y) * FWidth + Left);
-    }
+    Screen.PaintRows(Screen.Elevation, FHeight, Columns, Into + Left, FWidth);
 }
 
 void TFramePicture::ComposeCursor(const TSnowScreen& Screen, const TBitmap& Cursor, std::uint32_t* Into) const
