@@ -166,20 +166,39 @@ void TSnowScreen::PaintRows(int FirstRow, int Rows, int Columns, std::uint32_t* 
         OfKind[Byte] = StoredColor(static_cast<TPixelType>(Byte), 0);
         OfIndex[Byte] = StoredColor(TPixelType::snow, static_cast<std::uint8_t>(Byte));
     }
-    for (int K = 0; K < Rows; ++K) {
+    const auto Paint = [&](std::ptrdiff_t At, std::uint32_t* Pixel) {
+        const auto Kind = static_cast<std::uint8_t>(Pixels.Cells[static_cast<std::size_t>(At)]);
+        *Pixel = Kind == static_cast<std::uint8_t>(TPixelType::snow) ? OfIndex[ShownColor[static_cast<std::size_t>(At)]]
+                                                                      : OfKind[Kind];
+    };
+    // Bands of eight rows, column by column: a column's eight kinds are one load, and eight
+    // cells of space, the most of any view, are painted without looking at each.
+    constexpr int Band = 8;
+    std::uint64_t AllSpace;
+    std::memset(&AllSpace, static_cast<int>(TPixelType::space), sizeof AllSpace);
+    for (int K = 0; K < Rows;) {
         const long long Row = static_cast<long long>(FirstRow) + K;
         std::uint32_t* const Line = Into + static_cast<std::ptrdiff_t>(K) * Stride;
         if (!IsGridCell(0, Row, Pixels.Columns())) {
             std::fill_n(Line, Columns, Space);
+            ++K;
             continue;
         }
-        const TPixelType* const Kinds = Pixels.Cells.data() + Row;
-        const std::uint8_t* const Indices = ShownColor.data() + Row;
+        const int BandRows = static_cast<int>(std::min<long long>({Band, Rows - K, GridHeight - Row}));
         for (int X = 0; X < Columns; ++X) {
-            const std::ptrdiff_t At = static_cast<std::ptrdiff_t>(X) * TPixelGrid::ColumnStride;
-            const auto Kind = static_cast<std::uint8_t>(Kinds[At]);
-            Line[X] = Kind == static_cast<std::uint8_t>(TPixelType::snow) ? OfIndex[Indices[At]] : OfKind[Kind];
+            const std::ptrdiff_t At = static_cast<std::ptrdiff_t>(X) * TPixelGrid::ColumnStride + static_cast<std::ptrdiff_t>(Row);
+            std::uint64_t Kinds = 0;
+            if (BandRows == Band)
+                std::memcpy(&Kinds, Pixels.Cells.data() + At, sizeof Kinds);
+            if (Kinds == AllSpace) {
+                for (int R = 0; R < Band; ++R)
+                    Line[R * Stride + X] = Space;
+            } else {
+                for (int R = 0; R < BandRows; ++R)
+                    Paint(At + R, Line + R * Stride + X);
+            }
         }
+        K += BandRows;
     }
 }
 

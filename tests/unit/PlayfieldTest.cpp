@@ -1,7 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <memory>
+#include <random>
 #include <set>
 #include <utility>
+#include <vector>
 
 #include "core/SnowScreenUnit.h"
 #include "TestSupport.h"
@@ -159,6 +164,43 @@ TEST(Playfield, SetPixelOutsideTheWorldChangesNothing)
     for (int Y = 0; Y < Shown.Height(); ++Y)
         for (int X = 0; X < Shown.Width(); ++X)
             ASSERT_EQ(Shown.Pixel(X, Y), 0u);
+}
+
+// The painter that frames use against the cell-by-cell colour, on a world of mixed kinds, stray
+// kind bytes and colour indices, for row ranges that reach over both ends of the world and
+// column counts past its width, before and after Reset.
+TEST(Playfield, PaintedRowsShowEveryCellsColour)
+{
+    std::mt19937 Choose(2718);
+    auto Screen = std::make_unique<TSnowScreen>();
+    const auto Check = [&](const char* When) {
+        SCOPED_TRACE(When);
+        for (const int FirstRow : {-20, -3, 0, 1, 7, 200, 409, 410, 411, 417, 418, 500})
+            for (const int Rows : {0, 1, 8, 9, 30})
+                for (const int Columns : {-1, 0, 1, 159, 160, 999}) {
+                    const int Painted = std::clamp(Columns, 0, 160);
+                    constexpr std::ptrdiff_t Stride = 170;
+                    std::vector<std::uint32_t> Into(static_cast<std::size_t>(Stride) * 31, 0x5A5A5A5Au);
+                    Screen->PaintRows(FirstRow, Rows, Columns, Into.data(), Stride);
+                    for (int K = 0; K <= Rows; ++K)
+                        for (int X = 0; X < Stride; ++X) {
+                            const bool Inside = K < Rows && X < Painted;
+                            const std::uint32_t Expected = Inside ? Screen->StoredPixel(X, FirstRow + K) : 0x5A5A5A5Au;
+                            ASSERT_EQ(Into[static_cast<std::size_t>(K * Stride + X)], Expected)
+                                << "row " << FirstRow << "+" << K << " of " << Rows << ", column " << X << " of " << Columns;
+                        }
+                }
+    };
+    Check("before Reset");
+    Screen->Reset();
+    for (std::size_t At = 0; At < Screen->Pixels.Cells.size(); ++At) {
+        // Mostly space, as in a view, so that whole runs of space occur beside mixed ones.
+        const unsigned Pick = Choose() % 16;
+        Screen->Pixels.Cells[At] = static_cast<TPixelType>(Pick < 9 ? 3 : Pick < 15 ? Pick % 5 : Choose() % 256);
+        Screen->ShownColor[At] = static_cast<std::uint8_t>(Choose() % 256);
+    }
+    Check("after Reset");
+    EXPECT_EQ(Screen->StoredPixel(3, 500), TBitmap::ToStored(Screen->SpaceColor));
 }
 
 TEST(Playfield, DrawLineSetsTheCellsOfTheRoundedLine)
