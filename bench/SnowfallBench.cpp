@@ -45,7 +45,7 @@ void SnowfallStep(benchmark::State& State, int Playfields, TLayout Layout)
         State.SetIterationTime(Elapsed.count());
         Nanoseconds += Elapsed.count() * 1e9;
         LiveAfter = Screens.front()->FlakeCount;
-        benchmark::DoNotOptimize(Screens.front()->Bitmap.Bits());
+        benchmark::DoNotOptimize(Screens.front()->ShownColor.data());
     }
     const double Steps = static_cast<double>(State.iterations()) * Playfields;
     State.counters["ns_per_flake"] = Nanoseconds / (Steps * FlakeCount);
@@ -62,6 +62,7 @@ void BM_MoveFlakesBothPlayfields(benchmark::State& State) { SnowfallStep(State, 
 
 constexpr int FlakeCounts[] = {100, 1000, 10000, 40001};
 constexpr int Scales[] = {2, 4, 9};
+constexpr int BothScales[] = {1, 2, 4, 9};
 
 // The picture has one pixel per cell at every scale; the scales show that the step's cost
 // does not grow with the window.
@@ -77,7 +78,7 @@ BENCHMARK(BM_MoveFlakesScattered)
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_MoveFlakesBothPlayfields)
     ->ArgNames({"flakes", "scale"})
-    ->ArgsProduct({{40001}, {2, 4, 9}})
+    ->ArgsProduct({{40001}, {1, 2, 4, 9}})
     ->UseManualTime()
     ->Unit(benchmark::kMicrosecond);
 
@@ -102,7 +103,7 @@ int main(int argc, char** argv)
         Lines.push_back(Line);
     }
     std::string Both = "Both playfields, 40,001 falling flakes each, us per step:";
-    for (const int Scale : Scales)
+    for (const int Scale : BothScales)
         Both += Format(" %s (scale %d)",
                        Figure(Reporter.Nanoseconds(Format("BM_MoveFlakesBothPlayfields/flakes:40001/scale:%d", Scale)), "%.0f", 1, 1e-3).c_str(),
                        Scale);

@@ -7,7 +7,6 @@
 void FillWithSnow(TSnowScreen& Screen, int FlakeCount, TLayout Layout)
 {
     Screen.Reset();
-    Screen.Bitmap.Fill(0);
     Screen.DrawLine({0, 0}, {0, TSnowScreen::GridHeight - 1}, TPixelType::ground);
     Screen.DrawLine({159, 0}, {159, TSnowScreen::GridHeight - 1}, TPixelType::ground);
     Screen.Elevation = 199;

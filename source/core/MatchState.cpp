@@ -79,8 +79,7 @@ void SaveMatch(const TMatch& Match, TMatchState& State)
         Out.Flakes.assign(S.Flakes.begin(), S.Flakes.begin() + static_cast<std::ptrdiff_t>(Count));
         Out.Cells = S.Pixels.Cells;
         Out.Settled.assign(S.SettledColor.Cells.begin(), S.SettledColor.Cells.end());
-        const std::uint32_t* Bits = S.Bitmap.Bits();
-        Out.Picture.assign(Bits, Bits + static_cast<std::ptrdiff_t>(S.Bitmap.Width()) * S.Bitmap.Height());
+        Out.Shown.assign(S.ShownColor.begin(), S.ShownColor.end());
         Out.FallenCount = S.FallenCount;
         Out.Drawing = S.Drawing;
         Out.Erasing = S.Erasing;
@@ -117,8 +116,8 @@ void RestoreMatch(TMatch& Match, const TMatchState& State)
             S.Pixels.Cells = In.Cells;
         if (In.Settled.size() == S.SettledColor.Cells.size())
             std::copy(In.Settled.begin(), In.Settled.end(), S.SettledColor.Cells.begin());
-        if (In.Picture.size() == static_cast<std::size_t>(S.Bitmap.Width()) * S.Bitmap.Height())
-            std::copy(In.Picture.begin(), In.Picture.end(), S.Bitmap.Bits());
+        if (In.Shown.size() == S.ShownColor.size())
+            std::copy(In.Shown.begin(), In.Shown.end(), S.ShownColor.begin());
         S.FallenCount = In.FallenCount;
         S.Drawing = In.Drawing;
         S.Erasing = In.Erasing;

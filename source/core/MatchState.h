@@ -1,5 +1,5 @@
 #pragma once
-// A match's whole state as a value: both playfields (cells, settled colours, flakes, pictures,
+// A match's whole state as a value: both playfields (cells, settled colours, flakes, shown colours,
 // counts, cursors, pens), MoveSkip, the hue, the options and the game's random state. Saved and
 // restored it plays on exactly as the original would, so a replay can seek and two machines can
 // check that they still agree. The computers' state is their owner's (TComputerSides::SaveState).
@@ -15,7 +15,7 @@ struct TScreenState {
     std::vector<TFlake> Flakes;              // the first FlakeCount flakes, in list order
     std::vector<TPixelType> Cells;           // TPixelGrid::Cells
     std::vector<std::uint8_t> Settled;       // TSettledGrid::Cells
-    std::vector<std::uint32_t> Picture;      // the world's picture, one pixel a cell
+    std::vector<std::uint8_t> Shown;         // TSnowScreen::ShownColor
     std::int32_t FallenCount = 0;
     bool Drawing = false;
     bool Erasing = false;
@@ -48,7 +48,7 @@ void SaveMatch(const TMatch& Match, TMatchState& Into);
 // leaves the parts that do not fit as they were.
 void RestoreMatch(TMatch& Match, const TMatchState& State);
 
-// XXH3 of everything that decides how the match goes on: the fields above except the pictures
-// (they follow from the cells and colours), taken value by value in a fixed byte order, so the
+// XXH3 of everything that decides how the match goes on: the fields above except the shown colours
+// (they decide only the picture), taken value by value in a fixed byte order, so the
 // same state hashes the same on every machine and build.
 std::uint64_t StateHash(const TMatch& Match);

@@ -24,7 +24,6 @@ void TMatch::NewGame()
         const std::int32_t ER = S.ExtraRows;
         const std::int32_t Half = SW / 2;
         S.Reset();
-        S.Bitmap.Fill(S.SpaceColor);
         S.DrawLine({0, SH - 1}, {FunnelFirst(S) - 1, SH - 1}, TPixelType::ground);
         S.DrawLine({0, SH}, {Half - 1, SH}, TPixelType::ground);
         S.DrawLine({FunnelLast(S) + 1, SH - 1}, {SW - 1, SH - 1}, TPixelType::ground);

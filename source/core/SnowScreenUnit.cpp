@@ -75,9 +75,6 @@ TSnowScreen::TSnowScreen()
     ExtraRows = StandardExtraRows;
     ScreenHeight = StandardHeight;
     ScreenWidth = StandardWidth;
-    // One pixel per cell at every scale: the window enlarges the picture only when it shows
-    // it, so painting a cell costs the same at every window size.
-    Bitmap.SetSize(ScreenWidth, WorldRows());
     Scale = 2;
     SetScale(2);
 }
@@ -100,6 +97,7 @@ void TSnowScreen::Reset()
     Erasing = false;
     FallenCount = 0;
     SettledColor.Cells.fill(0);
+    ShownColor.fill(0);
     Pixels.Cells.assign(static_cast<std::size_t>(GridWidth) * TPixelGrid::ColumnStride, TPixelType::space);
     // Whatever lies below the world's last row is ground: the two extra rows of every column.
     for (int X = 0; X < GridWidth; ++X) {
@@ -108,36 +106,108 @@ void TSnowScreen::Reset()
     }
 }
 
-inline void TSnowScreen::PaintCell(int X, int Y, std::uint32_t Stored)
-{
-    // The picture has one pixel for every world cell.
-    Bitmap.Bits()[static_cast<std::ptrdiff_t>(Y) * GridWidth + X] = Stored;
-}
-
 void TSnowScreen::SetPixel(std::int16_t X, std::int16_t Y, TPixelType Kind, std::uint8_t ColorIndex)
 {
     // Only world cells are set: the rows below the world stay ground, and nothing is written
     // outside the grid, also before the first Reset.
     if (!IsGridCell(X, Y, Pixels.Columns()))
         return;
-    TColor Color = SpaceColor;
+    // The other kinds show colours of their own, whatever index a cell keeps.
+    if (Kind == TPixelType::snow)
+        ShownColor[static_cast<std::size_t>(X) * TPixelGrid::ColumnStride + static_cast<std::size_t>(Y)] = ColorIndex;
+    Pixels[X][Y] = Kind;
+}
+
+namespace {
+
+// The stored colours of the colour indices 0..254, made at compile time.
+constexpr std::array<std::uint32_t, 255> StoredColorTable = [] {
+    std::array<std::uint32_t, 255> Table{};
+    for (std::size_t Index = 0; Index < Table.size(); ++Index)
+        Table[Index] = TBitmap::ToStored(ColorTable[Index]);
+    return Table;
+}();
+
+} // namespace
+
+inline std::uint32_t TSnowScreen::StoredColor(TPixelType Kind, std::uint8_t Index) const
+{
     switch (Kind) {
     case TPixelType::surface:
     case TPixelType::ground:
-        Color = SurfaceColor;
-        break;
+        return TBitmap::ToStored(SurfaceColor);
     case TPixelType::snow:
-        Color = ColorIndex == 255 ? SnowColor : ColorTable[ColorIndex];
-        break;
+        return Index == 255 ? TBitmap::ToStored(SnowColor) : StoredColorTable[Index];
     case TPixelType::ice:
-        Color = IceColor;
-        break;
+        return TBitmap::ToStored(IceColor);
     case TPixelType::space:
-        Color = SpaceColor;
         break;
     }
-    PaintCell(X, Y, TBitmap::ToStored(Color));
-    Pixels[X][Y] = Kind;
+    return TBitmap::ToStored(SpaceColor);
+}
+
+std::uint32_t TSnowScreen::StoredPixel(int X, int Y) const
+{
+    if (!IsGridCell(X, Y, Pixels.Columns()))
+        return TBitmap::ToStored(SpaceColor);
+    const std::size_t At = static_cast<std::size_t>(X) * TPixelGrid::ColumnStride + static_cast<std::size_t>(Y);
+    return StoredColor(Pixels.Cells[At], ShownColor[At]);
+}
+
+void TSnowScreen::PaintRows(int FirstRow, int Rows, int Columns, std::uint32_t* Into, std::ptrdiff_t Stride) const
+{
+    Columns = std::clamp(Columns, 0, static_cast<int>(GridWidth));
+    const std::uint32_t Space = TBitmap::ToStored(SpaceColor);
+    // StoredColor as two tables, by kind byte (a byte that is no kind shows as space) and by
+    // the index of a snow cell: a frame paints every cell of both views.
+    std::array<std::uint32_t, 256> OfKind;
+    std::array<std::uint32_t, 256> OfIndex;
+    for (std::size_t Byte = 0; Byte < 256; ++Byte) {
+        OfKind[Byte] = StoredColor(static_cast<TPixelType>(Byte), 0);
+        OfIndex[Byte] = StoredColor(TPixelType::snow, static_cast<std::uint8_t>(Byte));
+    }
+    const auto Paint = [&](std::ptrdiff_t At, std::uint32_t* Pixel) {
+        const auto Kind = static_cast<std::uint8_t>(Pixels.Cells[static_cast<std::size_t>(At)]);
+        *Pixel = Kind == static_cast<std::uint8_t>(TPixelType::snow) ? OfIndex[ShownColor[static_cast<std::size_t>(At)]]
+                                                                      : OfKind[Kind];
+    };
+    // Bands of eight rows, column by column: a column's eight kinds are one load, and eight
+    // cells of space, the most of any view, are painted without looking at each.
+    constexpr int Band = 8;
+    std::uint64_t AllSpace;
+    std::memset(&AllSpace, static_cast<int>(TPixelType::space), sizeof AllSpace);
+    for (int K = 0; K < Rows;) {
+        const long long Row = static_cast<long long>(FirstRow) + K;
+        std::uint32_t* const Line = Into + static_cast<std::ptrdiff_t>(K) * Stride;
+        if (!IsGridCell(0, Row, Pixels.Columns())) {
+            std::fill_n(Line, Columns, Space);
+            ++K;
+            continue;
+        }
+        const int BandRows = static_cast<int>(std::min<long long>({Band, Rows - K, GridHeight - Row}));
+        for (int X = 0; X < Columns; ++X) {
+            const std::ptrdiff_t At = static_cast<std::ptrdiff_t>(X) * TPixelGrid::ColumnStride + static_cast<std::ptrdiff_t>(Row);
+            std::uint64_t Kinds = 0;
+            if (BandRows == Band)
+                std::memcpy(&Kinds, Pixels.Cells.data() + At, sizeof Kinds);
+            if (Kinds == AllSpace) {
+                for (int R = 0; R < Band; ++R)
+                    Line[R * Stride + X] = Space;
+            } else {
+                for (int R = 0; R < BandRows; ++R)
+                    Paint(At + R, Line + R * Stride + X);
+            }
+        }
+        K += BandRows;
+    }
+}
+
+TBitmap TSnowScreen::Picture() const
+{
+    TBitmap Result;
+    Result.SetSize(GridWidth, GridHeight);
+    PaintRows(0, GridHeight, GridWidth, Result.Bits(), GridWidth);
+    return Result;
 }
 
 void TSnowScreen::DrawLine(TPoint P1, TPoint P2, TPixelType Kind)
@@ -279,15 +349,9 @@ void TSnowScreen::StepFlakes()
     constexpr std::ptrdiff_t SettledStride = TSettledGrid::RowStride;
     const std::ptrdiff_t FallOutRow = ViewRows() + Elevation;
     const std::ptrdiff_t LowestRelease = ScreenHeight;
+    constexpr std::uint32_t FirstThreeBytes = std::endian::native == std::endian::little ? 0x00FFFFFFu : 0xFFFFFF00u;
     TPixelType* const Cells = Pixels.Cells.data();
-    std::uint32_t* const Picture = Bitmap.Bits();
-    // The stored colour of every colour index, and of space (256) and ice (257).
-    std::array<std::uint32_t, 258> Palette;
-    for (std::size_t Index = 0; Index < ColorTable.size(); ++Index)
-        Palette[Index] = TBitmap::ToStored(ColorTable[Index]);
-    Palette[255] = TBitmap::ToStored(SnowColor);
-    Palette[256] = TBitmap::ToStored(SpaceColor);
-    Palette[257] = TBitmap::ToStored(IceColor);
+    std::uint8_t* const Shown = ShownColor.data();
     std::int32_t Count = FlakeCount;
     std::int32_t Fallen = FallenCount;
     TDraws Draws;
@@ -299,9 +363,11 @@ void TSnowScreen::StepFlakes()
     const auto Release = [&](std::ptrdiff_t X, std::ptrdiff_t Y) {
         const std::uint32_t HighEnough = Y <= LowestRelease ? ~0u : 0u;
         const bool LeftFirst = Draws.Next(HighEnough != 0) == 1;
-        // The cells X - 1 to X + 1 of row Y - 1; row -1 exists and is all 0.
-        const std::uint8_t* const Above = &SettledColor.Cells[static_cast<std::size_t>(Y * SettledStride + X)];
-        if (((Above[0] | Above[1] | Above[2]) & HighEnough) != 0)
+        // The cells X - 1 to X + 1 of row Y - 1 (row -1 exists and is all 0) in one load of
+        // four bytes, the fourth masked off: three loads cost the step a few per cent.
+        std::uint32_t Above;
+        std::memcpy(&Above, &SettledColor.Cells[static_cast<std::size_t>(Y * SettledStride + X)], sizeof Above);
+        if ((Above & FirstThreeBytes & HighEnough) != 0)
             Count = ReleaseRow(static_cast<int>(X), static_cast<int>(Y - 1), LeftFirst, Count);
     };
 
@@ -312,8 +378,8 @@ void TSnowScreen::StepFlakes()
         const std::ptrdiff_t X = Flake.X;
         const std::ptrdiff_t Y = Flake.Y;
         // The two rows below the world are ground, so the cells below every flake exist.
-        TPixelType* const Cell = Cells + X * Stride + Y;
-        std::uint32_t* const Pixel = Picture + Y * GridWidth + X;
+        const std::ptrdiff_t At = X * Stride + Y;   // the flake's cell in Pixels and ShownColor
+        TPixelType* const Cell = Cells + At;
         std::ptrdiff_t Slide = 0;
         std::ptrdiff_t Drop = 1;
         if (Cell[1] == space) {
@@ -331,7 +397,6 @@ void TSnowScreen::StepFlakes()
                 const auto Holds = [](TPixelType Kind) { return Kind == surface || Kind == snow; };
                 if (Solid(Below) && !Holds(Cell[1 - Stride]) && !Holds(Cell[1 + Stride]) && Left != surface &&
                     Right != surface) {
-                    Pixel[0] = Palette[257];
                     Cell[0] = ice;
                     Release(X, Y);
                 } else {
@@ -343,7 +408,6 @@ void TSnowScreen::StepFlakes()
                 // above the fall-out row; the test is kept all the same.
                 if (I < Count && Flakes[static_cast<std::size_t>(I)].Y > FallOutRow) {
                     const TFlake Out = Flakes[static_cast<std::size_t>(I)];
-                    Picture[Out.Y * GridWidth + Out.X] = Palette[256];
                     Cells[Out.X * Stride + Out.Y] = space;
                     Remove(I);
                     ++Fallen;
@@ -353,15 +417,14 @@ void TSnowScreen::StepFlakes()
             Slide = Way == Toss ? 2 * static_cast<std::ptrdiff_t>(Draws.Next(true)) - 1 : static_cast<std::ptrdiff_t>(Way);
         }
         // What SetPixel does for the two cells, minus the tests that a flake always passes.
-        Pixel[0] = Palette[256];
+        const std::ptrdiff_t To = Slide * Stride + Drop;
         Cell[0] = space;
-        Pixel[Drop * GridWidth + Slide] = Palette[Flake.Color];
-        Cell[Slide * Stride + Drop] = snow;
+        Cell[To] = snow;
+        Shown[At + To] = Flake.Color;
         SetPlace(Entry, X + Slide, Y + Drop);
         Release(X, Y);
         if (Y + Drop > FallOutRow) {
-            Pixel[Drop * GridWidth + Slide] = Palette[256];
-            Cell[Slide * Stride + Drop] = space;
+            Cell[To] = space;
             Remove(I);
             ++Fallen;
         }

@@ -2,6 +2,7 @@
 // One player's playfield: the cell grid, its picture, the falling flakes and the settled snow.
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -83,6 +84,13 @@ public:
     void ReleaseAbove(std::int32_t X, std::int32_t Y);
     bool TopReached() const;
 
+    // The picture, one pixel per world cell, in the stored format of TBitmap. PaintRows paints
+    // the first Columns cells of Rows world rows from FirstRow on (rows outside the world show
+    // space), row K at Into + K * Stride; StoredPixel gives one cell's pixel, Picture the world's.
+    void PaintRows(int FirstRow, int Rows, int Columns, std::uint32_t* Into, std::ptrdiff_t Stride) const;
+    std::uint32_t StoredPixel(int X, int Y) const;
+    TBitmap Picture() const;
+
     // Fields, in the playfield's own order.
     std::array<TFlake, MaxFlakes> Flakes{};
     std::int32_t FlakeCount = 0;
@@ -92,8 +100,11 @@ public:
     TColor SnowColor = 0;
     TColor IceColor = 0;
     TColor SurfaceColor = 0;
-    TBitmap Bitmap;                    // the whole world, one pixel per cell
     TPixelGrid Pixels;
+    // The colour index every snow cell shows, indexed like Pixels (X * ColumnStride + Y).
+    // The picture is painted from the kinds and these when it is shown (PaintRows), not by
+    // every move: a step then writes one byte for a moved flake instead of two pixels.
+    std::array<std::uint8_t, GridWidth * TPixelGrid::ColumnStride> ShownColor{};
     std::int32_t FallenCount = 0;
     bool Drawing = false;
     bool Erasing = false;
@@ -120,6 +131,6 @@ private:
     // generator, or one Random(2) for each draw).
     template <typename TDraws>
     void StepFlakes();
-    // Paints the pixel of cell (X, Y); the snowfall step paints its own cells the same way.
-    void PaintCell(int X, int Y, std::uint32_t Stored);
+    // The stored colour of a cell of this kind that keeps this colour index.
+    std::uint32_t StoredColor(TPixelType Kind, std::uint8_t Index) const;
 };

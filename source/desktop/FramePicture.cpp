@@ -15,18 +15,9 @@ TFramePicture::TFramePicture()
 void TFramePicture::ComposeView(const TSnowScreen& Screen, std::uint32_t* Into) const
 {
     // A row beyond the world (only a view lowered past its limit reaches one) shows as space.
-    const int Columns = std::clamp<int>(Screen.ScreenWidth, 0, std::min(Screen.Bitmap.Width(), FWidth));
+    const int Columns = std::clamp<int>(Screen.ScreenWidth, 0, std::min(TSnowScreen::GridWidth, FWidth));
     const int Left = std::clamp<int>(Screen.XOffset, 0, FWidth - Columns);
-    const std::uint32_t Space = TBitmap::ToStored(Screen.SpaceColor);
-    for (int Y = 0; Y < FHeight; ++Y) {
-        std::uint32_t* Line = Into + static_cast<std::ptrdiff_t>(Y) * FWidth + Left;
-        const int WorldRow = Screen.Elevation + Y;
-        if (WorldRow < Screen.Bitmap.Height())
-            std::memcpy(Line, Screen.Bitmap.Bits() + static_cast<std::ptrdiff_t>(WorldRow) * Screen.Bitmap.Width(),
-                        static_cast<std::size_t>(Columns) * sizeof(std::uint32_t));
-        else
-            std::fill_n(Line, Columns, Space);
-    }
+    Screen.PaintRows(Screen.Elevation, FHeight, Columns, Into + Left, FWidth);
 }
 
 void TFramePicture::ComposeCursor(const TSnowScreen& Screen, const TBitmap& Cursor, std::uint32_t* Into) const

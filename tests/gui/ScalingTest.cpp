@@ -177,10 +177,10 @@ TEST_F(Scaling, EveryDevicePixelShowsItsCellTheCursorsOrTheMargin)
                         const int CX = (X - Left) / S;
                         const int CY = (Y - Top) / S;
                         const TSnowScreen& View = Screen(CX < 160 ? 1 : 2);
-                        const TColor Cell = OnCross(CX, CY, Screen(1)) || OnCross(CX, CY, Screen(2))
-                                                ? RGBColor(0, 255, 0)
-                                                : View.Bitmap.Pixel(CX % 160, CY + View.Elevation);
-                        Expected = TBitmap::ToStored(Cell) & 0xFFFFFF;
+                        const std::uint32_t Cell = OnCross(CX, CY, Screen(1)) || OnCross(CX, CY, Screen(2))
+                                                       ? TBitmap::ToStored(RGBColor(0, 255, 0))
+                                                       : View.StoredPixel(CX % 160, CY + View.Elevation);
+                        Expected = Cell & 0xFFFFFF;
                     }
                     if ((Line[X] & 0xFFFFFF) != Expected && Wrong++ == 0)
                         ADD_FAILURE() << "device pixel " << X << "," << Y << " shows " << std::hex

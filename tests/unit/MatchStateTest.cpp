@@ -26,8 +26,8 @@ struct TSyncCase {
 bool SamePictures(const TMatch& A, const TMatch& B)
 {
     for (int I = 1; I <= 2; ++I) {
-        const TBitmap& P = A.Screens[I]->Bitmap;
-        const TBitmap& Q = B.Screens[I]->Bitmap;
+        const TBitmap P = A.Screens[I]->Picture();
+        const TBitmap Q = B.Screens[I]->Picture();
         if (P.Width() != Q.Width() || P.Height() != Q.Height() ||
             std::memcmp(P.Bits(), Q.Bits(), static_cast<std::size_t>(P.Width()) * P.Height() * 4) != 0)
             return false;
@@ -142,7 +142,7 @@ TEST(MatchState, HashSeesEveryFieldThatDecidesTheMatch)
         {"the number of surfaces", [](TMatch& M) { ++M.NumSurfaces; }, true},
         {"the random state", [](TMatch&) { Random(10); }, true},
         {"a flake beyond the count", [&](TMatch& M) { S1(M).Flakes[39000].X = 9; }, false},
-        {"the picture", [&](TMatch& M) { S1(M).Bitmap.Bits()[100] ^= 0xFFu; }, false},
+        {"a shown colour", [&](TMatch& M) { S1(M).ShownColor[100] ^= 0xFFu; }, false},
     };
     for (const TChange& Change : Changes) {
         SCOPED_TRACE(Change.Name);

@@ -1,7 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <memory>
+#include <random>
 #include <set>
 #include <utility>
+#include <vector>
 
 #include "core/SnowScreenUnit.h"
 #include "TestSupport.h"
@@ -35,8 +40,8 @@ TEST(Playfield, NewPlayfieldHasItsSizesColoursAndScaleTwo)
     EXPECT_EQ(Screen->IceColor, RGBColor(14, 153, 255));
     EXPECT_EQ(Screen->Scale, 2);
     // One pixel per cell: the window enlarges the picture to the scale.
-    EXPECT_EQ(Screen->Bitmap.Width(), 160);
-    EXPECT_EQ(Screen->Bitmap.Height(), 418);
+    EXPECT_EQ(Screen->Picture().Width(), 160);
+    EXPECT_EQ(Screen->Picture().Height(), 418);
     EXPECT_EQ(Screen->FlakeCount, 0);
     EXPECT_EQ(Screen->Pixels.Columns(), 0);
     EXPECT_FALSE(Screen->TopReached());
@@ -51,7 +56,7 @@ TEST(Playfield, CellOperationsBeforeResetTouchNothing)
     Screen->ReleaseAbove(5, 6);
     Screen->MoveFlakes();
     EXPECT_EQ(Screen->FlakeCount, 0);
-    EXPECT_EQ(Screen->Bitmap.Pixel(5, 5), 0u);
+    EXPECT_EQ(Screen->Picture().Pixel(5, 5), 0u);
 }
 
 TEST(Playfield, SetScaleKeepsEveryCellAndItsPicture)
@@ -66,8 +71,8 @@ TEST(Playfield, SetScaleKeepsEveryCellAndItsPicture)
         SCOPED_TRACE(NewScale);
         Screen->SetScale(static_cast<std::uint8_t>(NewScale));
         EXPECT_EQ(Screen->Scale, NewScale);
-        EXPECT_EQ(Screen->Bitmap.Width(), 160);
-        EXPECT_EQ(Screen->Bitmap.Height(), 418);
+        EXPECT_EQ(Screen->Picture().Width(), 160);
+        EXPECT_EQ(Screen->Picture().Height(), 418);
         EXPECT_EQ(Picture::MispaintedCells(*Screen, 0, 0, 160, 418), std::vector<std::string>{});
         // Cells painted at the new scale are exact too.
         Screen->SetPixel(static_cast<std::int16_t>(NewScale % 160), 417, TPixelType::surface, 0);
@@ -132,13 +137,13 @@ TEST(Playfield, SetPixelPaintsExactlyTheCellsPixelInTheKindsColour)
     for (const auto& Case : Cases) {
         SCOPED_TRACE(static_cast<int>(Case.Kind) * 1000 + Case.ColorIndex);
         auto Screen = Picture::MakeScreen();
-        const TColor Around = 0x123456;
-        Screen->Bitmap.Fill(Around);
+        const TColor Around = Screen->SpaceColor;
         Screen->SetPixel(5, 7, Case.Kind, Case.ColorIndex);
         EXPECT_EQ(Screen->Pixels[5][7], Case.Kind);
+        const TBitmap Shown = Screen->Picture();
         for (int Y = 5; Y <= 9; ++Y)
             for (int X = 3; X <= 7; ++X)
-                ASSERT_EQ(Screen->Bitmap.Pixel(X, Y), X == 5 && Y == 7 ? Case.Color : Around) << X << "," << Y;
+                ASSERT_EQ(Shown.Pixel(X, Y), X == 5 && Y == 7 ? Case.Color : Around) << X << "," << Y;
         EXPECT_EQ(CellsOfKind(*Screen, TPixelType::space).size(), Case.Kind == TPixelType::space ? 160u * 418 : 160u * 418 - 1);
         EXPECT_EQ(Screen->SettledColor[5][7], 0);
         EXPECT_EQ(Screen->FlakeCount, 0);
@@ -155,9 +160,47 @@ TEST(Playfield, SetPixelOutsideTheWorldChangesNothing)
     EXPECT_EQ(CellsOfKind(*Screen, TPixelType::space).size(), 160u * 418u);
     EXPECT_EQ(Screen->Pixels[0][418], TPixelType::ground);
     EXPECT_EQ(Screen->Pixels[159][419], TPixelType::ground);
-    for (int Y = 0; Y < Screen->Bitmap.Height(); ++Y)
-        for (int X = 0; X < Screen->Bitmap.Width(); ++X)
-            ASSERT_EQ(Screen->Bitmap.Pixel(X, Y), 0u);
+    const TBitmap Shown = Screen->Picture();
+    for (int Y = 0; Y < Shown.Height(); ++Y)
+        for (int X = 0; X < Shown.Width(); ++X)
+            ASSERT_EQ(Shown.Pixel(X, Y), 0u);
+}
+
+// The painter that frames use against the cell-by-cell colour, on a world of mixed kinds, stray
+// kind bytes and colour indices, for row ranges that reach over both ends of the world and
+// column counts past its width, before and after Reset.
+TEST(Playfield, PaintedRowsShowEveryCellsColour)
+{
+    std::mt19937 Choose(2718);
+    auto Screen = std::make_unique<TSnowScreen>();
+    const auto Check = [&](const char* When) {
+        SCOPED_TRACE(When);
+        for (const int FirstRow : {-20, -3, 0, 1, 7, 200, 409, 410, 411, 417, 418, 500})
+            for (const int Rows : {0, 1, 8, 9, 30})
+                for (const int Columns : {-1, 0, 1, 159, 160, 999}) {
+                    const int Painted = std::clamp(Columns, 0, 160);
+                    constexpr std::ptrdiff_t Stride = 170;
+                    std::vector<std::uint32_t> Into(static_cast<std::size_t>(Stride) * 31, 0x5A5A5A5Au);
+                    Screen->PaintRows(FirstRow, Rows, Columns, Into.data(), Stride);
+                    for (int K = 0; K <= Rows; ++K)
+                        for (int X = 0; X < Stride; ++X) {
+                            const bool Inside = K < Rows && X < Painted;
+                            const std::uint32_t Expected = Inside ? Screen->StoredPixel(X, FirstRow + K) : 0x5A5A5A5Au;
+                            ASSERT_EQ(Into[static_cast<std::size_t>(K * Stride + X)], Expected)
+                                << "row " << FirstRow << "+" << K << " of " << Rows << ", column " << X << " of " << Columns;
+                        }
+                }
+    };
+    Check("before Reset");
+    Screen->Reset();
+    for (std::size_t At = 0; At < Screen->Pixels.Cells.size(); ++At) {
+        // Mostly space, as in a view, so that whole runs of space occur beside mixed ones.
+        const unsigned Pick = Choose() % 16;
+        Screen->Pixels.Cells[At] = static_cast<TPixelType>(Pick < 9 ? 3 : Pick < 15 ? Pick % 5 : Choose() % 256);
+        Screen->ShownColor[At] = static_cast<std::uint8_t>(Choose() % 256);
+    }
+    Check("after Reset");
+    EXPECT_EQ(Screen->StoredPixel(3, 500), TBitmap::ToStored(Screen->SpaceColor));
 }
 
 TEST(Playfield, DrawLineSetsTheCellsOfTheRoundedLine)

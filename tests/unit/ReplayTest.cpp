@@ -152,7 +152,7 @@ TEST_F(Replays, SeeksLandOnTheStatesOfAStraightRun)
     TReplayRun Reference(Recorded, *Straight);
     std::map<std::uint32_t, std::pair<std::uint64_t, std::vector<std::uint32_t>>> Expected;
     const auto Note = [&] {
-        const TBitmap& Picture = Straight->Screens[2]->Bitmap;
+        const TBitmap Picture = Straight->Screens[2]->Picture();
         Expected[Reference.Tick()] = {StateHash(*Straight),
                                       {Picture.Bits(), Picture.Bits() + Picture.Width() * Picture.Height()}};
     };
@@ -169,7 +169,7 @@ TEST_F(Replays, SeeksLandOnTheStatesOfAStraightRun)
         const std::uint32_t Landed = std::min(Target, Recorded.Ticks);
         ASSERT_EQ(Run.Tick(), Landed);
         EXPECT_EQ(StateHash(*Seeking), Expected[Landed].first);
-        const TBitmap& Picture = Seeking->Screens[2]->Bitmap;
+        const TBitmap Picture = Seeking->Screens[2]->Picture();
         EXPECT_TRUE(std::equal(Picture.Bits(), Picture.Bits() + Picture.Width() * Picture.Height(),
                                Expected[Landed].second.begin()));
     }

@@ -200,7 +200,7 @@ void AddWholeState(THash& Hash, TSnowScreen& Screen)
 {
     Hash.AddBytes(Screen.Pixels.Cells.data(), Screen.Pixels.Cells.size());
     Hash.AddBytes(Screen.SettledColor.Cells.data(), Screen.SettledColor.Cells.size());
-    const TBitmap& Picture = Screen.Bitmap;
+    const TBitmap Picture = Screen.Picture();
     Hash.AddBytes(Picture.Bits(), static_cast<std::size_t>(Picture.Width()) * Picture.Height() * 4);
 }
 
@@ -227,7 +227,6 @@ TEST(SnowfallGolden, LongSnowfallGivesTheRecordedStatesTickByTick)
         auto Screen = std::make_unique<TSnowScreen>();
         Screen->SetScale(Case.Scale);
         Screen->Reset();
-        Screen->Bitmap.Fill(Screen->SpaceColor);
         DrawScenery(*Screen, Case.Scenery, Choose);
         Screen->Elevation = Case.Elevation;
         if (Case.Scenery == TScenery::Dense)

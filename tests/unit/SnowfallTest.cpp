@@ -232,7 +232,7 @@ TEST(Snowfall, TheColourTravelsWithTheFlake)
     TScriptedRandom Script{};
     TRandomGuard Guard(Script);
     Screen->MoveFlakes();
-    EXPECT_EQ(Screen->Bitmap.Pixel(31, 204), ColorTable[7]);
+    EXPECT_EQ(Screen->Picture().Pixel(31, 204), ColorTable[7]);
     Screen->MoveFlakes();
     EXPECT_EQ(Screen->SettledColor[31][204], 7);
     EXPECT_EQ(Screen->FlakeCount, 0);

@@ -61,7 +61,6 @@ std::unique_ptr<TSnowScreen> MakeScreen()
 {
     auto Screen = std::make_unique<TSnowScreen>();
     Screen->Reset();
-    Screen->Bitmap.Fill(Screen->SpaceColor);
     return Screen;
 }
 
@@ -133,6 +132,7 @@ std::vector<std::string> ReadLike(const TSnowScreen& Screen, int Left, int Top, 
 std::vector<std::string> MispaintedCells(const TSnowScreen& Screen, int Left, int Top, int Width, int Height)
 {
     const auto Flakes = FlakeColors(Screen);
+    const TBitmap Shown = Screen.Picture();
     const auto IndexColor = [&](std::uint8_t Index) { return Index == 255 ? Screen.SnowColor : ColorTable[Index]; };
     std::vector<std::string> Wrong;
     for (int Y = Top; Y < Top + Height; ++Y) {
@@ -151,7 +151,7 @@ std::vector<std::string> MispaintedCells(const TSnowScreen& Screen, int Left, in
                 break;
             }
             }
-            if (Screen.Bitmap.Pixel(X, Y) != Expected)
+            if (Shown.Pixel(X, Y) != Expected)
                 Wrong.push_back("(" + std::to_string(X) + "," + std::to_string(Y) + ")");
         }
     }

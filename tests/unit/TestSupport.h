@@ -77,7 +77,7 @@ std::vector<std::string> Read(const TSnowScreen& Screen, int Left, int Top, int 
 std::vector<std::string> ReadLike(const TSnowScreen& Screen, int Left, int Top,
                                   const std::vector<std::string>& Rows);
 
-// Cells in the block whose pixel in Bitmap differs from the colour of their kind (and for
+// Cells in the block whose pixel in the picture differs from the colour of their kind (and for
 // snow, of its flake or settled colour), as "(x,y)" texts; empty when the picture agrees.
 std::vector<std::string> MispaintedCells(const TSnowScreen& Screen, int Left, int Top, int Width, int Height);
 
