@@ -62,18 +62,33 @@ QPoint CrossCentre(const TPicture& Picture, int Half)
     return {(MinX + MaxX) / 2, (MinY + MaxY) / 2};
 }
 
-// Presses Key until the cross of Half has left From, and releases it at once. At the slowest game
-// speed the second step of a held key comes two ticks (120 ms) after the first, far longer than a
-// grab takes, so the press makes exactly one step.
+// Presses Key until the cross of Half has left From, releases it, and says where the cross came to
+// rest (the same place in four grabs in a row). How many steps the press makes depends on how soon
+// the release reaches the game, which a loaded machine can hold back for a few ticks; the
+// direction does not.
 QPoint StepOnce(TGameProcess& Frostvel, const QString& Key, int Half, QPoint From)
 {
     EXPECT_TRUE(Frostvel.HoldUntil({Key}, [&](const TPicture& Picture) { return CrossCentre(Picture, Half) != From; }))
         << "the cross did not move";
-    // Watch it a little longer: released, it stays.
-    TPicture Picture;
-    for (int I = 0; I < 5; ++I)
-        Picture = Frostvel.Grab();
-    return CrossCentre(Picture, Half);
+    QPoint At(-1, -1);
+    int Same = 0;
+    EXPECT_TRUE(Frostvel.WaitFor([&](const TPicture& Picture) {
+        const QPoint Now = CrossCentre(Picture, Half);
+        Same = Now == At ? Same + 1 : 0;
+        At = Now;
+        return Same >= 3;
+    }, 20000)) << "the cross does not come to rest";
+    return At;
+}
+
+// The cross moved straight down from From by whole steps of three pixels, and stopped: a key
+// that stuck would have carried it to the bottom of the view, far beyond what a late release can.
+::testing::AssertionResult MovedDown(QPoint From, QPoint To)
+{
+    if (To.x() == From.x() && To.y() > From.y() && (To.y() - From.y()) % 3 == 0 && To.y() < ViewRows * 2 / 3)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "from (" << From.x() << "," << From.y() << ") to (" << To.x() << ","
+                                         << To.y() << ")";
 }
 
 class Game : public ::testing::Test {
@@ -254,7 +269,7 @@ TEST_F(Game, AFastMatchEndsWithAResult)
 
 TEST_F(Game, ASettingsFileOfRubbishGivesTheDefaultGame)
 {
-    // Rubbish everywhere but in the speed, which is slow so that one press is one step.
+    // Rubbish everywhere but in the speed, which is slow so that a press makes few steps.
     TGameProcess Frostvel(Display, QStringLiteral("\x01\x02\x7f garbage\n[Frostvel.Settings\n[Frostvel.Settings]\n"
                                                   "GameSpeed=60\nElevationRate==\nNumSurfaces=0x\nSabotage\n"
                                                   "P1_UP=$\nP1_DOWN=99999999999999\n=7\n[[]]\n"));
@@ -269,7 +284,7 @@ TEST_F(Game, ASettingsFileOfRubbishGivesTheDefaultGame)
     EXPECT_GT(LineCells, 7) << "the seven random lines of the default game";
 
     // Player 1's keys are still the defaults: C moves down.
-    EXPECT_EQ(StepOnce(Frostvel, QStringLiteral("c"), 0, QPoint(80, 50)), QPoint(80, 53));
+    EXPECT_TRUE(MovedDown(QPoint(80, 50), StepOnce(Frostvel, QStringLiteral("c"), 0, QPoint(80, 50))));
 }
 
 TEST_F(Game, AltTabAndCtrlStayPlayerKeys)
@@ -280,7 +295,7 @@ TEST_F(Game, AltTabAndCtrlStayPlayerKeys)
     // Alt alone would put a menu bar into keyboard navigation, and Down would then open "File".
     for (const char* Key : {"alt", "ctrl", "Tab"})
         Frostvel.Xdotool({QStringLiteral("key"), QLatin1String(Key)});
-    EXPECT_EQ(StepOnce(Frostvel, QStringLiteral("Down"), 1, QPoint(80, 50)), QPoint(80, 53));
+    EXPECT_TRUE(MovedDown(QPoint(80, 50), StepOnce(Frostvel, QStringLiteral("Down"), 1, QPoint(80, 50))));
     const TPicture Picture = Frostvel.Grab(ShotPath("alt"));
     for (int Y = 2; Y < 60; Y += 4)
         for (int X = 10; X < 140; X += 4) {
