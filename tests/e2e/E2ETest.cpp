@@ -62,18 +62,35 @@ QPoint CrossCentre(const TPicture& Picture, int Half)
     return {(MinX + MaxX) / 2, (MinY + MaxY) / 2};
 }
 
-// Presses Key until the cross of Half has left From, and releases it at once. At the slowest game
-// speed the second step of a held key comes two ticks (120 ms) after the first, far longer than a
-// grab takes, so the press makes exactly one step.
-QPoint StepOnce(TGameProcess& Frostvel, const QString& Key, int Half, QPoint From)
+// Presses Key until the cross of Half has left From, releases it, and gives the cross's place
+// once it rests. The first step comes at once; whether a second one follows depends on how soon
+// the release arrives, which a loaded machine can hold back past the next step, so callers ask
+// for the direction only.
+QPoint Press(TGameProcess& Frostvel, const QString& Key, int Half, QPoint From)
 {
     EXPECT_TRUE(Frostvel.HoldUntil({Key}, [&](const TPicture& Picture) { return CrossCentre(Picture, Half) != From; }))
         << "the cross did not move";
-    // Watch it a little longer: released, it stays.
-    TPicture Picture;
-    for (int I = 0; I < 5; ++I)
-        Picture = Frostvel.Grab();
-    return CrossCentre(Picture, Half);
+    // Released, it stays: no step for half a second, four steps' time of a held key at the
+    // slowest speed.
+    QPoint Last = CrossCentre(Frostvel.Grab(), Half);
+    QElapsedTimer Still;
+    Still.start();
+    const bool Rests = WaitFor([&] {
+        const QPoint Now = CrossCentre(Frostvel.Grab(), Half);
+        if (Now != Last) {
+            Last = Now;
+            Still.restart();
+        }
+        return Still.elapsed() >= 500;
+    }, 20000);
+    EXPECT_TRUE(Rests) << "the cross keeps moving after the release";
+    return Last;
+}
+
+// Straight down from From, by whole steps of three cells.
+bool StepsDown(QPoint From, QPoint To)
+{
+    return To.x() == From.x() && To.y() > From.y() && (To.y() - From.y()) % 3 == 0;
 }
 
 class Game : public ::testing::Test {
@@ -254,7 +271,7 @@ TEST_F(Game, AFastMatchEndsWithAResult)
 
 TEST_F(Game, ASettingsFileOfRubbishGivesTheDefaultGame)
 {
-    // Rubbish everywhere but in the speed, which is slow so that one press is one step.
+    // Rubbish everywhere but in the speed, which is slow so that a press makes few steps.
     TGameProcess Frostvel(Display, QStringLiteral("\x01\x02\x7f garbage\n[Frostvel.Settings\n[Frostvel.Settings]\n"
                                                   "GameSpeed=60\nElevationRate==\nNumSurfaces=0x\nSabotage\n"
                                                   "P1_UP=$\nP1_DOWN=99999999999999\n=7\n[[]]\n"));
@@ -269,7 +286,8 @@ TEST_F(Game, ASettingsFileOfRubbishGivesTheDefaultGame)
     EXPECT_GT(LineCells, 7) << "the seven random lines of the default game";
 
     // Player 1's keys are still the defaults: C moves down.
-    EXPECT_EQ(StepOnce(Frostvel, QStringLiteral("c"), 0, QPoint(80, 50)), QPoint(80, 53));
+    const QPoint Moved = Press(Frostvel, QStringLiteral("c"), 0, QPoint(80, 50));
+    EXPECT_TRUE(StepsDown(QPoint(80, 50), Moved)) << Moved.x() << "," << Moved.y();
 }
 
 TEST_F(Game, AltTabAndCtrlStayPlayerKeys)
@@ -280,7 +298,8 @@ TEST_F(Game, AltTabAndCtrlStayPlayerKeys)
     // Alt alone would put a menu bar into keyboard navigation, and Down would then open "File".
     for (const char* Key : {"alt", "ctrl", "Tab"})
         Frostvel.Xdotool({QStringLiteral("key"), QLatin1String(Key)});
-    EXPECT_EQ(StepOnce(Frostvel, QStringLiteral("Down"), 1, QPoint(80, 50)), QPoint(80, 53));
+    const QPoint Moved = Press(Frostvel, QStringLiteral("Down"), 1, QPoint(80, 50));
+    EXPECT_TRUE(StepsDown(QPoint(80, 50), Moved)) << Moved.x() << "," << Moved.y();
     const TPicture Picture = Frostvel.Grab(ShotPath("alt"));
     for (int Y = 2; Y < 60; Y += 4)
         for (int X = 10; X < 140; X += 4) {
