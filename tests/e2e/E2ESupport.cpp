@@ -181,8 +181,10 @@ TGameProcess::TGameProcess(const TVirtualDisplay& Display, const TLaunch& Launch
     QStringList Command = Launch.Wrapper;
     Command << (Launch.Program.isEmpty() ? QStringLiteral(FROSTVEL_BINARY) : Launch.Program) << Launch.Arguments;
     FProcess.start(Command.takeFirst(), Command);
-    if (!FProcess.waitForStarted(10000))
+    if (!FProcess.waitForStarted(10000)) {
+        ADD_FAILURE() << "the game did not start: " << FProcess.errorString().toStdString();
         return;
+    }
 
     // The game's top-level window: title "Frostvel", class "frostvel".
     static const QRegularExpression WindowLine(QStringLiteral("^\\s*(0x[0-9a-f]+) \"Frostvel\": \\(\"frostvel\""),
