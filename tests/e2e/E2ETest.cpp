@@ -156,15 +156,17 @@ TEST_F(Game, KeysSteerTheCursorsAndDraw)
     TGameProcess Frostvel(Display, QStringLiteral("[Frostvel.Settings]\nNumSurfaces=0\nGameSpeed=30\n"));
     ASSERT_TRUE(Frostvel.Started());
 
-    // Player 1 up (D) and player 2 left (Left), held together until both have made two steps.
-    ASSERT_TRUE(Frostvel.HoldUntil({QStringLiteral("d"), QStringLiteral("Left")}, [](const TPicture& Picture) {
-        return CrossCentre(Picture, 0).y() <= 50 - 6 && CrossCentre(Picture, 1).x() <= 80 - 6;
+    // Player 1 down (C) and player 2 left (Left), held together until both have made two steps.
+    // Down, not up: a release that a loaded machine holds back lets the cursor go on, and the
+    // top rows take no lines, which the drawing below needs.
+    ASSERT_TRUE(Frostvel.HoldUntil({QStringLiteral("c"), QStringLiteral("Left")}, [](const TPicture& Picture) {
+        return CrossCentre(Picture, 0).y() >= 50 + 6 && CrossCentre(Picture, 1).x() <= 80 - 6;
     }));
     TPicture Picture = Frostvel.Grab();
     const QPoint One = CrossCentre(Picture, 0);
     const QPoint Two = CrossCentre(Picture, 1);
     EXPECT_EQ(One.x(), 80);
-    EXPECT_EQ((50 - One.y()) % 3, 0) << "coarse steps of 3";
+    EXPECT_EQ((One.y() - 50) % 3, 0) << "coarse steps of 3";
     EXPECT_EQ(Two.y(), 50);
     EXPECT_EQ((80 - Two.x()) % 3, 0);
 
@@ -183,7 +185,7 @@ TEST_F(Game, KeysSteerTheCursorsAndDraw)
         EXPECT_TRUE(Colour == Red || Colour == White || Colour == Black) << "column " << X;
         Drawn += Colour == Red ? 1 : 0;
     }
-    EXPECT_GE(Drawn, End.x() - 4 - One.x() - 1);
+    EXPECT_GE(Drawn, End.x() - 4 - One.x() - 1) << "on row " << One.y() << " from " << One.x() << " to " << End.x();
     // Shift is player 2's draw key and is not held: nothing was drawn on the right.
     EXPECT_NE(Cell(Picture, 1, Two.x() - 5, Two.y()), Red);
 }
