@@ -62,16 +62,10 @@ QPoint CrossCentre(const TPicture& Picture, int Half)
     return {(MinX + MaxX) / 2, (MinY + MaxY) / 2};
 }
 
-// Presses Key until the cross of Half has left From, releases it, and gives the cross's place
-// once it rests. The first step comes at once; whether a second one follows depends on how soon
-// the release arrives, which a loaded machine can hold back past the next step, so callers ask
-// for the direction only.
-QPoint Press(TGameProcess& Frostvel, const QString& Key, int Half, QPoint From)
+// The place of the cross of Half once it rests: no step for half a second, four steps' time of a
+// held key at the slowest speed. A release that a loaded machine holds back lets it go on.
+QPoint RestingPlace(TGameProcess& Frostvel, int Half)
 {
-    EXPECT_TRUE(Frostvel.HoldUntil({Key}, [&](const TPicture& Picture) { return CrossCentre(Picture, Half) != From; }))
-        << "the cross did not move";
-    // Released, it stays: no step for half a second, four steps' time of a held key at the
-    // slowest speed.
     QPoint Last = CrossCentre(Frostvel.Grab(), Half);
     QElapsedTimer Still;
     Still.start();
@@ -85,6 +79,16 @@ QPoint Press(TGameProcess& Frostvel, const QString& Key, int Half, QPoint From)
     }, 20000);
     EXPECT_TRUE(Rests) << "the cross keeps moving after the release";
     return Last;
+}
+
+// Presses Key until the cross of Half has left From, releases it, and gives the cross's place
+// once it rests. The first step comes at once; whether a second one follows depends on how soon
+// the release arrives, so callers ask for the direction only.
+QPoint Press(TGameProcess& Frostvel, const QString& Key, int Half, QPoint From)
+{
+    EXPECT_TRUE(Frostvel.HoldUntil({Key}, [&](const TPicture& Picture) { return CrossCentre(Picture, Half) != From; }))
+        << "the cross did not move";
+    return RestingPlace(Frostvel, Half);
 }
 
 // Straight down from From, by whole steps of three cells.
@@ -156,26 +160,29 @@ TEST_F(Game, KeysSteerTheCursorsAndDraw)
     TGameProcess Frostvel(Display, QStringLiteral("[Frostvel.Settings]\nNumSurfaces=0\nGameSpeed=30\n"));
     ASSERT_TRUE(Frostvel.Started());
 
-    // Player 1 down (C) and player 2 left (Left), held together until both have made two steps.
-    // Down, not up: a release that a loaded machine holds back lets the cursor go on, and the
-    // top rows take no lines, which the drawing below needs.
-    ASSERT_TRUE(Frostvel.HoldUntil({QStringLiteral("c"), QStringLiteral("Left")}, [](const TPicture& Picture) {
-        return CrossCentre(Picture, 0).y() >= 50 + 6 && CrossCentre(Picture, 1).x() <= 80 - 6;
+    // Player 1 down (C) and player 2 right (Right), held together until both have made two
+    // steps, read off the first picture that shows them. A release that a loaded machine holds
+    // back lets the cursors go on: both go where there is room (the top rows take no lines, and
+    // a cursor can pass into the other view), and the pen is used from where they rest.
+    QPoint One, Two;
+    ASSERT_TRUE(Frostvel.HoldUntil({QStringLiteral("c"), QStringLiteral("Right")}, [&](const TPicture& Picture) {
+        One = CrossCentre(Picture, 0);
+        Two = CrossCentre(Picture, 1);
+        return One.y() >= 50 + 6 && Two.x() >= 80 + 6;
     }));
-    TPicture Picture = Frostvel.Grab();
-    const QPoint One = CrossCentre(Picture, 0);
-    const QPoint Two = CrossCentre(Picture, 1);
     EXPECT_EQ(One.x(), 80);
     EXPECT_EQ((One.y() - 50) % 3, 0) << "coarse steps of 3";
     EXPECT_EQ(Two.y(), 50);
-    EXPECT_EQ((80 - Two.x()) % 3, 0);
+    EXPECT_EQ((Two.x() - 80) % 3, 0);
+    One = RestingPlace(Frostvel, 0);
+    Two = RestingPlace(Frostvel, 1);
 
     // Player 1 draws (A) while moving right (V): one cell a step, a red line behind the cursor.
     // Draw goes down first, so that no coarse step of 3 cells skips a cell.
     ASSERT_TRUE(Frostvel.HoldUntil({QStringLiteral("a"), QStringLiteral("v")}, [&](const TPicture& Shot) {
         return CrossCentre(Shot, 0).x() >= One.x() + 8;
     }));
-    Picture = Frostvel.Grab(ShotPath("drawn"));
+    const TPicture Picture = Frostvel.Grab(ShotPath("drawn"));
     const QPoint End = CrossCentre(Picture, 0);
     EXPECT_EQ(End.y(), One.y());
     // A falling flake on the cursor's cell blocks drawing there, so a cell or two may stay snow.
