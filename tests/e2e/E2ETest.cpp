@@ -157,44 +157,47 @@ TEST_F(Game, BothPlayfieldsGetTheSameRandomLines)
 
 TEST_F(Game, KeysSteerTheCursorsAndDraw)
 {
-    TGameProcess Frostvel(Display, QStringLiteral("[Frostvel.Settings]\nNumSurfaces=0\nGameSpeed=30\n"));
+    // What each step did is read off the first picture that shows it: a release that a loaded
+    // machine holds back lets a cursor go on. The slowest speed leaves it the most room.
+    TGameProcess Frostvel(Display, QStringLiteral("[Frostvel.Settings]\nNumSurfaces=0\nGameSpeed=60\n"));
     ASSERT_TRUE(Frostvel.Started());
-
-    // Player 1 down (C) and player 2 right (Right), held together until both have made two
-    // steps, read off the first picture that shows them. A release that a loaded machine holds
-    // back lets the cursors go on: both go where there is room (the top rows take no lines, and
-    // a cursor can pass into the other view), and the pen is used from where they rest.
-    QPoint One, Two;
-    ASSERT_TRUE(Frostvel.HoldUntil({QStringLiteral("c"), QStringLiteral("Right")}, [&](const TPicture& Picture) {
-        One = CrossCentre(Picture, 0);
-        Two = CrossCentre(Picture, 1);
-        return One.y() >= 50 + 6 && Two.x() >= 80 + 6;
-    }));
-    EXPECT_EQ(One.x(), 80);
-    EXPECT_EQ((One.y() - 50) % 3, 0) << "coarse steps of 3";
-    EXPECT_EQ(Two.y(), 50);
-    EXPECT_EQ((Two.x() - 80) % 3, 0);
-    One = RestingPlace(Frostvel, 0);
-    Two = RestingPlace(Frostvel, 1);
 
     // Player 1 draws (A) while moving right (V): one cell a step, a red line behind the cursor.
     // Draw goes down first, so that no coarse step of 3 cells skips a cell.
+    TPicture Drawing;
     ASSERT_TRUE(Frostvel.HoldUntil({QStringLiteral("a"), QStringLiteral("v")}, [&](const TPicture& Shot) {
-        return CrossCentre(Shot, 0).x() >= One.x() + 8;
+        Drawing = Shot;
+        return CrossCentre(Shot, 0).x() >= 80 + 8;
     }));
-    const TPicture Picture = Frostvel.Grab(ShotPath("drawn"));
-    const QPoint End = CrossCentre(Picture, 0);
-    EXPECT_EQ(End.y(), One.y());
+    if (const QString Shot = ShotPath("drawn"); !Shot.isEmpty())
+        Drawing.Shot.save(Shot);
+    const QPoint End = CrossCentre(Drawing, 0);
+    EXPECT_EQ(End.y(), 50);
     // A falling flake on the cursor's cell blocks drawing there, so a cell or two may stay snow.
     int Drawn = 0;
-    for (int X = One.x(); X <= End.x() - 4; ++X) {
-        const QRgb Colour = Cell(Picture, 0, X, One.y());
+    for (int X = 80; X <= End.x() - 4; ++X) {
+        const QRgb Colour = Cell(Drawing, 0, X, 50);
         EXPECT_TRUE(Colour == Red || Colour == White || Colour == Black) << "column " << X;
         Drawn += Colour == Red ? 1 : 0;
     }
-    EXPECT_GE(Drawn, End.x() - 4 - One.x() - 1) << "on row " << One.y() << " from " << One.x() << " to " << End.x();
-    // Shift is player 2's draw key and is not held: nothing was drawn on the right.
-    EXPECT_NE(Cell(Picture, 1, Two.x() - 5, Two.y()), Red);
+    EXPECT_GE(Drawn, End.x() - 4 - 80 - 1) << "from 80 to " << End.x();
+
+    // Player 1 down (C) and player 2 right (Right), held together until both have made two
+    // coarse steps.
+    const QPoint From = RestingPlace(Frostvel, 0);
+    TPicture Steps;
+    ASSERT_TRUE(Frostvel.HoldUntil({QStringLiteral("c"), QStringLiteral("Right")}, [&](const TPicture& Shot) {
+        Steps = Shot;
+        return CrossCentre(Shot, 0).y() >= From.y() + 6 && CrossCentre(Shot, 1).x() >= 80 + 6;
+    }));
+    const QPoint One = CrossCentre(Steps, 0);
+    const QPoint Two = CrossCentre(Steps, 1);
+    EXPECT_EQ(One.x(), From.x());
+    EXPECT_EQ((One.y() - From.y()) % 3, 0) << "coarse steps of 3";
+    EXPECT_EQ(Two.y(), 50);
+    EXPECT_EQ((Two.x() - 80) % 3, 0);
+    // Shift is player 2's draw key and is not held: nothing was drawn on its way.
+    EXPECT_NE(Cell(Steps, 1, Two.x() - 5, Two.y()), Red);
 }
 
 TEST_F(Game, SnowPilesUpOnTheLedge)
