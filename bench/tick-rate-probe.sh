@@ -49,7 +49,7 @@ hz=$(getconf CLK_TCK)
 start_display() {   # start_display WxH: a display of our own; Xvfb picks a free number itself
   local number=$work/display
   : >"$number"
-  "${server_pin[@]}" Xvfb -displayfd 3 -screen 0 "$1x24" -nolisten tcp 3>"$number" >/dev/null 2>&1 &
+  "${server_pin[@]}" Xvfb -displayfd 3 -screen 0 "$1x24" -nolisten tcp -noreset 3>"$number" >/dev/null 2>&1 &
   xvfb_pid=$!
   for _ in $(seq 200); do
     [ -s "$number" ] && { export DISPLAY=":$(cat "$number")"; return 0; }

@@ -311,8 +311,10 @@ public:
 
     bool Held() const { return FHeld; }
 
-    // Removes the temporary files of Base that saves killed before their end left behind: with
-    // the folder held, no living save has one. Only regular files of ours.
+    // Removes the temporary files of Base that saves killed before their end left behind. With
+    // the folder held, only a save that went ahead without it can be writing one, and such a
+    // save holds its temporary file (flock, let go when the program ends): that one stays.
+    // Only regular files of ours.
     void RemoveStaleTemporaries(std::string_view Base) const
     {
         if (!FHeld)
@@ -327,9 +329,17 @@ public:
         }
         while (const dirent* Entry = ::readdir(List)) {
             struct stat Info {};
-            if (IsTemporaryOf(Entry->d_name, Base) && ::fstatat(FFd, Entry->d_name, &Info, AT_SYMLINK_NOFOLLOW) == 0
-                && S_ISREG(Info.st_mode) && Info.st_uid == ::geteuid())
+            if (!IsTemporaryOf(Entry->d_name, Base) || ::fstatat(FFd, Entry->d_name, &Info, AT_SYMLINK_NOFOLLOW) != 0
+                || !S_ISREG(Info.st_mode) || Info.st_uid != ::geteuid())
+                continue;
+            const int File = ::openat(FFd, Entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+            if (File < 0)
+                continue;
+            struct stat Opened {};
+            if (::flock(File, LOCK_EX | LOCK_NB) == 0 && ::fstat(File, &Opened) == 0 && Opened.st_dev == Info.st_dev
+                && Opened.st_ino == Info.st_ino)
                 ::unlinkat(FFd, Entry->d_name, 0);
+            ::close(File);
         }
         ::closedir(List);
     }
@@ -797,10 +807,26 @@ void TIniFile::WriteInto(const std::string& Target, const struct stat* Old)
     if (Bytes.size() > MaxReadSize)
         Refuse("it would grow " + TooLarge + ", more than the game reads back");
 
-    std::string Temporary = Target + std::string(TemporaryTag) + "XXXXXX";
-    const int Fd = ::mkostemp(Temporary.data(), O_CLOEXEC);
+    // The temporary file is held while it is written, so that a save that has the folder leaves
+    // it alone; one removed before the hold took (by such a save, which saw it unheld) is made anew.
+    std::string Temporary;
+    int Fd = -1;
+    for (int Try = 0; Try < 5 && Fd < 0; ++Try) {
+        Temporary = Target + std::string(TemporaryTag) + "XXXXXX";
+        Fd = ::mkostemp(Temporary.data(), O_CLOEXEC);
+        if (Fd < 0)
+            Refuse(std::strerror(errno));
+        struct stat Made {}, Named {};
+        while (::flock(Fd, LOCK_EX) != 0 && errno == EINTR) {
+        }
+        if (::fstat(Fd, &Made) != 0 || ::stat(Temporary.c_str(), &Named) != 0 || Made.st_dev != Named.st_dev
+            || Made.st_ino != Named.st_ino) {
+            ::close(Fd);
+            Fd = -1;
+        }
+    }
     if (Fd < 0)
-        Refuse(std::strerror(errno));
+        Refuse("its temporary file was removed while it was made");
     const auto Fail = [&](const std::string& Why) {
         ::close(Fd);
         ::unlink(Temporary.c_str());
@@ -831,16 +857,24 @@ void TIniFile::WriteInto(const std::string& Target, const struct stat* Old)
     }
     if (::fsync(Fd) != 0)
         Fail(std::strerror(errno));
+    // The hold lasts until the file has its name (a copy of the descriptor keeps it).
+    const int Hold = ::dup(Fd);
+    if (Hold < 0)
+        Fail(std::strerror(errno));
+    const auto Unhold = [Hold] { ::close(Hold); };
     if (::close(Fd) != 0) {
         const std::string Why = std::strerror(errno);
         ::unlink(Temporary.c_str());
+        Unhold();
         Refuse(Why);
     }
     if (::rename(Temporary.c_str(), Target.c_str()) != 0) {
         const std::string Why = std::strerror(errno);
         ::unlink(Temporary.c_str());
+        Unhold();
         Refuse(Why);
     }
+    Unhold();
 }
 
 std::string SettingsFileName()

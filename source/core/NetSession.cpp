@@ -281,7 +281,7 @@ void TNetSession::Service(std::int64_t NowUs)
     }
     const std::int64_t NowMs = NowUs / 1000;
     if (FLock->Status(NowMs) == TLinkStatus::Lost) {
-        Finish(TOutcome::Lost);
+        Finish(FAgreed ? TOutcome::MatchOver : TOutcome::Lost);
         return;
     }
     RunDueTicks(NowUs);
@@ -300,7 +300,10 @@ void TNetSession::Service(std::int64_t NowUs)
                 return;
             }
         }
-        if (NowUs - FOverSince >= LostAfterMs * 1000) {
+        // The last hash, or the peer's word that it has agreed, may take several resends over a
+        // poor link: the wait lasts while the peer is heard (it sends on after its last tick),
+        // up to a bound. Leaving earlier closed the link on a peer that had not agreed yet.
+        if (NowUs - FOverSince >= LastHashWaitMs * 1000) {
             Finish(FAgreed ? TOutcome::MatchOver : TOutcome::Lost);
             return;
         }

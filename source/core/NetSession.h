@@ -20,6 +20,9 @@ namespace Net {
 
 // A joiner that hears nothing this long after the link came up gives up the handshake.
 constexpr std::int64_t HandshakeLostAfterMs = 15000;
+// After its last tick a side waits at most this long for the peer's last hash and its word
+// that it has agreed, as long as the peer is heard.
+constexpr std::int64_t LastHashWaitMs = 15000;
 // The state hash is compared every this many ticks.
 constexpr std::uint32_t HashEvery = 100;
 

@@ -100,6 +100,27 @@ void CentreOnScreen(QWidget* Window)
     Window->move(CentredIn(*Area, Window->size() + Frame));
 }
 
+void KeepOnScreen(QWidget* Window)
+{
+    const std::optional<QRect> Area = WorkArea(Window);
+    if (!Area)
+        return;
+    const QSize Frame = (Window->frameGeometry().size() - Window->size()).expandedTo(QSize(0, 0));
+    const QSize Fits = (Area->size() - Frame).expandedTo(QSize(1, 1));
+    if (Window->width() > Fits.width() || Window->height() > Fits.height())
+        Window->resize(Window->size().boundedTo(Fits).expandedTo(Window->minimumSize()));
+    // Along one axis: the start of a span of Length that lies in [Start, Start + Span), as near
+    // At as it can; Start for one longer than the span.
+    const auto Inside = [](int At, int Length, int Start, int Span) {
+        return Length >= Span ? Start : std::clamp(At, Start, Start + Span - Length);
+    };
+    const QSize Outer = Window->size() + Frame;
+    const QPoint Corner(Inside(Window->x(), Outer.width(), Area->left(), Area->width()),
+                        Inside(Window->y(), Outer.height(), Area->top(), Area->height()));
+    if (Corner != Window->pos())
+        Window->move(Corner);
+}
+
 void CentreOnScreen(QWidget* Window, const QMargins& Frame)
 {
     const std::optional<QRect> Area = WorkArea(Window);

@@ -24,6 +24,11 @@ void CentreOnScreen(QWidget* Window);
 // The same for a window whose frame has these margins: the frame is centred, and the client
 // area is placed inside it, so the place does not hang on how the window system reads a move.
 void CentreOnScreen(QWidget* Window, const QMargins& Frame);
+// Fits a top-level window into the work area of the screen it is on: one larger is first made
+// as small as fits it (as far as its minimum size allows), then the window is moved the least
+// that brings it inside; one that fits stays where it is. A window larger than the screen even
+// so keeps its top-left corner on it, and a screen of no sensible size moves nothing.
+void KeepOnScreen(QWidget* Window);
 // The margins of a top-level window's frame as far as the window system has told them; none
 // before a window manager has framed the window for the first time.
 QMargins FrameMargins(const QWidget* Window);

@@ -8,6 +8,8 @@
 #include <QWidget>
 #include <algorithm>
 
+#include "desktop/Forms.h"
+
 namespace {
 
 // Qt's geometry record: a magic number, its version, two rectangles, then the screen's index.
@@ -74,5 +76,11 @@ bool RestoreWindowPlacement(QWidget& Window, const TWindowPlacement& Placement)
         Stream << static_cast<qint32>(Index);
     }
     Record.replace(ScreenNumberOffset, 4, Number);
-    return Window.restoreGeometry(Record);
+    if (!Window.restoreGeometry(Record))
+        return false;
+    // Qt brings back a window that would be lost entirely, but not one larger than the screen
+    // or hanging over its edges; a maximised or full-screen one takes the screen's size anyway.
+    if (!(Window.windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)))
+        KeepOnScreen(&Window);
+    return true;
 }

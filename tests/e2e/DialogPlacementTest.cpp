@@ -32,9 +32,9 @@ public:
         FProcess.setProcessEnvironment(Environment);
         FProcess.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         FProcess.setStandardOutputFile(QProcess::nullDevice());
-        // A window manager announces itself on the root window once it manages the screen. On a
-        // loaded machine openbox now and then finds the new server not yet taking connections
-        // and gives up at once; it is started again until the deadline.
+        // A window manager announces itself on the root window once it manages the screen.
+        // Openbox gives up at once when the display refuses it; it is started again until the
+        // deadline.
         FReady = WaitFor([this] {
             // waitForFinished(0) lets the process notice that openbox has ended.
             if (FProcess.state() == QProcess::NotRunning || FProcess.waitForFinished(0)) {

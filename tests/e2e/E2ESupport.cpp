@@ -6,6 +6,7 @@
 #include <QRegularExpression>
 #include <QThread>
 #include <gtest/gtest.h>
+#include <iostream>
 
 QString Run(const QString& Program, const QStringList& Arguments, const QProcessEnvironment& Environment)
 {
@@ -75,26 +76,73 @@ QImage GrabWindow(const QString& Window, const QProcessEnvironment& Environment)
 
 TVirtualDisplay::TVirtualDisplay(const QString& Screen)
 {
+    // A server that does not answer is stopped and another started, until the deadline; each
+    // time it says why on standard error, and a display that never answers fails the test.
+    QString Problem;
+    QElapsedTimer Clock;
+    Clock.start();
+    while (Clock.elapsed() < 60000) {
+        Problem = Start(Screen);
+        if (Problem.isEmpty()) {
+            FReady = true;
+            return;
+        }
+        std::cerr << "Xvfb: " << Problem.toStdString() << "; starting another\n";
+        Stop(FServer);
+    }
+    ADD_FAILURE() << "no Xvfb display answered within 60 s; the last: " << Problem.toStdString();
+}
+
+QString TVirtualDisplay::Start(const QString& Screen)
+{
     // The server picks a display number that no other server holds and writes it to its
     // standard output once it takes connections. Choosing a free number here instead raced
     // with tests side by side: a server that lost the race exited unnoticed, and its test went
     // on with the winner's display.
+    // -noreset: by default a server resets when its last client leaves, and a reset drops every
+    // connection still being set up. The tests' short clients (xwininfo, xprop, xdotool) leave
+    // all the time, so the game or openbox connecting at that moment found "no display".
     FServer.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     FServer.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
-                                            QStringLiteral("0"), Screen,
-                                            QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+                                            QStringLiteral("0"), Screen, QStringLiteral("-nolisten"), QStringLiteral("tcp"),
+                                            QStringLiteral("-noreset")});
     if (!FServer.waitForStarted(10000))
-        return;
+        return QStringLiteral("Xvfb did not start (%1)").arg(FServer.errorString());
     QByteArray Output;
     QElapsedTimer Clock;
     Clock.start();
-    while (!Output.contains('\n') && Clock.elapsed() < 30000 && FServer.state() == QProcess::Running) {
+    while (!Output.contains('\n') && Clock.elapsed() < 30000 && !FServer.waitForFinished(0)) {
         FServer.waitForReadyRead(1000);
         Output += FServer.readAllStandardOutput();
     }
     bool Number = false;
     FNumber = Output.trimmed().toInt(&Number);
-    FReady = Number && Output.contains('\n');
+    if (!Number || !Output.contains('\n'))
+        return FServer.state() == QProcess::NotRunning
+            ? QStringLiteral("Xvfb ended with exit status %1 before it named its display").arg(FServer.exitCode())
+            : QStringLiteral("Xvfb named no display within 30 s");
+    // Ready once a client gets its answer: xdpyinfo connects and asks the server.
+    QString Refusal;
+    const bool Answers = WaitFor([&] {
+        if (FServer.waitForFinished(0))
+            return true;
+        QProcess Probe;
+        Probe.setProcessEnvironment(Environment());
+        Probe.start(QStringLiteral("xdpyinfo"), {});
+        if (!Probe.waitForFinished(10000)) {
+            Probe.kill();
+            Probe.waitForFinished();
+            Refusal = QStringLiteral("xdpyinfo had no answer within 10 s");
+            return false;
+        }
+        Refusal = QString::fromLocal8Bit(Probe.readAllStandardError()).trimmed();
+        return Probe.exitStatus() == QProcess::NormalExit && Probe.exitCode() == 0;
+    }, 10000);
+    if (FServer.state() == QProcess::NotRunning)
+        return QStringLiteral("Xvfb on %1 ended with exit status %2").arg(Name()).arg(FServer.exitCode());
+    if (!Answers)
+        return QStringLiteral("Xvfb on %1 does not answer (%2)").arg(Name(), Refusal);
+    return {};
 }
 
 TVirtualDisplay::~TVirtualDisplay()
@@ -133,8 +181,10 @@ TGameProcess::TGameProcess(const TVirtualDisplay& Display, const TLaunch& Launch
     QStringList Command = Launch.Wrapper;
     Command << (Launch.Program.isEmpty() ? QStringLiteral(FROSTVEL_BINARY) : Launch.Program) << Launch.Arguments;
     FProcess.start(Command.takeFirst(), Command);
-    if (!FProcess.waitForStarted(10000))
+    if (!FProcess.waitForStarted(10000)) {
+        ADD_FAILURE() << "the game did not start: " << FProcess.errorString().toStdString();
         return;
+    }
 
     // The game's top-level window: title "Frostvel", class "frostvel".
     static const QRegularExpression WindowLine(QStringLiteral("^\\s*(0x[0-9a-f]+) \"Frostvel\": \\(\"frostvel\""),
@@ -160,10 +210,17 @@ TGameProcess::TGameProcess(const TVirtualDisplay& Display, const TLaunch& Launch
         }
         if (!FWindow.isEmpty())
             break;
-        Pause(100);
+        // The pause, and the moment the process notices that the game has ended.
+        FProcess.waitForFinished(100);
     }
-    if (FWindow.isEmpty())
+    if (FWindow.isEmpty()) {
+        if (Running())
+            ADD_FAILURE() << "the game showed no window on " << Display.Name().toStdString() << " within 20 s";
+        else
+            ADD_FAILURE() << "the game ended before it showed a window: exit status " << FProcess.exitCode()
+                          << (FProcess.exitStatus() == QProcess::CrashExit ? " (crashed)" : "");
         return;
+    }
     Xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), FWindow});
     // The client area starts at 640 x 436; the rest of the window is the menu bar.
     const QString Info = Run(QStringLiteral("xwininfo"), {QStringLiteral("-id"), FWindow}, Display.Environment());

@@ -22,11 +22,15 @@ public:
     TVirtualDisplay(const TVirtualDisplay&) = delete;
     TVirtualDisplay& operator=(const TVirtualDisplay&) = delete;
 
+    // A client has had its answer from the display.
     bool Ready() const { return FReady; }
     QString Name() const { return QStringLiteral(":%1").arg(FNumber); }
     QProcessEnvironment Environment() const;
 
 private:
+    // One server started and asked; empty when it answers, else what went wrong.
+    QString Start(const QString& Screen);
+
     int FNumber = 0;
     bool FReady = false;
     QProcess FServer;

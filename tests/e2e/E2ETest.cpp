@@ -62,33 +62,40 @@ QPoint CrossCentre(const TPicture& Picture, int Half)
     return {(MinX + MaxX) / 2, (MinY + MaxY) / 2};
 }
 
-// Presses Key until the cross of Half has left From, releases it, and says where the cross came to
-// rest (the same place in four grabs in a row). How many steps the press makes depends on how soon
-// the release reaches the game, which a loaded machine can hold back for a few ticks; the
-// direction does not.
-QPoint StepOnce(TGameProcess& Frostvel, const QString& Key, int Half, QPoint From)
+// The place of the cross of Half once it rests: no step for half a second, four steps' time of a
+// held key at the slowest speed. A release that a loaded machine holds back lets it go on.
+QPoint RestingPlace(TGameProcess& Frostvel, int Half)
+{
+    QPoint Last = CrossCentre(Frostvel.Grab(), Half);
+    QElapsedTimer Still;
+    Still.start();
+    const bool Rests = WaitFor([&] {
+        const QPoint Now = CrossCentre(Frostvel.Grab(), Half);
+        if (Now != Last) {
+            Last = Now;
+            Still.restart();
+        }
+        return Still.elapsed() >= 500;
+    }, 20000);
+    EXPECT_TRUE(Rests) << "the cross keeps moving after the release";
+    return Last;
+}
+
+// Presses Key until the cross of Half has left From, releases it, and gives the cross's place
+// once it rests. The first step comes at once; whether a second one follows depends on how soon
+// the release arrives, so callers ask for the direction only.
+QPoint Press(TGameProcess& Frostvel, const QString& Key, int Half, QPoint From)
 {
     EXPECT_TRUE(Frostvel.HoldUntil({Key}, [&](const TPicture& Picture) { return CrossCentre(Picture, Half) != From; }))
         << "the cross did not move";
-    QPoint At(-1, -1);
-    int Same = 0;
-    EXPECT_TRUE(Frostvel.WaitFor([&](const TPicture& Picture) {
-        const QPoint Now = CrossCentre(Picture, Half);
-        Same = Now == At ? Same + 1 : 0;
-        At = Now;
-        return Same >= 3;
-    }, 20000)) << "the cross does not come to rest";
-    return At;
+    return RestingPlace(Frostvel, Half);
 }
 
-// The cross moved straight down from From by whole steps of three pixels, and stopped: a key
-// that stuck would have carried it to the bottom of the view, far beyond what a late release can.
-::testing::AssertionResult MovedDown(QPoint From, QPoint To)
+// Straight down from From, by whole steps of three cells, and stopped: a key that stuck would
+// have carried the cross to the bottom of the view, far beyond what a late release can.
+bool StepsDown(QPoint From, QPoint To)
 {
-    if (To.x() == From.x() && To.y() > From.y() && (To.y() - From.y()) % 3 == 0 && To.y() < ViewRows * 2 / 3)
-        return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "from (" << From.x() << "," << From.y() << ") to (" << To.x() << ","
-                                         << To.y() << ")";
+    return To.x() == From.x() && To.y() > From.y() && (To.y() - From.y()) % 3 == 0 && To.y() < ViewRows * 2 / 3;
 }
 
 class Game : public ::testing::Test {
@@ -151,39 +158,47 @@ TEST_F(Game, BothPlayfieldsGetTheSameRandomLines)
 
 TEST_F(Game, KeysSteerTheCursorsAndDraw)
 {
-    TGameProcess Frostvel(Display, QStringLiteral("[Frostvel.Settings]\nNumSurfaces=0\nGameSpeed=30\n"));
+    // What each step did is read off the first picture that shows it: a release that a loaded
+    // machine holds back lets a cursor go on. The slowest speed leaves it the most room.
+    TGameProcess Frostvel(Display, QStringLiteral("[Frostvel.Settings]\nNumSurfaces=0\nGameSpeed=60\n"));
     ASSERT_TRUE(Frostvel.Started());
-
-    // Player 1 up (D) and player 2 left (Left), held together until both have made two steps.
-    ASSERT_TRUE(Frostvel.HoldUntil({QStringLiteral("d"), QStringLiteral("Left")}, [](const TPicture& Picture) {
-        return CrossCentre(Picture, 0).y() <= 50 - 6 && CrossCentre(Picture, 1).x() <= 80 - 6;
-    }));
-    TPicture Picture = Frostvel.Grab();
-    const QPoint One = CrossCentre(Picture, 0);
-    const QPoint Two = CrossCentre(Picture, 1);
-    EXPECT_EQ(One.x(), 80);
-    EXPECT_EQ((50 - One.y()) % 3, 0) << "coarse steps of 3";
-    EXPECT_EQ(Two.y(), 50);
-    EXPECT_EQ((80 - Two.x()) % 3, 0);
 
     // Player 1 draws (A) while moving right (V): one cell a step, a red line behind the cursor.
     // Draw goes down first, so that no coarse step of 3 cells skips a cell.
+    TPicture Drawing;
     ASSERT_TRUE(Frostvel.HoldUntil({QStringLiteral("a"), QStringLiteral("v")}, [&](const TPicture& Shot) {
-        return CrossCentre(Shot, 0).x() >= One.x() + 8;
+        Drawing = Shot;
+        return CrossCentre(Shot, 0).x() >= 80 + 8;
     }));
-    Picture = Frostvel.Grab(ShotPath("drawn"));
-    const QPoint End = CrossCentre(Picture, 0);
-    EXPECT_EQ(End.y(), One.y());
+    if (const QString Shot = ShotPath("drawn"); !Shot.isEmpty())
+        Drawing.Shot.save(Shot);
+    const QPoint End = CrossCentre(Drawing, 0);
+    EXPECT_EQ(End.y(), 50);
     // A falling flake on the cursor's cell blocks drawing there, so a cell or two may stay snow.
     int Drawn = 0;
-    for (int X = One.x(); X <= End.x() - 4; ++X) {
-        const QRgb Colour = Cell(Picture, 0, X, One.y());
+    for (int X = 80; X <= End.x() - 4; ++X) {
+        const QRgb Colour = Cell(Drawing, 0, X, 50);
         EXPECT_TRUE(Colour == Red || Colour == White || Colour == Black) << "column " << X;
         Drawn += Colour == Red ? 1 : 0;
     }
-    EXPECT_GE(Drawn, End.x() - 4 - One.x() - 1);
-    // Shift is player 2's draw key and is not held: nothing was drawn on the right.
-    EXPECT_NE(Cell(Picture, 1, Two.x() - 5, Two.y()), Red);
+    EXPECT_GE(Drawn, End.x() - 4 - 80 - 1) << "from 80 to " << End.x();
+
+    // Player 1 down (C) and player 2 right (Right), held together until both have made two
+    // coarse steps.
+    const QPoint From = RestingPlace(Frostvel, 0);
+    TPicture Steps;
+    ASSERT_TRUE(Frostvel.HoldUntil({QStringLiteral("c"), QStringLiteral("Right")}, [&](const TPicture& Shot) {
+        Steps = Shot;
+        return CrossCentre(Shot, 0).y() >= From.y() + 6 && CrossCentre(Shot, 1).x() >= 80 + 6;
+    }));
+    const QPoint One = CrossCentre(Steps, 0);
+    const QPoint Two = CrossCentre(Steps, 1);
+    EXPECT_EQ(One.x(), From.x());
+    EXPECT_EQ((One.y() - From.y()) % 3, 0) << "coarse steps of 3";
+    EXPECT_EQ(Two.y(), 50);
+    EXPECT_EQ((Two.x() - 80) % 3, 0);
+    // Shift is player 2's draw key and is not held: nothing was drawn on its way.
+    EXPECT_NE(Cell(Steps, 1, Two.x() - 5, Two.y()), Red);
 }
 
 TEST_F(Game, SnowPilesUpOnTheLedge)
@@ -284,7 +299,8 @@ TEST_F(Game, ASettingsFileOfRubbishGivesTheDefaultGame)
     EXPECT_GT(LineCells, 7) << "the seven random lines of the default game";
 
     // Player 1's keys are still the defaults: C moves down.
-    EXPECT_TRUE(MovedDown(QPoint(80, 50), StepOnce(Frostvel, QStringLiteral("c"), 0, QPoint(80, 50))));
+    const QPoint Moved = Press(Frostvel, QStringLiteral("c"), 0, QPoint(80, 50));
+    EXPECT_TRUE(StepsDown(QPoint(80, 50), Moved)) << Moved.x() << "," << Moved.y();
 }
 
 TEST_F(Game, AltTabAndCtrlStayPlayerKeys)
@@ -295,7 +311,8 @@ TEST_F(Game, AltTabAndCtrlStayPlayerKeys)
     // Alt alone would put a menu bar into keyboard navigation, and Down would then open "File".
     for (const char* Key : {"alt", "ctrl", "Tab"})
         Frostvel.Xdotool({QStringLiteral("key"), QLatin1String(Key)});
-    EXPECT_TRUE(MovedDown(QPoint(80, 50), StepOnce(Frostvel, QStringLiteral("Down"), 1, QPoint(80, 50))));
+    const QPoint Moved = Press(Frostvel, QStringLiteral("Down"), 1, QPoint(80, 50));
+    EXPECT_TRUE(StepsDown(QPoint(80, 50), Moved)) << Moved.x() << "," << Moved.y();
     const TPicture Picture = Frostvel.Grab(ShotPath("alt"));
     for (int Y = 2; Y < 60; Y += 4)
         for (int X = 10; X < 140; X += 4) {

@@ -92,3 +92,37 @@ TEST_F(WindowPlacement, AGoneScreenOrARecordThatIsNoneGivesTheDefaultCentred)
         End();
     }
 }
+
+// A kept place that does not fit the screen any more (a smaller screen since, or a file edited
+// by hand) must not bring the window back larger than the screen or off it, the menu bar out of
+// reach: it is fitted into the screen's work area. A place that fits comes back as it was.
+TEST_F(WindowPlacement, AKeptPlaceComesBackWithinTheScreen)
+{
+    StartGame();
+    const QRect Area = Form1->screen()->availableGeometry();
+    End();
+    const struct {
+        const char* Name;
+        QRect Kept;
+        bool Fits;
+    } Cases[] = {
+        {"one that fits", QRect(40, 30, 700, 500), true},
+        {"larger than the screen", QRect(Area.topLeft(), Area.size() + QSize(300, 200)), false},
+        {"over the bottom right corner", QRect(Area.right() - 100, Area.bottom() - 60, 640, 480), false},
+        {"far off to the top left", QRect(Area.left() - 5000, Area.top() - 4000, 640, 480), false},
+    };
+    for (const auto& Case : Cases) {
+        SCOPED_TRACE(Case.Name);
+        StartGame();
+        Form1->setGeometry(Case.Kept);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return Form1->geometry() == Case.Kept; }));
+        Restart();
+        const QRect Shown = Form1->frameGeometry();
+        EXPECT_TRUE(Area.contains(Shown)) << Shown.x() << "," << Shown.y() << " " << Shown.width() << "x" << Shown.height()
+                                          << " on " << Area.width() << "x" << Area.height();
+        if (Case.Fits) {
+            EXPECT_EQ(Form1->geometry(), Case.Kept);
+        }
+        End();
+    }
+}

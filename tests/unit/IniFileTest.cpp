@@ -733,8 +733,22 @@ TEST_F(IniFileTest, ASaveRemovesTheTemporariesOfAKilledSave)
             EXPECT_TRUE(Left().contains(Name)) << Name.toStdString();
     }
 
+    {
+        // A save that went ahead without the folder holds its temporary file while it writes it.
+        const std::string Writing = PathOf("Frostvel.INI.save-Live01");
+        WriteBytes(Writing, "x");
+        const int Held = open(Writing.c_str(), O_RDONLY);
+        ASSERT_GE(Held, 0);
+        ASSERT_EQ(flock(Held, LOCK_EX), 0);
+        TIniFile Ini(Path);
+        Ini.WriteInteger("S", "k", 2);
+        Ini.UpdateFile();
+        close(Held);
+        EXPECT_TRUE(Left().contains("Frostvel.INI.save-Live01"));
+    }
+
     TIniFile Ini(Path);
-    Ini.WriteInteger("S", "k", 2);
+    Ini.WriteInteger("S", "k", 3);
     Ini.UpdateFile();
     QStringList Expected = Others + QStringList{"Frostvel.INI", "Frostvel.INI.save-folder", "elsewhere"};
     Expected.sort();

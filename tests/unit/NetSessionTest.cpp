@@ -75,7 +75,7 @@ public:
         // The reliable channel keeps its order.
         std::int64_t At = NowUs + Delay;
         if (Reliable) {
-            At = std::max(At, FLastReliable[To] + 1);
+            At = std::max({At, FLastReliable[To] + 1, ReliableHeldUntil[To]});
             FLastReliable[To] = At;
         }
         FInFlight.emplace(At, TFlight{To, std::move(Datagram.Bytes)});
@@ -88,6 +88,10 @@ public:
             Deliver(Node.mapped().To, Node.mapped().Bytes, Node.key());
         }
     }
+
+    // Reliable datagrams to a machine arrive no sooner than this: a run of lost resends, each
+    // after a longer wait.
+    std::array<std::int64_t, 3> ReliableHeldUntil{};
 
 private:
     struct TFlight {
@@ -232,6 +236,34 @@ TEST(NetSession, APeerThatFallsSilentIsReportedAsLostAfterFiveSeconds)
     Game.Play(Silence + 5'100'000);
     EXPECT_EQ(Game.Session(1).Outcome(), Net::TOutcome::Lost);
     EXPECT_EQ(Game.Session(1).OutcomeText(), "Connection lost");
+}
+
+// Over a poor link the last hash can take several seconds to get across. The host, which had
+// the joiner's, left five seconds after its last tick while the joiner still waited for the
+// host's; the joiner saw the link close without having agreed and said "Connection lost".
+TEST(NetSession, ALastHashThatTakesLongToArriveEndsTheMatchOnBothSides)
+{
+    TNetGame Game({150, 10, 0}, AtSpeed(30), 300);
+    while (Game.Session(1).TicksRun() < 290 && Game.Now < 60'000'000)
+        Game.Play(Game.Now + 1000);
+    ASSERT_EQ(Game.Session(1).TicksRun(), 290u);
+    // From the host's last ticks on: its last hash among them.
+    Game.Link.ReliableHeldUntil[2] = Game.Now + 8'000'000;
+    // A side that is done closes the link, and the other side's transport tells it so.
+    std::array<bool, 3> Closed{};
+    for (const std::int64_t Until = Game.Now + 30'000'000; Game.Now < Until;) {
+        Game.Play(Game.Now + 1000);
+        for (int I = 1; I <= 2; ++I)
+            if (Game.Session(I).Outcome() != Net::TOutcome::None && !Closed[I]) {
+                Closed[I] = true;
+                Game.Session(3 - I).LinkClosed();
+            }
+        if (Closed[1] && Closed[2])
+            break;
+    }
+    EXPECT_EQ(Game.Session(1).Outcome(), Net::TOutcome::MatchOver) << Game.Session(1).OutcomeText();
+    EXPECT_EQ(Game.Session(2).Outcome(), Net::TOutcome::MatchOver) << Game.Session(2).OutcomeText();
+    EXPECT_EQ(Game.Session(1).FinalHash(), Game.Session(2).FinalHash());
 }
 
 TEST(NetSession, APeerThatLeavesEndsTheMatchOnTheOtherSideAtOnce)
