@@ -76,6 +76,8 @@ void TNetSession::Refuse(std::uint32_t PeerGame, std::uint16_t PeerRules)
 void TNetSession::Start(const TWelcome& Welcome, std::int64_t NowUs, std::int64_t FirstTickUs)
 {
     FSettings = Welcome.Settings;
+    FIssuedSettings = FSettings;
+    FIssuedDelay = Welcome.InputDelay;
     FTickLimit = Welcome.TickLimit;
     FRandomState = Welcome.RandomState;
     // The same scenery and the same snowfall on both machines: the random state first, then the
@@ -209,8 +211,12 @@ void TNetSession::RunTick(std::int64_t NowUs)
     if (FHost) {
         const std::optional<std::uint16_t> Delay = FLock->ProposedDelay(NowMs);
         if (FWantedSettings || Delay) {
-            const TMatchSettings Settings = FWantedSettings.value_or(FSettings);
-            const TChange Change = FLock->IssueChange(Settings, Delay.value_or(FLock->InputDelay()));
+            // A new delay alone keeps the settings of the change before it, and new settings
+            // alone its delay: that change may not have acted yet.
+            const TMatchSettings Settings = FWantedSettings.value_or(FIssuedSettings);
+            const TChange Change = FLock->IssueChange(Settings, Delay.value_or(FIssuedDelay));
+            FIssuedSettings = Change.Settings;
+            FIssuedDelay = Change.InputDelay;
             Queue(Change, ReliableChannel);
             FWantedSettings.reset();
         }

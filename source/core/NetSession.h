@@ -120,6 +120,8 @@ private:
     std::optional<TLockstep> FLock;
     THashCheck FHashes;
     std::optional<TMatchSettings> FWantedSettings;   // host: to issue at the next tick
+    TMatchSettings FIssuedSettings;                  // host: of the last change issued, acted or not
+    std::uint16_t FIssuedDelay = 0;                  // and its input delay
     std::vector<TDatagram> FOutgoing;
 
     // The tick clock: ticks credited since FPaceStart.

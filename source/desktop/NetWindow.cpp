@@ -33,9 +33,7 @@ TNetWindow::TNetWindow(TForm1& Form, QObject* Parent)
         return TPlayerCommand::FromBits(
             static_cast<std::uint8_t>(CommandFromKeys(State, Keys, 1).Bits | CommandFromKeys(State, Keys, 2).Bits));
     };
-    FNet.RequestedSpeed = [this] {
-        return static_cast<std::uint8_t>(std::clamp<std::uint32_t>(FForm.Settings().GameSpeed, 1, 60));
-    };
+    FNet.RequestedSettings = [this] { return NetSettingsOf(FForm.Settings()); };
     connect(&FNet, &TNetMatch::Started, this, [this] {
         FForm.Label1->hide();
         FForm.View->RequestFrame();

@@ -216,6 +216,36 @@ TEST(NetSession, AHostsSettingsChangeActsAtTheSameTickOnBothSides)
     EXPECT_EQ(Game.Session(2).Settings(), Changed);
 }
 
+// A new input delay goes out while a settings change is still on its way to its tick: the
+// delay's change must carry the new settings, not put the old ones back after them.
+TEST(NetSession, ADelayChangeDoesNotUndoASettingsChangeStillUnderWay)
+{
+    Net::TMatchSettings Changed = AtSpeed(20);
+    Changed.Sabotage = false;
+    Changed.ElevationRate = 9;
+    int DelayChangesWhilePending = 0;
+    // The moment of the change sweeps across the ends of the first seconds, where the host
+    // proposes new delays on a link whose jitter makes it wait.
+    for (std::int64_t At = 900'000; At <= 3'100'000; At += 10'000) {
+        SCOPED_TRACE(::testing::Message() << "change at " << At << " us");
+        TNetGame Game({60, 40, 0}, AtSpeed(30), 150);
+        Game.Play(At);
+        ASSERT_EQ(Game.Session(1).Outcome(), Net::TOutcome::None);
+        Game.Session(1).ChangeSettings(Changed);
+        const std::size_t Before = Game.Machines[1].Changes.size();
+        Game.Play(60'000'000);
+        ASSERT_EQ(Game.Session(1).Outcome(), Net::TOutcome::MatchOver);
+        ASSERT_EQ(Game.Session(2).Outcome(), Net::TOutcome::MatchOver);
+        EXPECT_EQ(Game.Session(1).FinalHash(), Game.Session(2).FinalHash());
+        EXPECT_EQ(Game.Session(1).Settings(), Changed);
+        EXPECT_EQ(Game.Session(2).Settings(), Changed);
+        if (Game.Machines[1].Changes.size() > Before + 1)
+            ++DelayChangesWhilePending;
+    }
+    // The sweep did reach the case it is about.
+    EXPECT_GT(DelayChangesWhilePending, 0);
+}
+
 TEST(NetSession, APeerThatFallsSilentIsReportedAsLostAfterFiveSeconds)
 {
     TNetGame Game({20, 0, 0}, AtSpeed(30), 0);
