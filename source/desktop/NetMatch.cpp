@@ -117,12 +117,7 @@ void TNetMatch::Wire()
         emit Started();
     };
     S.BeforeTick = [this](const TTickCommands& Commands) { FRecording.Tick(FMatch, Commands); };
-    S.SettingsChanged = [this](const Net::TMatchSettings& Settings) {
-        // The window follows the agreed settings; that is no new wish of its own, or two
-        // changes under way would undo each other for ever.
-        FLastAsked = Settings;
-        emit SettingsChanged(Settings);
-    };
+    S.SettingsChanged = [this](const Net::TMatchSettings& Settings) { emit SettingsChanged(Settings); };
     S.TickRan = [this](std::uint32_t Tick, TMatchResult Result) {
         FRecording.Ticked(FMatch, Result);
         if (Tick % Net::HashEvery == 0) {

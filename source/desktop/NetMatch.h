@@ -44,7 +44,8 @@ public:
     // This machine's keys and pads for the local side; without it the side holds nothing.
     std::function<TPlayerCommand()> LocalKeys;
     // The match settings this machine's window asks for now (its Options dialog sets them);
-    // the host sends a new wish to the joiner.
+    // the host sends a new wish to the joiner. A host's window keeps its wishes while they are
+    // under way: one that took the agreed settings back would undo them.
     std::function<Net::TMatchSettings()> RequestedSettings;
 
     int LocalPlayer() const { return FSession && FSession->IsHost() ? 1 : 2; }
@@ -103,8 +104,7 @@ private:
         float Hue = 0.0f;
     };
     TFields FAgreed;                  // the match's options as both last agreed
-    // What the window asked for last, or the agreed settings it was made to follow since.
-    Net::TMatchSettings FLastAsked;
+    Net::TMatchSettings FLastAsked;   // what the window asked for last
     // The states of the last hashed ticks, for a dump when the games disagree at one.
     std::array<TMatchState, 4> FHashedStates;
     std::array<std::uint32_t, 4> FHashedTicks{};

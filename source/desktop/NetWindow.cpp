@@ -96,7 +96,11 @@ void TNetWindow::Show(const QString& Text, QLabel* Label)
 
 void TNetWindow::ShowOptions(const Net::TMatchSettings& Settings)
 {
-    // The window's settings follow the match's, so the Options show what both machines play by.
+    // The host's own settings are what it asks for; the agreed ones catch up with them a few
+    // ticks later. Taking those back meanwhile would undo an option set just before.
+    if (!FJoiner)
+        return;
+    // The joiner's settings follow the match's, so the Options show what both machines play by.
     TSettings Shown = FForm.Settings();
     Shown.GameSpeed = Settings.GameSpeed;
     Shown.ElevationRate = Settings.ElevationRate;

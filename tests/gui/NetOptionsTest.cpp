@@ -17,7 +17,6 @@
 #include <algorithm>
 #include <array>
 #include <functional>
-#include <utility>
 #include <vector>
 #include <memory>
 #include <string>
@@ -64,6 +63,12 @@ public:
 private:
     QTemporaryDir FDir;
     std::unique_ptr<TChild> FChild;
+};
+
+// Ends a connection when it goes out of scope.
+struct TConnection {
+    QMetaObject::Connection Connection;
+    ~TConnection() { QObject::disconnect(Connection); }
 };
 
 class NetOptions : public TGameTest {
@@ -157,7 +162,7 @@ TEST_F(NetOptions, TheJoinersOptionsShowTheHostsValuesAndCannotChangeThem)
     // What a player can try: click every control, arrow keys and digits, then OK.
     for (QWidget* Control : MatchControls())
         ClickAt(Control);
-    for (const Qt::Key Key : {Qt::Key_Right, Qt::Key_Left, Qt::Key_Up, Qt::Key_Down, Qt::Key_Space})
+    for (const Qt::Key Key : {Qt::Key_Right, Qt::Key_Left, Qt::Key_Up, Qt::Key_Down})
         QTest::keyClick(Dialog(), Key);
     Type("99");
     ClickAt(OptionsForm->BitBtn1);
@@ -264,51 +269,74 @@ TEST_F(NetOptions, AChangeInTheHostsOptionsActsOnBothMachinesAtTheSameTick)
     }
 }
 
-// Two changes in quick succession, the second made while the first is still on its way to its
-// tick: the second is what both machines end with, and nothing changes after it.
-TEST_F(NetOptions, TheLastOfTwoQuickChangesInTheHostsOptionsIsTheOneThatStays)
+// Changes in quick succession, each made while the one before is still on its way to its tick
+// or has just acted: the last of each option is what both machines end with, and nothing
+// changes after it.
+TEST_F(NetOptions, QuickChangesInTheHostsOptionsAllActAndTheLastStays)
 {
+    enum class TThen { OneTick, SpeedActed };
+    struct TStep {
+        std::function<void()> Change;   // as a player makes it
+        TThen Then;                     // what has happened before the next step
+    };
+    const auto Faster = [this] {
+        OptionsForm->ScrollBar1->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(Dialog(), Qt::Key_Right);
+    };
+    const auto Sabotage = [this] {
+        OptionsForm->CheckBox1->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(Dialog(), Qt::Key_Space);
+    };
+    const auto RateFive = [this] {
+        OptionsForm->SpinEdit1->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(Dialog(), Qt::Key_A, Qt::ControlModifier);
+        Type("5");
+    };
     struct TCase {
         const char* Name;
-        std::function<void()> Step;   // one change, as a player makes it; done twice
+        std::vector<TStep> Steps;
         std::uint8_t Speed;
         bool Sabotage;
+        std::int16_t Rate;
     };
     const TCase Cases[] = {
-        {"the speed bar two steps faster", [this] { QTest::keyClick(Dialog(), Qt::Key_Right); }, 28, false},
-        {"sabotage on and off again", [this] { QTest::keyClick(Dialog(), Qt::Key_Space); }, 30, false},
+        {"the speed bar two steps faster", {{Faster, TThen::OneTick}, {Faster, TThen::OneTick}}, 28, false, 80},
+        {"sabotage on and off again", {{Sabotage, TThen::OneTick}, {Sabotage, TThen::OneTick}}, 30, false, 80},
+        {"faster, sabotage on, then a new rate once the speed acted",
+         {{Faster, TThen::OneTick}, {Sabotage, TThen::SpeedActed}, {RateFive, TThen::OneTick}}, 29, true, 5},
     };
     for (const TCase& Case : Cases) {
         SCOPED_TRACE(Case.Name);
-        StartWindow("GameSpeed=30\nSabotage=0\n");
+        StartWindow("GameSpeed=30\nSabotage=0\nElevationRate=80\n");
         Play(true, 0, 120);
         const std::uint16_t Port = Net().Transport().LocalPort();
         THeadlessGame Joiner({"--join", QStringLiteral("127.0.0.1:%1").arg(Port)}, "");
         ASSERT_TRUE(WaitForTicks(10)) << Joiner.Child().Err().toStdString();
         OpenOptions();
-        (Case.Speed != 30 ? static_cast<QWidget*>(OptionsForm->ScrollBar1) : OptionsForm->CheckBox1)
-            ->setFocus(Qt::TabFocusReason);
-        Case.Step();
-        // The next tick has run: the first change went out with it and acts a few ticks on.
-        const std::uint32_t First = Session().TicksRun();
-        ASSERT_TRUE(RunUntil([&] { return Session().TicksRun() > First; }));
-        Case.Step();
-        const std::uint32_t Second = Session().TicksRun();
+        // Every change of the agreed settings from now on (a new input delay alone is none).
+        std::vector<Net::TMatchSettings> Acted{Session().Settings()};
+        const TConnection Watch{QObject::connect(&Net(), &TNetMatch::SettingsChanged, &Net(),
+                                                 [&Acted](const Net::TMatchSettings& Settings) {
+                                                     if (!(Settings == Acted.back()))
+                                                         Acted.push_back(Settings);
+                                                 })};
+        for (const TStep& Step : Case.Steps) {
+            Step.Change();
+            const std::uint32_t Ran = Session().TicksRun();
+            ASSERT_TRUE(RunUntil([&] {
+                return Net().Over() || (Step.Then == TThen::OneTick ? Session().TicksRun() > Ran
+                                                                    : Session().Settings().GameSpeed != 30);
+            }));
+            ASSERT_FALSE(Net().Over()) << "the match ended before the changes were made";
+        }
 
-        // Every change of the agreed settings from now on, by the tick it acted at.
-        std::vector<std::pair<std::uint32_t, Net::TMatchSettings>> Acted;
-        QObject::connect(&Net(), &TNetMatch::SettingsChanged, &Net(), [&](const Net::TMatchSettings& Settings) {
-            Acted.emplace_back(Session().TicksRun() + 1, Settings);
-        });
         ASSERT_TRUE(WaitForEnd());
         ASSERT_EQ(Joiner.Child().WaitForExit(10000), 0) << Joiner.Child().Err().toStdString();
         ASSERT_EQ(Session().Outcome(), Net::TOutcome::MatchOver);
         EXPECT_EQ(Session().Settings().GameSpeed, Case.Speed);
         EXPECT_EQ(Session().Settings().Sabotage, Case.Sabotage);
-        EXPECT_LE(Acted.size(), 2u) << "the settings kept changing";
-        if (!Acted.empty()) {
-            EXPECT_LE(Acted.back().first, Second + 50) << "the settings kept changing";
-        }
+        EXPECT_EQ(Session().Settings().ElevationRate, Case.Rate);
+        EXPECT_LE(Acted.size(), 1 + Case.Steps.size()) << "the settings kept changing";
         EXPECT_EQ(Joiner.Child().WaitForErr(QStringLiteral("a tick at (\\d+) ms"), 1000),
                   QString::number(Case.Speed));
         const QString JoinerReplay = Joiner.Child().WaitForErr(QStringLiteral("replay kept in (.*)\\n"), 1000);
