@@ -306,7 +306,7 @@ void TNetSession::Service(std::int64_t NowUs)
                 return;
             }
         }
-        if (NowUs - FOverSince >= LostAfterMs * 1000) {
+        if (NowUs - FOverSince >= LastWordWaitMs * 1000) {
             Finish(FAgreed ? TOutcome::MatchOver : TOutcome::Lost);
             return;
         }

@@ -22,6 +22,9 @@ namespace Net {
 constexpr std::int64_t HandshakeLostAfterMs = 15000;
 // The state hash is compared every this many ticks.
 constexpr std::uint32_t HashEvery = 100;
+// After its last tick a side waits this long at most for the peer's last hash and word, while
+// the peer's datagrams keep coming: over a lossy link one reliable message may take seconds.
+constexpr std::int64_t LastWordWaitMs = 30000;
 
 enum class TOutcome : std::uint8_t {
     None,           // still connecting or playing

@@ -212,8 +212,10 @@ TEST_F(NetOptions, AChangeInTheHostsOptionsActsOnBothMachinesAtTheSameTick)
     THeadlessGame Joiner({"--join", QStringLiteral("127.0.0.1:%1").arg(Port)}, "GameSpeed=40\nElevationRate=500\n");
     ASSERT_TRUE(WaitForTicks(20)) << Joiner.Child().Err().toStdString();
 
-    // As a player does it: one step faster, sabotage on, a new rate, OK.
+    // As a player does it: one step faster, sabotage on, a new rate, OK. (Ticks run meanwhile:
+    // a change may act before OK is pressed.)
     OpenOptions();
+    const std::uint32_t Before = Session().TicksRun();
     OptionsForm->ScrollBar1->setFocus(Qt::TabFocusReason);
     QTest::keyClick(Dialog(), Qt::Key_Right);
     ClickAt(OptionsForm->CheckBox1);
@@ -221,8 +223,7 @@ TEST_F(NetOptions, AChangeInTheHostsOptionsActsOnBothMachinesAtTheSameTick)
     QTest::keyClick(Dialog(), Qt::Key_A, Qt::ControlModifier);
     Type("25");
     ClickAt(OptionsForm->BitBtn1);
-    const std::uint32_t Pressed = Session().TicksRun();
-    ASSERT_LT(Pressed, 900u) << "the match ended before the change was made";
+    ASSERT_LT(Session().TicksRun(), 900u) << "the match ended before the change was made";
 
     Net::TMatchSettings Wanted;
     Wanted.GameSpeed = 2;
@@ -245,7 +246,7 @@ TEST_F(NetOptions, AChangeInTheHostsOptionsActsOnBothMachinesAtTheSameTick)
     EXPECT_EQ(Joiner.Child().WaitForErr(QStringLiteral("a tick at (\\d+) ms"), 1000), QStringLiteral("2"))
         << Joiner.Child().Err().toStdString();
 
-    // Both replays hold the same changes at the same ticks, after OK was pressed, and play back
+    // Both replays hold the same changes at the same ticks, after the dialog opened, and play back
     // to the state both ended in.
     const QString JoinerReplay = Joiner.Child().WaitForErr(QStringLiteral("replay kept in (.*)\\n"), 1000);
     ASSERT_FALSE(JoinerReplay.isEmpty()) << Joiner.Child().Err().toStdString();
@@ -257,7 +258,7 @@ TEST_F(NetOptions, AChangeInTheHostsOptionsActsOnBothMachinesAtTheSameTick)
     EXPECT_TRUE(Here.Replay.Changes == There.Replay.Changes);
     const auto Has = [&](TOptionKind Kind, std::uint32_t Value) {
         return std::any_of(Here.Replay.Changes.begin(), Here.Replay.Changes.end(), [&](const TOptionChange& C) {
-            return C.Kind == Kind && C.Value == Value && C.Tick >= Pressed;
+            return C.Kind == Kind && C.Value == Value && C.Tick >= Before;
         });
     };
     EXPECT_TRUE(Has(TOptionKind::ElevationRate, 25));

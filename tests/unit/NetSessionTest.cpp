@@ -128,11 +128,14 @@ struct TNetGame {
     }
     TNetSession& Session(int I) { return *Machines[I].Session; }
 
+    std::array<std::int64_t, 3> ReliableLateUs{};   // a machine whose reliable messages come so late
+
     void Flush(int From)
     {
         for (auto& Datagram : Session(From).TakeOutgoing())
             if (!Silent[From])
-                Link.Send(3 - From, std::move(Datagram), Now);
+                Link.Send(3 - From, std::move(Datagram),
+                          Now + (Datagram.Channel == Net::ReliableChannel ? ReliableLateUs[From] : 0));
     }
     // Runs the simulated clock in steps of StepUs until both have an outcome or Until passes.
     void Play(std::int64_t UntilUs, std::int64_t StepUs = 250)
@@ -244,6 +247,20 @@ TEST(NetSession, ADelayChangeDoesNotUndoASettingsChangeStillUnderWay)
     }
     // The sweep did reach the case it is about.
     EXPECT_GT(DelayChangesWhilePending, 0);
+}
+
+// Over a lossy link the last hash may take seconds to come while the commands keep coming: the
+// link is not lost, and both end agreed.
+TEST(NetSession, ALastHashThatComesLateOverALiveLinkStillEndsTheMatchAgreed)
+{
+    TNetGame Game({20, 0, 0}, AtSpeed(30), 300);
+    while (Game.Session(1).TicksRun() < 295 && Game.Now < 60'000'000)
+        Game.Play(Game.Now + 1000);
+    Game.ReliableLateUs[1] = 8'000'000;
+    Game.Play(120'000'000);
+    ASSERT_EQ(Game.Session(1).Outcome(), Net::TOutcome::MatchOver);
+    ASSERT_EQ(Game.Session(2).Outcome(), Net::TOutcome::MatchOver) << Game.Session(2).OutcomeText();
+    EXPECT_EQ(Game.Session(1).FinalHash(), Game.Session(2).FinalHash());
 }
 
 TEST(NetSession, APeerThatFallsSilentIsReportedAsLostAfterFiveSeconds)
