@@ -287,7 +287,8 @@ void TNetSession::Service(std::int64_t NowUs)
     }
     const std::int64_t NowMs = NowUs / 1000;
     if (FLock->Status(NowMs) == TLinkStatus::Lost) {
-        Finish(TOutcome::Lost);
+        // Agreed on the last state, the peer has only left without its last word.
+        Finish(FAgreed ? TOutcome::MatchOver : TOutcome::Lost);
         return;
     }
     RunDueTicks(NowUs);

@@ -7,6 +7,7 @@
 #include <map>
 #include <optional>
 #include <random>
+#include <variant>
 #include <vector>
 
 #include "core/ComputerPlayer.h"
@@ -51,6 +52,12 @@ struct TMachine {
         };
     }
 };
+
+bool IsEnd(const std::vector<std::uint8_t>& Bytes)
+{
+    const std::optional<Net::TMessage> Message = Net::Decode(Bytes);
+    return Message && std::holds_alternative<Net::TEnd>(*Message);
+}
 
 struct TLinkShape {
     std::int64_t RoundTripMs = 20;
@@ -129,11 +136,12 @@ struct TNetGame {
     TNetSession& Session(int I) { return *Machines[I].Session; }
 
     std::array<std::int64_t, 3> ReliableLateUs{};   // a machine whose reliable messages come so late
+    std::array<bool, 3> DropEnd{};                  // a machine whose end messages are all lost
 
     void Flush(int From)
     {
         for (auto& Datagram : Session(From).TakeOutgoing())
-            if (!Silent[From])
+            if (!Silent[From] && !(DropEnd[From] && IsEnd(Datagram.Bytes)))
                 Link.Send(3 - From, std::move(Datagram),
                           Now + (Datagram.Channel == Net::ReliableChannel ? ReliableLateUs[From] : 0));
     }
@@ -257,6 +265,18 @@ TEST(NetSession, ALastHashThatComesLateOverALiveLinkStillEndsTheMatchAgreed)
     while (Game.Session(1).TicksRun() < 295 && Game.Now < 60'000'000)
         Game.Play(Game.Now + 1000);
     Game.ReliableLateUs[1] = 8'000'000;
+    Game.Play(120'000'000);
+    ASSERT_EQ(Game.Session(1).Outcome(), Net::TOutcome::MatchOver);
+    ASSERT_EQ(Game.Session(2).Outcome(), Net::TOutcome::MatchOver) << Game.Session(2).OutcomeText();
+    EXPECT_EQ(Game.Session(1).FinalHash(), Game.Session(2).FinalHash());
+}
+
+// The host agreed and left, its last word lost on the way: the joiner, agreed too, ends the
+// match as played out when the link falls silent, not as lost.
+TEST(NetSession, APeerThatLeavesAfterAgreeingWithoutItsLastWordEndsTheMatchAgreed)
+{
+    TNetGame Game({20, 0, 0}, AtSpeed(30), 300);
+    Game.DropEnd[1] = true;
     Game.Play(120'000'000);
     ASSERT_EQ(Game.Session(1).Outcome(), Net::TOutcome::MatchOver);
     ASSERT_EQ(Game.Session(2).Outcome(), Net::TOutcome::MatchOver) << Game.Session(2).OutcomeText();
