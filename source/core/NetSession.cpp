@@ -76,6 +76,8 @@ void TNetSession::Refuse(std::uint32_t PeerGame, std::uint16_t PeerRules)
 void TNetSession::Start(const TWelcome& Welcome, std::int64_t NowUs, std::int64_t FirstTickUs)
 {
     FSettings = Welcome.Settings;
+    FIssuedSettings = FSettings;
+    FIssuedDelay = Welcome.InputDelay;
     FTickLimit = Welcome.TickLimit;
     FRandomState = Welcome.RandomState;
     // The same scenery and the same snowfall on both machines: the random state first, then the
@@ -209,8 +211,12 @@ void TNetSession::RunTick(std::int64_t NowUs)
     if (FHost) {
         const std::optional<std::uint16_t> Delay = FLock->ProposedDelay(NowMs);
         if (FWantedSettings || Delay) {
-            const TMatchSettings Settings = FWantedSettings.value_or(FSettings);
-            const TChange Change = FLock->IssueChange(Settings, Delay.value_or(FLock->InputDelay()));
+            // A new delay alone keeps the settings of the change before it, and new settings
+            // alone its delay: that change may not have acted yet.
+            const TMatchSettings Settings = FWantedSettings.value_or(FIssuedSettings);
+            const TChange Change = FLock->IssueChange(Settings, Delay.value_or(FIssuedDelay));
+            FIssuedSettings = Change.Settings;
+            FIssuedDelay = Change.InputDelay;
             Queue(Change, ReliableChannel);
             FWantedSettings.reset();
         }
@@ -281,6 +287,7 @@ void TNetSession::Service(std::int64_t NowUs)
     }
     const std::int64_t NowMs = NowUs / 1000;
     if (FLock->Status(NowMs) == TLinkStatus::Lost) {
+        // Agreed on the last state, the peer has only left without its last word.
         Finish(FAgreed ? TOutcome::MatchOver : TOutcome::Lost);
         return;
     }
@@ -303,7 +310,7 @@ void TNetSession::Service(std::int64_t NowUs)
         // The last hash, or the peer's word that it has agreed, may take several resends over a
         // poor link: the wait lasts while the peer is heard (it sends on after its last tick),
         // up to a bound. Leaving earlier closed the link on a peer that had not agreed yet.
-        if (NowUs - FOverSince >= LastHashWaitMs * 1000) {
+        if (NowUs - FOverSince >= LastWordWaitMs * 1000) {
             Finish(FAgreed ? TOutcome::MatchOver : TOutcome::Lost);
             return;
         }

@@ -20,11 +20,11 @@ namespace Net {
 
 // A joiner that hears nothing this long after the link came up gives up the handshake.
 constexpr std::int64_t HandshakeLostAfterMs = 15000;
-// After its last tick a side waits at most this long for the peer's last hash and its word
-// that it has agreed, as long as the peer is heard.
-constexpr std::int64_t LastHashWaitMs = 15000;
 // The state hash is compared every this many ticks.
 constexpr std::uint32_t HashEvery = 100;
+// After its last tick a side waits this long at most for the peer's last hash and word, while
+// the peer's datagrams keep coming: over a lossy link one reliable message may take seconds.
+constexpr std::int64_t LastWordWaitMs = 30000;
 
 enum class TOutcome : std::uint8_t {
     None,           // still connecting or playing
@@ -123,6 +123,8 @@ private:
     std::optional<TLockstep> FLock;
     THashCheck FHashes;
     std::optional<TMatchSettings> FWantedSettings;   // host: to issue at the next tick
+    TMatchSettings FIssuedSettings;                  // host: of the last change issued, acted or not
+    std::uint16_t FIssuedDelay = 0;                  // and its input delay
     std::vector<TDatagram> FOutgoing;
 
     // The tick clock: ticks credited since FPaceStart.

@@ -115,8 +115,7 @@ void TNetMatch::Wire()
     S.MatchStarted = [this] {
         FAnnouncer.reset();
         FComputers.NewMatch();
-        FRequested = FSession->Settings();
-        FLastSpeed = RequestedSpeed ? RequestedSpeed() : FRequested.GameSpeed;
+        FLastAsked = FSession->Settings();
         Snapshot();
         FRecording.Start(FMatch, FSession->Settings().GameSpeed, FSession->StartRandom());
         emit Started();
@@ -247,23 +246,16 @@ void TNetMatch::GuardSettings()
 {
     if (!FSession->Started() || FSession->Outcome() != Net::TOutcome::None)
         return;
-    const TFields Now{FMatch.ElevationRate, FMatch.NumSurfaces, FMatch.Sabotage, FMatch.MultiColor, FMatch.Hue};
-    const std::uint8_t Speed = RequestedSpeed ? RequestedSpeed() : FLastSpeed;
-    bool Asked = false;
-    const auto Take = [&Asked](auto& Into, auto Value, auto Agreed) {
-        if (Value != Agreed) {
-            Into = Value;
-            Asked = true;
+    // The wish is read from the window's settings, not from the match, which is put back below:
+    // a value set back before its change acted is a wish too.
+    if (RequestedSettings) {
+        const Net::TMatchSettings Asked = RequestedSettings();
+        if (!(Asked == FLastAsked)) {
+            FLastAsked = Asked;
+            if (FSession->IsHost())
+                FSession->ChangeSettings(Asked);
         }
-    };
-    Take(FRequested.ElevationRate, std::max<std::int16_t>(Now.ElevationRate, 1), FAgreed.ElevationRate);
-    Take(FRequested.NumSurfaces, Now.NumSurfaces, FAgreed.NumSurfaces);
-    Take(FRequested.Sabotage, Now.Sabotage, FAgreed.Sabotage);
-    Take(FRequested.MultiColor, Now.MultiColor, FAgreed.MultiColor);
-    Take(FRequested.GameSpeed, std::clamp<std::uint8_t>(Speed, 1, 60), FLastSpeed);
-    FLastSpeed = Speed;
-    if (Asked && FSession->IsHost())
-        FSession->ChangeSettings(FRequested);
+    }
     FMatch.ElevationRate = FAgreed.ElevationRate;
     FMatch.NumSurfaces = FAgreed.NumSurfaces;
     FMatch.Sabotage = FAgreed.Sabotage;

@@ -45,9 +45,10 @@ public:
 
     // This machine's keys and pads for the local side; without it the side holds nothing.
     std::function<TPlayerCommand()> LocalKeys;
-    // The game speed this machine's window asks for now (the Options dialog sets it); the
-    // host sends a new one to the joiner.
-    std::function<std::uint8_t()> RequestedSpeed;
+    // The match settings this machine's window asks for now (its Options dialog sets them);
+    // the host sends a new wish to the joiner. A host's window keeps its wishes while they are
+    // under way: one that took the agreed settings back would undo them.
+    std::function<Net::TMatchSettings()> RequestedSettings;
 
     int LocalPlayer() const { return FSession && FSession->IsHost() ? 1 : 2; }
     Net::TNetSession* Session() { return FSession ? &*FSession : nullptr; }
@@ -85,8 +86,8 @@ private:
     void Wire();
     void Service();
     void KeepReplay();
-    // Options written into the match between ticks act only at an agreed tick: the host asks
-    // for them, both put the match back to the agreed values until then.
+    // Options act only at an agreed tick: the host asks for what its window asks for, and
+    // both put the match back to the agreed values until then.
     void GuardSettings();
     void Snapshot();
     std::int64_t NowUs() const { return FClock.nsecsElapsed() / 1000; }
@@ -110,8 +111,7 @@ private:
         float Hue = 0.0f;
     };
     TFields FAgreed;                  // the match's options as both last agreed
-    Net::TMatchSettings FRequested;   // host: what this window last asked for
-    std::uint8_t FLastSpeed = 0;
+    Net::TMatchSettings FLastAsked;   // what the window asked for last
     // The states of the last hashed ticks, for a dump when the games disagree at one.
     std::array<TMatchState, 4> FHashedStates;
     std::array<std::uint32_t, 4> FHashedTicks{};

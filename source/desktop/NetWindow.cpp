@@ -46,9 +46,7 @@ TNetWindow::TNetWindow(TForm1& Form, QObject* Parent)
         return TPlayerCommand::FromBits(
             static_cast<std::uint8_t>(CommandFromKeys(State, Keys, 1).Bits | CommandFromKeys(State, Keys, 2).Bits));
     };
-    FNet.RequestedSpeed = [this] {
-        return static_cast<std::uint8_t>(std::clamp<std::uint32_t>(FForm.Settings().GameSpeed, 1, 60));
-    };
+    FNet.RequestedSettings = [this] { return NetSettingsOf(FForm.Settings()); };
     connect(&FNet, &TNetMatch::PortMappingChanged, this, [this] { ShowPortMapping(); });
     connect(&FNet, &TNetMatch::Started, this, [this] {
         HideReach();
@@ -155,7 +153,11 @@ void TNetWindow::HideReach()
 
 void TNetWindow::ShowOptions(const Net::TMatchSettings& Settings)
 {
-    // The window's settings follow the match's, so the Options show what both machines play by.
+    // The host's own settings are what it asks for; the agreed ones catch up with them a few
+    // ticks later. Taking those back meanwhile would undo an option set just before.
+    if (!FJoiner)
+        return;
+    // The joiner's settings follow the match's, so the Options show what both machines play by.
     TSettings Shown = FForm.Settings();
     Shown.GameSpeed = Settings.GameSpeed;
     Shown.ElevationRate = Settings.ElevationRate;

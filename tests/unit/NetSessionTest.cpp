@@ -7,6 +7,7 @@
 #include <map>
 #include <optional>
 #include <random>
+#include <variant>
 #include <vector>
 
 #include "core/ComputerPlayer.h"
@@ -51,6 +52,12 @@ struct TMachine {
         };
     }
 };
+
+bool IsEnd(const std::vector<std::uint8_t>& Bytes)
+{
+    const std::optional<Net::TMessage> Message = Net::Decode(Bytes);
+    return Message && std::holds_alternative<Net::TEnd>(*Message);
+}
 
 struct TLinkShape {
     std::int64_t RoundTripMs = 20;
@@ -132,11 +139,15 @@ struct TNetGame {
     }
     TNetSession& Session(int I) { return *Machines[I].Session; }
 
+    std::array<std::int64_t, 3> ReliableLateUs{};   // a machine whose reliable messages come so late
+    std::array<bool, 3> DropEnd{};                  // a machine whose end messages are all lost
+
     void Flush(int From)
     {
         for (auto& Datagram : Session(From).TakeOutgoing())
-            if (!Silent[From])
-                Link.Send(3 - From, std::move(Datagram), Now);
+            if (!Silent[From] && !(DropEnd[From] && IsEnd(Datagram.Bytes)))
+                Link.Send(3 - From, std::move(Datagram),
+                          Now + (Datagram.Channel == Net::ReliableChannel ? ReliableLateUs[From] : 0));
     }
     // Runs the simulated clock in steps of StepUs until both have an outcome or Until passes.
     void Play(std::int64_t UntilUs, std::int64_t StepUs = 250)
@@ -218,6 +229,62 @@ TEST(NetSession, AHostsSettingsChangeActsAtTheSameTickOnBothSides)
     ASSERT_EQ(HostSettings.size(), 2u);
     EXPECT_EQ(HostSettings, JoinerSettings);
     EXPECT_EQ(Game.Session(2).Settings(), Changed);
+}
+
+// A new input delay goes out while a settings change is still on its way to its tick: the
+// delay's change must carry the new settings, not put the old ones back after them.
+TEST(NetSession, ADelayChangeDoesNotUndoASettingsChangeStillUnderWay)
+{
+    Net::TMatchSettings Changed = AtSpeed(20);
+    Changed.Sabotage = false;
+    Changed.ElevationRate = 9;
+    int DelayChangesWhilePending = 0;
+    // The moment of the change sweeps across the ends of the first seconds, where the host
+    // proposes new delays on a link whose jitter makes it wait.
+    for (std::int64_t At = 900'000; At <= 3'100'000; At += 10'000) {
+        SCOPED_TRACE(::testing::Message() << "change at " << At << " us");
+        TNetGame Game({60, 40, 0}, AtSpeed(30), 150);
+        Game.Play(At);
+        ASSERT_EQ(Game.Session(1).Outcome(), Net::TOutcome::None);
+        Game.Session(1).ChangeSettings(Changed);
+        const std::size_t Before = Game.Machines[1].Changes.size();
+        Game.Play(60'000'000);
+        ASSERT_EQ(Game.Session(1).Outcome(), Net::TOutcome::MatchOver);
+        ASSERT_EQ(Game.Session(2).Outcome(), Net::TOutcome::MatchOver);
+        EXPECT_EQ(Game.Session(1).FinalHash(), Game.Session(2).FinalHash());
+        EXPECT_EQ(Game.Session(1).Settings(), Changed);
+        EXPECT_EQ(Game.Session(2).Settings(), Changed);
+        if (Game.Machines[1].Changes.size() > Before + 1)
+            ++DelayChangesWhilePending;
+    }
+    // The sweep did reach the case it is about.
+    EXPECT_GT(DelayChangesWhilePending, 0);
+}
+
+// Over a lossy link the last hash may take seconds to come while the commands keep coming: the
+// link is not lost, and both end agreed.
+TEST(NetSession, ALastHashThatComesLateOverALiveLinkStillEndsTheMatchAgreed)
+{
+    TNetGame Game({20, 0, 0}, AtSpeed(30), 300);
+    while (Game.Session(1).TicksRun() < 295 && Game.Now < 60'000'000)
+        Game.Play(Game.Now + 1000);
+    Game.ReliableLateUs[1] = 8'000'000;
+    Game.Play(120'000'000);
+    ASSERT_EQ(Game.Session(1).Outcome(), Net::TOutcome::MatchOver);
+    ASSERT_EQ(Game.Session(2).Outcome(), Net::TOutcome::MatchOver) << Game.Session(2).OutcomeText();
+    EXPECT_EQ(Game.Session(1).FinalHash(), Game.Session(2).FinalHash());
+}
+
+// The host agreed and left, its last word lost on the way: the joiner, agreed too, ends the
+// match as played out when the link falls silent, not as lost.
+TEST(NetSession, APeerThatLeavesAfterAgreeingWithoutItsLastWordEndsTheMatchAgreed)
+{
+    TNetGame Game({20, 0, 0}, AtSpeed(30), 300);
+    Game.DropEnd[1] = true;
+    Game.Play(120'000'000);
+    ASSERT_EQ(Game.Session(1).Outcome(), Net::TOutcome::MatchOver);
+    ASSERT_EQ(Game.Session(2).Outcome(), Net::TOutcome::MatchOver) << Game.Session(2).OutcomeText();
+    EXPECT_EQ(Game.Session(1).FinalHash(), Game.Session(2).FinalHash());
 }
 
 TEST(NetSession, APeerThatFallsSilentIsReportedAsLostAfterFiveSeconds)
