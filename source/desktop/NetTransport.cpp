@@ -1,6 +1,7 @@
 #include "desktop/NetTransport.h"
 
 #include <QDateTime>
+#include <algorithm>
 #include <enet/enet.h>
 
 #include "core/NetProtocol.h"
@@ -26,6 +27,23 @@ void Limit(ENetHost* Host)
 {
     Host->maximumPacketSize = MaxPacketBytes;
     Host->maximumWaitingData = MaxWaitingBytes;
+}
+
+// ENet doubles a reliable message's resend interval at every loss, without bound: over a lossy
+// link one settings change or hash could wait many seconds for its next try, and the match
+// that waits for it stalls until ENet gives the link up. Its tries stay this close together.
+constexpr enet_uint32 FewestResendMs = 100;
+constexpr enet_uint32 MostResendMs = 1000;
+
+void CapResendIntervals(ENetPeer* Peer)
+{
+    const enet_uint32 Cap =
+        std::clamp<enet_uint32>(2 * Peer->roundTripTime + 4 * Peer->roundTripTimeVariance, FewestResendMs, MostResendMs);
+    for (ENetListIterator I = enet_list_begin(&Peer->sentReliableCommands); I != enet_list_end(&Peer->sentReliableCommands);
+         I = enet_list_next(I)) {
+        auto* Command = reinterpret_cast<ENetOutgoingCommand*>(I);
+        Command->roundTripTimeout = std::min(Command->roundTripTimeout, Cap);
+    }
 }
 
 qint64 NowMs()
@@ -184,6 +202,8 @@ void TNetTransport::Pump()
         }
     }
     if (FHost != nullptr) {
+        if (FPeer != nullptr && FConnected)
+            CapResendIntervals(FPeer);
         enet_host_flush(FHost);
         FBytesSent = FHost->totalSentData;
         FBytesReceived = FHost->totalReceivedData;
