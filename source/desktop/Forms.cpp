@@ -84,6 +84,17 @@ QPoint CentredIn(const QRect& Area, QSize Outer)
             Area.top() + std::max(0, (Area.height() - Outer.height()) / 2)};
 }
 
+// A window larger than Area gets the size that fits, frame and all, as far as its minimum size
+// allows; gives the size of its frame.
+QSize FitInto(QWidget* Window, const QRect& Area)
+{
+    const QSize Frame = (Window->frameGeometry().size() - Window->size()).expandedTo(QSize(0, 0));
+    const QSize Fits = (Area.size() - Frame).expandedTo(QSize(1, 1));
+    if (Window->width() > Fits.width() || Window->height() > Fits.height())
+        Window->resize(Window->size().boundedTo(Fits).expandedTo(Window->minimumSize()));
+    return Frame;
+}
+
 } // namespace
 
 void CentreOnScreen(QWidget* Window)
@@ -91,12 +102,7 @@ void CentreOnScreen(QWidget* Window)
     const std::optional<QRect> Area = WorkArea(Window);
     if (!Area)
         return;
-    // A window larger than the screen starts at the size that fits, frame and all, as far as
-    // its minimum size allows.
-    const QSize Frame = (Window->frameGeometry().size() - Window->size()).expandedTo(QSize(0, 0));
-    const QSize Fits = (Area->size() - Frame).expandedTo(QSize(1, 1));
-    if (Window->width() > Fits.width() || Window->height() > Fits.height())
-        Window->resize(Window->size().boundedTo(Fits).expandedTo(Window->minimumSize()));
+    const QSize Frame = FitInto(Window, *Area);
     Window->move(CentredIn(*Area, Window->size() + Frame));
 }
 
@@ -105,10 +111,7 @@ void KeepOnScreen(QWidget* Window)
     const std::optional<QRect> Area = WorkArea(Window);
     if (!Area)
         return;
-    const QSize Frame = (Window->frameGeometry().size() - Window->size()).expandedTo(QSize(0, 0));
-    const QSize Fits = (Area->size() - Frame).expandedTo(QSize(1, 1));
-    if (Window->width() > Fits.width() || Window->height() > Fits.height())
-        Window->resize(Window->size().boundedTo(Fits).expandedTo(Window->minimumSize()));
+    const QSize Frame = FitInto(Window, *Area);
     // Along one axis: the start of a span of Length that lies in [Start, Start + Span), as near
     // At as it can; Start for one longer than the span.
     const auto Inside = [](int At, int Length, int Start, int Span) {

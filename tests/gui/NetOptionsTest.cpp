@@ -21,7 +21,7 @@
 #include <memory>
 #include <string>
 
-#include "ChildProcess.h"
+#include "HeadlessGame.h"
 #include "GuiSupport.h"
 #include "core/IniFile.h"
 #include "core/ReplayCheck.h"
@@ -34,36 +34,6 @@
 namespace {
 
 constexpr int SlowestSpeed = SettingRow("GameSpeed").Max;
-
-// A headless game with its own settings file and replay folder; the computer plays its side.
-class THeadlessGame {
-public:
-    THeadlessGame(const QStringList& Arguments, const std::string& SettingsLines)
-    {
-        QFile Ini(FDir.filePath(QStringLiteral("Frostvel.INI")));
-        Ini.open(QIODevice::WriteOnly);
-        Ini.write(("[Frostvel.Settings]\nComputerPlayer=3\n" + SettingsLines).c_str());
-        Ini.close();
-        QProcessEnvironment Environment = QProcessEnvironment::systemEnvironment();
-        Environment.insert(QStringLiteral("XDG_CONFIG_HOME"), FDir.path());
-        Environment.insert(QStringLiteral("XDG_DATA_HOME"), FDir.path());
-        FChild = std::make_unique<TChild>(QStringLiteral(FROSTVEL_BINARY), QStringList{"--headless"} + Arguments,
-                                          Environment);
-    }
-    TChild& Child() { return *FChild; }
-    // The replay check's line it printed at the end.
-    std::string Line()
-    {
-        for (const QString& Text : Child().Out().split('\n', Qt::SkipEmptyParts))
-            if (Text.contains(QStringLiteral(" ticks, state ")))
-                return Text.trimmed().toStdString();
-        return {};
-    }
-
-private:
-    QTemporaryDir FDir;
-    std::unique_ptr<TChild> FChild;
-};
 
 // Ends a connection when it goes out of scope.
 struct TConnection {

@@ -21,41 +21,19 @@
 #include <random>
 #include <string>
 
-#include "ChildProcess.h"
+#include "HeadlessGame.h"
 #include "core/NetProtocol.h"
 #include "core/ReplayCheck.h"
 
 namespace {
 
-// One headless game with its own settings and replay folders.
-class TGame {
+// One headless game at this game speed.
+class TGame : public THeadlessGame {
 public:
     TGame(const QStringList& Arguments, int GameSpeed)
+        : THeadlessGame(Arguments, "GameSpeed=" + std::to_string(GameSpeed) + "\n")
     {
-        QFile Ini(FDir.filePath(QStringLiteral("Frostvel.INI")));
-        Ini.open(QIODevice::WriteOnly);
-        Ini.write(QStringLiteral("[Frostvel.Settings]\nGameSpeed=%1\nComputerPlayer=3\n").arg(GameSpeed).toUtf8());
-        Ini.close();
-        QProcessEnvironment Environment = QProcessEnvironment::systemEnvironment();
-        Environment.insert(QStringLiteral("XDG_CONFIG_HOME"), FDir.path());
-        Environment.insert(QStringLiteral("XDG_DATA_HOME"), FDir.path());
-        FChild = std::make_unique<TChild>(QStringLiteral(FROSTVEL_BINARY), QStringList{"--headless"} + Arguments,
-                                          Environment);
     }
-    TChild& Child() { return *FChild; }
-    // The replay check's line it printed.
-    std::string Line()
-    {
-        for (const QString& Text : Child().Out().split('\n', Qt::SkipEmptyParts))
-            if (Text.contains(QStringLiteral(" ticks, state ")))
-                return Text.trimmed().toStdString();
-        return {};
-    }
-    QString ReplayFile() { return Child().WaitForErr(QStringLiteral("replay kept in (.*)\\n"), 2000); }
-
-private:
-    QTemporaryDir FDir;
-    std::unique_ptr<TChild> FChild;
 };
 
 struct TLinkCase {
