@@ -110,8 +110,18 @@ bool WriteReplayFile(const QString& FileName, const QByteArray& Bytes, std::stri
 void PruneKeptReplays(const QString& Folder, int Keep)
 {
     const QStringList Names = KeptNames(Folder);
-    for (qsizetype I = 0; I + Keep < Names.size(); ++I)
+    if (Names.size() <= Keep)
+        return;
+    // A disagreement's dumps lie beside their replay and go with it.
+    const QStringList Dumps = QDir(Folder).entryList({QStringLiteral("*.tick-*.txt")}, QDir::Files);
+    for (qsizetype I = 0; I + Keep < Names.size(); ++I) {
         QFile::remove(Folder + QLatin1Char('/') + Names[I]);
+        const QRegularExpression Dump(QRegularExpression::anchoredPattern(
+            QRegularExpression::escape(Names[I]) + QStringLiteral("\\.tick-[0-9]+\\.txt")));
+        for (const QString& Name : Dumps)
+            if (Dump.match(Name).hasMatch())
+                QFile::remove(Folder + QLatin1Char('/') + Name);
+    }
 }
 
 QString NewestKeptReplay(const QString& Folder)

@@ -341,12 +341,21 @@ TEST_F(Replays, FilesAreKeptNamedPrunedAndReadBack)
     for (int Second = 0; Second < KeptReplays; ++Second)
         ASSERT_TRUE(WriteReplayFile(KeptReplayName(Folder, When.addSecs(60 + Second)), Bytes, Why)) << Why;
     ASSERT_TRUE(WriteReplayFile(Folder + "/my best match.frostvel-replay", Bytes, Why)) << Why;
+    // A disagreement's dumps go with their replay; other files stay.
+    for (const char* Dump : {"2026-12-18 21-05-09 (3).frostvel-replay.tick-100.txt",
+                             "2026-12-18 21-06-09.frostvel-replay.tick-200.txt", "my best match.frostvel-replay.tick-300.txt",
+                             "2026-12-18 21-05-09 (3).frostvel-replay.tick-notes.txt"})
+        ASSERT_TRUE(WriteReplayFile(Folder + "/" + Dump, "dump", Why)) << Why;
     PruneKeptReplays(Folder);
     const QStringList Left = QDir(Folder).entryList(QDir::Files);
-    EXPECT_EQ(Left.size(), KeptReplays + 1);
+    EXPECT_EQ(Left.size(), KeptReplays + 1 + 3);
     EXPECT_TRUE(Left.contains("my best match.frostvel-replay"));
     EXPECT_FALSE(Left.contains("2026-12-18 21-05-09 (3).frostvel-replay"));
+    EXPECT_FALSE(Left.contains("2026-12-18 21-05-09 (3).frostvel-replay.tick-100.txt"));
+    EXPECT_TRUE(Left.contains("2026-12-18 21-05-09 (3).frostvel-replay.tick-notes.txt"));
     EXPECT_TRUE(Left.contains("2026-12-18 21-06-09.frostvel-replay"));
+    EXPECT_TRUE(Left.contains("2026-12-18 21-06-09.frostvel-replay.tick-200.txt"));
+    EXPECT_TRUE(Left.contains("my best match.frostvel-replay.tick-300.txt"));
 
     EXPECT_EQ(ReadReplayFile(NewestKeptReplay(Folder)).Error, TReplayError::None);
     for (const QString& Bad : {Folder, Folder + "/missing.frostvel-replay", QString()}) {
