@@ -12,6 +12,10 @@ BUILD       ?= build
 BENCH_BUILD ?= build-bench
 CMAKE_FLAGS ?=
 JOBS        ?= $(shell nproc 2>/dev/null || echo 2)
+# A compile (under the sanitizers above all) takes up to about 0.7 GiB: one job per GiB of
+# memory free, so a machine with many cores and little memory builds instead of running out.
+BUILD_JOBS  ?= $(shell n=$(JOBS); m=$$(awk '/^MemAvailable:/ { print int($$2 / 1048576) }' /proc/meminfo 2>/dev/null); \
+                 [ -n "$$m" ] && [ "$$m" -ge 1 ] && [ "$$m" -lt "$$n" ] && n=$$m; echo $$n)
 PREFIX      ?= $(HOME)/.local
 ASAN_BUILD  ?= build-asan
 FUZZ_BUILD  ?= build-fuzz
@@ -39,11 +43,11 @@ configure: deps
 	  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_INSTALL_PREFIX=$(PREFIX) $(CMAKE_FLAGS) >/dev/null
 
 build: configure
-	@cmake --build $(BUILD) -j $(JOBS)
+	@cmake --build $(BUILD) -j $(BUILD_JOBS)
 
 # The game alone: the test programs are built by `make test`.
 run: configure
-	@cmake --build $(BUILD) -j $(JOBS) --target frostvel
+	@cmake --build $(BUILD) -j $(BUILD_JOBS) --target frostvel
 	@if { [ -z "$$DISPLAY" ] && [ -z "$$WAYLAND_DISPLAY" ] && [ -z "$$QT_QPA_PLATFORM" ]; } || \
 	    { [ -z "$$WAYLAND_DISPLAY" ] && [ -z "$$QT_QPA_PLATFORM" ] && command -v xdpyinfo >/dev/null && ! xdpyinfo >/dev/null 2>&1; }; then \
 	  echo "make run: no display here; start the game on a desktop, or under a virtual one: xvfb-run -a $(BUILD)/frostvel"; \
@@ -65,7 +69,7 @@ test: build
 
 sanitize: deps
 	@cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS=$(SANITIZE)" $(CMAKE_FLAGS) >/dev/null
-	@$(SANITIZE_ENV) cmake --build $(ASAN_BUILD) -j $(JOBS) --target frostvel_unit_tests frostvel_gui_tests
+	@$(SANITIZE_ENV) cmake --build $(ASAN_BUILD) -j $(BUILD_JOBS) --target frostvel_unit_tests frostvel_gui_tests
 	@cd $(ASAN_BUILD) && $(SANITIZE_ENV) ctest --output-on-failure -j $(JOBS) -R '^(unit|gui)\.' \
 	  $(if $(SANITIZE_JUNIT),--output-junit $(SANITIZE_JUNIT))
 
@@ -81,7 +85,7 @@ fuzz-build: deps
 	@cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=$(CLANGXX) \
 	  -DFROSTVEL_FUZZ=ON -DFROSTVEL_FUZZ_SECONDS=$(FUZZ_SECONDS) \
 	  "-DCMAKE_CXX_FLAGS=-fno-omit-frame-pointer -fsanitize=address,undefined,fuzzer-no-link -fno-sanitize-recover=all" >/dev/null
-	@cmake --build $(FUZZ_BUILD) -j $(JOBS) --target frostvel_fuzz
+	@cmake --build $(FUZZ_BUILD) -j $(BUILD_JOBS) --target frostvel_fuzz
 
 # What make test runs: each target over its corpus, then a fixed number of runs from a fixed
 # seed; the same verdict every time.
@@ -100,7 +104,7 @@ SUMMARY = $(abspath $(BENCH_BUILD))/summary.txt
 
 bench: deps
 	@cmake -S . -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=Release -DFROSTVEL_BENCH=ON -DFROSTVEL_TESTS=OFF >/dev/null
-	@cmake --build $(BENCH_BUILD) -j $(JOBS)
+	@cmake --build $(BENCH_BUILD) -j $(BUILD_JOBS)
 	@rm -f $(SUMMARY)
 	@for b in $(BENCH_BUILD)/bench/bench_*; do \
 	  FROSTVEL_BENCH_SUMMARY=$(SUMMARY) QT_QPA_PLATFORM=offscreen $(PIN) $$b --benchmark_repetitions=5 --benchmark_report_aggregates_only=true || exit 1; \
@@ -112,7 +116,7 @@ bench: deps
 .PHONY: strength
 strength: deps
 	@cmake -S . -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=Release -DFROSTVEL_BENCH=ON -DFROSTVEL_TESTS=OFF >/dev/null
-	@cmake --build $(BENCH_BUILD) -j $(JOBS) --target frostvel_strength
+	@cmake --build $(BENCH_BUILD) -j $(BUILD_JOBS) --target frostvel_strength
 	@$(BENCH_BUILD)/bench/frostvel_strength
 
 package: build
