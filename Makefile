@@ -95,7 +95,7 @@ fuzz-check: fuzz-build
 # Exploring, never in CI: FUZZ_SECONDS per target from fresh seeds. New inputs go to
 # $(FUZZ_BUILD)/fuzz-corpus/, failing ones to $(FUZZ_BUILD)/fuzz-findings/.
 fuzz: fuzz-build
-	@cd $(FUZZ_BUILD) && ctest --output-on-failure -j $(JOBS) -L '^explore$$'
+	@cd $(FUZZ_BUILD) && ctest --output-on-failure -j $(JOBS) -C Explore -L '^explore$$'
 
 # The benchmark programs, then the tick-rate probe (the real game under Xvfb beside a bare
 # window); the short tables of all of them come last. PIN="taskset -c 3" pins the programs.
