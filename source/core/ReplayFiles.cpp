@@ -107,21 +107,24 @@ bool WriteReplayFile(const QString& FileName, const QByteArray& Bytes, std::stri
     return true;
 }
 
+QString DisagreementDumpName(const QString& ReplayName, std::uint32_t Tick)
+{
+    return ReplayName + QStringLiteral(".tick-%1.txt").arg(Tick);
+}
+
 void PruneKeptReplays(const QString& Folder, int Keep)
 {
     const QStringList Names = KeptNames(Folder);
-    if (Names.size() <= Keep)
+    const qsizetype Old = Names.size() - std::max(Keep, 0);
+    if (Old <= 0)
         return;
-    // A disagreement's dumps lie beside their replay and go with it.
-    const QStringList Dumps = QDir(Folder).entryList({QStringLiteral("*.tick-*.txt")}, QDir::Files);
-    for (qsizetype I = 0; I + Keep < Names.size(); ++I) {
-        QFile::remove(Folder + QLatin1Char('/') + Names[I]);
-        const QRegularExpression Dump(QRegularExpression::anchoredPattern(
-            QRegularExpression::escape(Names[I]) + QStringLiteral("\\.tick-[0-9]+\\.txt")));
-        for (const QString& Name : Dumps)
-            if (Dump.match(Name).hasMatch())
-                QFile::remove(Folder + QLatin1Char('/') + Name);
-    }
+    const QStringList Pruned = Names.first(Old);
+    for (const QString& Name : Pruned)
+        QFile::remove(Folder + QLatin1Char('/') + Name);
+    static const QRegularExpression Dump(QStringLiteral("^(.*)\\.tick-[0-9]+\\.txt$"));
+    for (const QString& Name : QDir(Folder).entryList({QStringLiteral("*.tick-*.txt")}, QDir::Files))
+        if (const QRegularExpressionMatch Found = Dump.match(Name); Found.hasMatch() && Pruned.contains(Found.captured(1)))
+            QFile::remove(Folder + QLatin1Char('/') + Name);
 }
 
 QString NewestKeptReplay(const QString& Folder)

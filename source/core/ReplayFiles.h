@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QDateTime>
 #include <QString>
+#include <cstdint>
 #include <string>
 
 #include "core/Replay.h"
@@ -24,7 +25,11 @@ QString KeptReplayName(const QString& Folder, const QDateTime& When);
 // Writes Bytes to FileName whole or not at all, making its folder; false with Why on failure.
 bool WriteReplayFile(const QString& FileName, const QByteArray& Bytes, std::string& Why);
 
-// Removes the oldest kept matches (by their names) beyond Keep; other files are left alone.
+// The state dump of a network match whose two games disagreed at Tick, beside its replay.
+QString DisagreementDumpName(const QString& ReplayName, std::uint32_t Tick);
+
+// Removes the oldest kept matches (by their names) beyond Keep, and their disagreement dumps;
+// other files are left alone.
 void PruneKeptReplays(const QString& Folder, int Keep = KeptReplays);
 
 // The newest kept match in Folder, or empty.

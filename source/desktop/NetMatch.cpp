@@ -216,7 +216,7 @@ void TNetMatch::KeepReplay()
         RestoreMatch(*Scratch, FHashedStates[Slot]);
         const std::string Text = DumpMatch(*Scratch, Tick);
         SetRandomState(Now);
-        const QString DumpName = Name + QStringLiteral(".tick-%1.txt").arg(Tick);
+        const QString DumpName = DisagreementDumpName(Name, Tick);
         if (WriteReplayFile(DumpName, QByteArray::fromStdString(Text), Why))
             FDumpFile = DumpName;
     }
