@@ -5,10 +5,10 @@
 #include <cstdint>
 #include <vector>
 
-#include "core/ComputerPlayer.h"
-#include "core/MatchUnit.h"
-#include "core/KeyState.h"
-#include "core/Random.h"
+#include "core/computer/ComputerPlayer.h"
+#include "core/match/MatchUnit.h"
+#include "core/platform/KeyState.h"
+#include "core/platform/Random.h"
 
 // One decision of the computer player, in the states of whole seeded matches in which it plays
 // both sides. Only the decisions are timed (manual time); the ticks between them are not.

@@ -8,8 +8,8 @@
 
 #include <vector>
 
-#include "desktop/GameControllers.h"
-#include "core/KeyState.h"
+#include "desktop/input/GameControllers.h"
+#include "core/platform/KeyState.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 
 #include <QTemporaryDir>
 
-#include "core/IniFile.h"
-#include "core/Settings.h"
+#include "core/platform/IniFile.h"
+#include "core/settings/Settings.h"
 
 namespace {
 

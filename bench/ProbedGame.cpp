@@ -7,10 +7,10 @@
 #include <cstdlib>
 
 #include "Probe.h"
-#include "core/SnowScreenUnit.h"
-#include "desktop/GameWindows.h"
-#include "desktop/Timer.h"
-#include "desktop/snowUnit.h"
+#include "core/match/SnowScreenUnit.h"
+#include "desktop/window/GameWindows.h"
+#include "desktop/window/Timer.h"
+#include "desktop/window/snowUnit.h"
 
 namespace {
 

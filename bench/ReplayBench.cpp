@@ -3,9 +3,9 @@
 #include <memory>
 #include <random>
 
-#include "core/ColorConv.h"
-#include "core/MatchRecording.h"
-#include "core/ReplayRun.h"
+#include "core/match/ColorConv.h"
+#include "core/replay/MatchRecording.h"
+#include "core/replay/ReplayRun.h"
 
 // A replay of a default match of 15,000 ticks, as --check-replay plays it: every tick and every
 // stored hash; beside it reading the file and a seek that lands between two snapshots.

@@ -4,8 +4,8 @@
 #include <cstdlib>
 #include <random>
 
-#include "core/CellScan.h"
-#include "core/ComputerPlayer.h"
+#include "core/match/CellScan.h"
+#include "core/computer/ComputerPlayer.h"
 
 namespace {
 

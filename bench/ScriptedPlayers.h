@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <memory>
 
-#include "core/MatchUnit.h"
-#include "core/PlayerCommand.h"
+#include "core/match/MatchUnit.h"
+#include "core/match/PlayerCommand.h"
 
 enum class TScript : std::uint8_t {
     Idle,            // holds nothing

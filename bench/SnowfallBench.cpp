@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "BenchTable.h"
-#include "core/SnowScreenUnit.h"
+#include "core/match/SnowScreenUnit.h"
 #include "SnowyPlayfield.h"
 
 // One snowfall step against the number of live flakes, on the playfields of SnowyPlayfield.h.

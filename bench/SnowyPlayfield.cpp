@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "core/Random.h"
+#include "core/platform/Random.h"
 
 void FillWithSnow(TSnowScreen& Screen, int FlakeCount, TLayout Layout)
 {

@@ -11,7 +11,7 @@
 
 #include <vector>
 
-#include "core/SnowScreenUnit.h"
+#include "core/match/SnowScreenUnit.h"
 
 enum class TLayout { Falling, Scattered };
 

@@ -22,8 +22,8 @@
 #include <vector>
 
 #include "ScriptedPlayers.h"
-#include "core/MatchUnit.h"
-#include "core/Random.h"
+#include "core/match/MatchUnit.h"
+#include "core/platform/Random.h"
 
 namespace {
 

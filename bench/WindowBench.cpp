@@ -20,11 +20,11 @@
 #include <vector>
 
 #include "BenchTable.h"
-#include "desktop/GameWindows.h"
+#include "desktop/window/GameWindows.h"
 #include "SnowyPlayfield.h"
-#include "core/KeyState.h"
-#include "desktop/Timer.h"
-#include "desktop/snowUnit.h"
+#include "core/platform/KeyState.h"
+#include "desktop/window/Timer.h"
+#include "desktop/window/snowUnit.h"
 
 namespace {
 

@@ -13,4 +13,6 @@ foreach(_frostvel_flag -ffast-math -Ofast -funsafe-math-optimizations -fassociat
   endif()
 endforeach()
 # Exact operations only: no fused multiply-add where the source has two roundings.
-target_compile_options(frostvel_core PRIVATE -ffp-contract=off)
+foreach(_frostvel_area platform match computer settings replay net)
+  target_compile_options(frostvel_${_frostvel_area} PRIVATE -ffp-contract=off)
+endforeach()

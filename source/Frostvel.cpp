@@ -10,14 +10,14 @@
 #include <unistd.h>
 #include <vector>
 
-#include "core/ReplayCheck.h"
-#include "desktop/CommandLine.h"
-#include "desktop/GameWindows.h"
-#include "desktop/GameControllers.h"
-#include "desktop/KeyboardInput.h"
-#include "desktop/NetHeadless.h"
-#include "desktop/ReplayViewer.h"
-#include "desktop/snowUnit.h"
+#include "core/replay/ReplayCheck.h"
+#include "desktop/window/CommandLine.h"
+#include "desktop/window/GameWindows.h"
+#include "desktop/input/GameControllers.h"
+#include "desktop/input/KeyboardInput.h"
+#include "desktop/net/NetHeadless.h"
+#include "desktop/replay/ReplayViewer.h"
+#include "desktop/window/snowUnit.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include <unistd.h>
 
 #include "E2ESupport.h"
-#include "core/ReplayCheck.h"
+#include "core/replay/ReplayCheck.h"
 
 namespace {
 

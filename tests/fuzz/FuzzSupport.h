@@ -9,7 +9,7 @@
 #include <span>
 #include <string_view>
 
-#include "core/Settings.h"
+#include "core/settings/Settings.h"
 
 // The game's keys in the order it reads and writes them, with their defaults: the settings table.
 using TFuzzKey = TSettingRow;

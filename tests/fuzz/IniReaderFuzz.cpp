@@ -7,7 +7,7 @@
 #include <string>
 
 #include "FuzzSupport.h"
-#include "core/IniFile.h"
+#include "core/platform/IniFile.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "FuzzSupport.h"
-#include "core/IniFile.h"
+#include "core/platform/IniFile.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <cstdlib>
 
 #include "MatchInvariants.h"
-#include "core/MatchUnit.h"
-#include "core/Settings.h"
+#include "core/match/MatchUnit.h"
+#include "core/settings/Settings.h"
 #include "TestSupport.h"
 
 namespace {

@@ -8,8 +8,8 @@
 #include <span>
 #include <variant>
 
-#include "core/Lockstep.h"
-#include "core/NetProtocol.h"
+#include "core/net/Lockstep.h"
+#include "core/net/NetProtocol.h"
 
 namespace {
 

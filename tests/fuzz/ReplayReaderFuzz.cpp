@@ -8,9 +8,9 @@
 #include <memory>
 
 #include "FuzzSupport.h"
-#include "core/MatchUnit.h"
-#include "core/Replay.h"
-#include "core/ReplayRun.h"
+#include "core/match/MatchUnit.h"
+#include "core/replay/Replay.h"
+#include "core/replay/ReplayRun.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <QStringList>
 #include <gtest/gtest.h>
 
-#include "desktop/CommandLine.h"
+#include "desktop/window/CommandLine.h"
 
 TEST(CommandLine, AnswersHelpAndVersionAndRefusesTheUnknown)
 {

@@ -17,12 +17,12 @@
 #include <utility>
 #include <vector>
 
-#include "desktop/ControlsUnit.h"
+#include "desktop/dialogs/ControlsUnit.h"
 #include "GuiSupport.h"
-#include "desktop/OptionsUnit.h"
-#include "desktop/GameControllers.h"
-#include "core/Random.h"
-#include "desktop/Timer.h"
+#include "desktop/dialogs/OptionsUnit.h"
+#include "desktop/input/GameControllers.h"
+#include "core/platform/Random.h"
+#include "desktop/window/Timer.h"
 
 namespace {
 

@@ -9,11 +9,11 @@
 #include <ostream>
 #include <string>
 
-#include "desktop/ControlsUnit.h"
+#include "desktop/dialogs/ControlsUnit.h"
 #include "GuiSupport.h"
-#include "desktop/KeyboardInput.h"
-#include "desktop/Timer.h"
-#include "desktop/snowUnit.h"
+#include "desktop/input/KeyboardInput.h"
+#include "desktop/window/Timer.h"
+#include "desktop/window/snowUnit.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
-#include "desktop/DeviceWatch.h"
+#include "desktop/input/DeviceWatch.h"
 
 namespace {
 

@@ -13,8 +13,8 @@
 #include <gtest/gtest.h>
 
 #include "GuiSupport.h"
-#include "desktop/FramePicture.h"
-#include "desktop/Timer.h"
+#include "desktop/window/FramePicture.h"
+#include "desktop/window/Timer.h"
 
 namespace {
 

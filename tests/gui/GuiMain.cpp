@@ -4,8 +4,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-#include "desktop/GameControllers.h"
-#include "desktop/KeyboardInput.h"
+#include "desktop/input/GameControllers.h"
+#include "desktop/input/KeyboardInput.h"
 
 int main(int argc, char** argv)
 {

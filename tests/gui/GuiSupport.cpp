@@ -5,8 +5,8 @@
 #include <QWindow>
 #include <QTest>
 
-#include "core/KeyState.h"
-#include "desktop/Timer.h"
+#include "core/platform/KeyState.h"
+#include "desktop/window/Timer.h"
 
 void TGameTest::TearDown()
 {

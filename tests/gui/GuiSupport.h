@@ -13,9 +13,9 @@
 #include <vector>
 #include <gtest/gtest.h>
 
-#include "desktop/GameWindows.h"
+#include "desktop/window/GameWindows.h"
 #include "TestSupport.h"
-#include "desktop/snowUnit.h"
+#include "desktop/window/snowUnit.h"
 
 class TGameTest : public ::testing::Test {
 protected:

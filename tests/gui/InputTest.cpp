@@ -1,9 +1,9 @@
 // The input side: the keys and the pads' standard layout turned into each player's command.
 #include <gtest/gtest.h>
 
-#include "core/PadCodes.h"
-#include "core/Settings.h"
-#include "desktop/Input.h"
+#include "core/settings/PadCodes.h"
+#include "core/settings/Settings.h"
+#include "desktop/input/Input.h"
 
 namespace {
 

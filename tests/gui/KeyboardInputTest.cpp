@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "core/KeyState.h"
-#include "desktop/KeyboardInput.h"
+#include "core/platform/KeyState.h"
+#include "desktop/input/KeyboardInput.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <QWindow>
 
 #include "GuiSupport.h"
-#include "desktop/Timer.h"
+#include "desktop/window/Timer.h"
 
 namespace {
 

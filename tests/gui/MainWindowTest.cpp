@@ -7,10 +7,10 @@
 #include <QTest>
 #include <QTimer>
 
-#include "desktop/AboutUnit.h"
+#include "desktop/dialogs/AboutUnit.h"
 #include "GuiSupport.h"
 #include "TestSupport.h"
-#include "desktop/Timer.h"
+#include "desktop/window/Timer.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <QListWidget>
 #include <gtest/gtest.h>
 
-#include "desktop/NetDialog.h"
-#include "desktop/NetMatch.h"
+#include "desktop/net/NetDialog.h"
+#include "desktop/net/NetMatch.h"
 
 namespace {
 

@@ -23,13 +23,13 @@
 
 #include "HeadlessGame.h"
 #include "GuiSupport.h"
-#include "core/IniFile.h"
-#include "core/ReplayCheck.h"
-#include "core/ReplayFiles.h"
-#include "desktop/NetWindow.h"
-#include "desktop/OptionsUnit.h"
-#include "desktop/SpinEdit.h"
-#include "desktop/snowUnit.h"
+#include "core/platform/IniFile.h"
+#include "core/replay/ReplayCheck.h"
+#include "core/replay/ReplayFiles.h"
+#include "desktop/net/NetWindow.h"
+#include "desktop/dialogs/OptionsUnit.h"
+#include "desktop/dialogs/SpinEdit.h"
+#include "desktop/window/snowUnit.h"
 
 namespace {
 

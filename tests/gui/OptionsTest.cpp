@@ -24,15 +24,15 @@
 #include <string>
 #include <vector>
 
-#include "desktop/ControlsUnit.h"
+#include "desktop/dialogs/ControlsUnit.h"
 #include "GuiSupport.h"
-#include "desktop/OptionsUnit.h"
-#include "core/IniFile.h"
-#include "core/KeyState.h"
-#include "core/VirtualKeys.h"
-#include "desktop/SpinEdit.h"
-#include "desktop/Timer.h"
-#include "desktop/snowUnit.h"
+#include "desktop/dialogs/OptionsUnit.h"
+#include "core/platform/IniFile.h"
+#include "core/platform/KeyState.h"
+#include "core/platform/VirtualKeys.h"
+#include "desktop/dialogs/SpinEdit.h"
+#include "desktop/window/Timer.h"
+#include "desktop/window/snowUnit.h"
 
 namespace {
 

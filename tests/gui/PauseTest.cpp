@@ -7,8 +7,8 @@
 #include <QWindow>
 
 #include "GuiSupport.h"
-#include "desktop/PauseControl.h"
-#include "desktop/Timer.h"
+#include "desktop/window/PauseControl.h"
+#include "desktop/window/Timer.h"
 
 namespace {
 

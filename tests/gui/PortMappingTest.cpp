@@ -7,8 +7,8 @@
 #include <mutex>
 
 #include "GuiSupport.h"
-#include "desktop/NetWindow.h"
-#include "desktop/PortMapping.h"
+#include "desktop/net/NetWindow.h"
+#include "desktop/net/PortMapping.h"
 
 namespace {
 

@@ -14,16 +14,16 @@
 #include <QToolBar>
 
 #include "GuiSupport.h"
-#include "core/MatchState.h"
-#include "core/ReplayCheck.h"
-#include "core/ReplayFiles.h"
-#include "core/Settings.h"
-#include "desktop/CommandLine.h"
-#include "desktop/NetHeadless.h"
-#include "desktop/OptionsUnit.h"
-#include "desktop/ReplayRecorder.h"
-#include "desktop/ReplayViewer.h"
-#include "desktop/Timer.h"
+#include "core/match/MatchState.h"
+#include "core/replay/ReplayCheck.h"
+#include "core/replay/ReplayFiles.h"
+#include "core/settings/Settings.h"
+#include "desktop/window/CommandLine.h"
+#include "desktop/net/NetHeadless.h"
+#include "desktop/dialogs/OptionsUnit.h"
+#include "desktop/replay/ReplayRecorder.h"
+#include "desktop/replay/ReplayViewer.h"
+#include "desktop/window/Timer.h"
 
 namespace {
 

@@ -8,9 +8,9 @@
 #include <cstdlib>
 
 #include "GuiSupport.h"
-#include "desktop/PauseControl.h"
-#include "desktop/PictureLabel.h"
-#include "desktop/Timer.h"
+#include "desktop/window/PauseControl.h"
+#include "desktop/window/PictureLabel.h"
+#include "desktop/window/Timer.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <QTest>
 
 #include "GuiSupport.h"
-#include "desktop/ScoreBar.h"
+#include "desktop/window/ScoreBar.h"
 
 namespace {
 

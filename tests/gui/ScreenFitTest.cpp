@@ -13,9 +13,9 @@
 #include <optional>
 
 #include "GuiSupport.h"
-#include "core/IniFile.h"
-#include "desktop/Forms.h"
-#include "desktop/OptionsUnit.h"
+#include "core/platform/IniFile.h"
+#include "desktop/window/Forms.h"
+#include "desktop/dialogs/OptionsUnit.h"
 
 namespace {
 

@@ -8,9 +8,9 @@
 
 #include "GuiSupport.h"
 #include "StoredSettingsCases.h"
-#include "desktop/OptionsUnit.h"
-#include "core/IniFile.h"
-#include "desktop/Timer.h"
+#include "desktop/dialogs/OptionsUnit.h"
+#include "core/platform/IniFile.h"
+#include "desktop/window/Timer.h"
 
 namespace {
 

@@ -5,11 +5,11 @@
 #include <gtest/gtest.h>
 
 #include "GuiSupport.h"
-#include "desktop/AboutUnit.h"
-#include "desktop/ControlsUnit.h"
-#include "desktop/OptionsUnit.h"
-#include "desktop/ReplayViewer.h"
-#include "desktop/Timer.h"
+#include "desktop/dialogs/AboutUnit.h"
+#include "desktop/dialogs/ControlsUnit.h"
+#include "desktop/dialogs/OptionsUnit.h"
+#include "desktop/replay/ReplayViewer.h"
+#include "desktop/window/Timer.h"
 
 namespace {
 

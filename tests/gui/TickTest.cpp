@@ -4,7 +4,7 @@
 #include <QLabel>
 
 #include "GuiSupport.h"
-#include "desktop/Timer.h"
+#include "desktop/window/Timer.h"
 
 namespace {
 

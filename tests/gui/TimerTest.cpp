@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 #include <vector>
 
-#include "desktop/Timer.h"
+#include "desktop/window/Timer.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <QTest>
 
 #include "GuiSupport.h"
-#include "core/IniFile.h"
-#include "desktop/WindowPlacement.h"
+#include "core/platform/IniFile.h"
+#include "desktop/window/WindowPlacement.h"
 
 namespace {
 

@@ -21,12 +21,12 @@
 #include <string>
 
 #include "ChildProcess.h"
-#include "core/MatchDump.h"
-#include "core/MatchState.h"
-#include "core/NetSession.h"
-#include "core/Random.h"
-#include "core/ReplayCheck.h"
-#include "desktop/NetMatch.h"
+#include "core/match/MatchDump.h"
+#include "core/match/MatchState.h"
+#include "core/net/NetSession.h"
+#include "core/platform/Random.h"
+#include "core/replay/ReplayCheck.h"
+#include "desktop/net/NetMatch.h"
 
 namespace {
 

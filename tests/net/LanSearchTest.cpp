@@ -8,8 +8,8 @@
 #include <QElapsedTimer>
 #include <functional>
 
-#include "desktop/LanDiscovery.h"
-#include "desktop/UdpSocket.h"
+#include "desktop/net/LanDiscovery.h"
+#include "desktop/net/UdpSocket.h"
 
 namespace {
 

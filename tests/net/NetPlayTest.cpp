@@ -22,8 +22,8 @@
 #include <string>
 
 #include "HeadlessGame.h"
-#include "core/NetProtocol.h"
-#include "core/ReplayCheck.h"
+#include "core/net/NetProtocol.h"
+#include "core/replay/ReplayCheck.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <random>
 
 #include "MatchInvariants.h"
-#include "core/Settings.h"
+#include "core/settings/Settings.h"
 #include "TestSupport.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "core/Bitmap.h"
+#include "core/platform/Bitmap.h"
 
 namespace {
 

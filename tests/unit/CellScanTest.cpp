@@ -4,7 +4,7 @@
 #include <random>
 #include <vector>
 
-#include "core/CellScan.h"
+#include "core/match/CellScan.h"
 
 TEST(CellScan, FindsEveryCellOfAKindAndNothingElse)
 {

@@ -5,8 +5,8 @@
 #include <set>
 #include <utility>
 
-#include "core/ColorConv.h"
-#include "core/SnowScreenUnit.h"
+#include "core/match/ColorConv.h"
+#include "core/match/SnowScreenUnit.h"
 
 namespace {
 

@@ -12,10 +12,10 @@
 #include <utility>
 #include <vector>
 
-#include "core/ComputerPlayer.h"
-#include "core/MatchUnit.h"
+#include "core/computer/ComputerPlayer.h"
+#include "core/match/MatchUnit.h"
 #include "TestSupport.h"
-#include "core/Random.h"
+#include "core/platform/Random.h"
 
 namespace {
 

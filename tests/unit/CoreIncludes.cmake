@@ -1,6 +1,7 @@
 # cmake -DCORE=<source/core> -DQT_INCLUDES=<Qt Core's include folders, "|" between> -P
 # CoreIncludes.cmake fails when a file of the core includes a header of Qt other than Qt Core's,
-# or one of SDL, or when the match includes what knows keys, pads or the computer. The core's
+# or one of SDL, when an area of the core includes one that it must not link (the areas' order
+# below), or when the match includes what knows keys, pads or the computer. The core's
 # target links Qt Core alone, but Qt's and SDL's include folders are shared with the others, so
 # only a check like this sees such an include.
 cmake_policy(VERSION 3.21)
@@ -14,7 +15,7 @@ endforeach()
 if(NOT QtCoreFolder)
   message(FATAL_ERROR "No QtCore folder among ${QT_INCLUDES}")
 endif()
-file(GLOB Files "${CORE}/*.h" "${CORE}/*.cpp")
+file(GLOB_RECURSE Files "${CORE}/*.h" "${CORE}/*.cpp")
 set(Found "")
 foreach(File IN LISTS Files)
   file(STRINGS "${File}" Lines REGEX "^[ \t]*#[ \t]*include[ \t]*[<\"]")
@@ -34,10 +35,39 @@ if(Found)
   message(FATAL_ERROR "The core includes what needs more than Qt Core:\n  ${Text}")
 endif()
 
+# Each area includes itself and the areas it links, never one beside or above it; the libraries
+# in CMakeLists.txt link the same way.
+set(Allowed_platform platform)
+set(Allowed_match platform match)
+set(Allowed_computer platform match computer)
+set(Allowed_settings platform match settings)
+set(Allowed_replay platform match replay)
+set(Allowed_net platform match net)
+set(Crossing "")
+foreach(File IN LISTS Files)
+  file(RELATIVE_PATH Relative "${CORE}" "${File}")
+  string(REGEX REPLACE "/.*" "" Area "${Relative}")
+  if(NOT DEFINED Allowed_${Area})
+    list(APPEND Crossing "${Relative}: not in an area of the core")
+    continue()
+  endif()
+  file(STRINGS "${File}" Lines REGEX "^[ \t]*#[ \t]*include[ \t]*\"core/")
+  foreach(Line IN LISTS Lines)
+    string(REGEX REPLACE ".*\"core/([^/\"]*)/.*" "\\1" Used "${Line}")
+    if(NOT Used IN_LIST Allowed_${Area})
+      list(APPEND Crossing "${Relative} (${Area}) includes core/${Used}")
+    endif()
+  endforeach()
+endforeach()
+if(Crossing)
+  list(JOIN Crossing "\n  " Text)
+  message(FATAL_ERROR "An area of the core reaches past the areas it links:\n  ${Text}")
+endif()
+
 # The match takes one command per player a tick: nothing it includes, directly or through
 # another header of the core, knows key codes, pads or the computer.
 set(Seen "")
-set(Pending "MatchUnit.cpp")
+set(Pending "match/MatchUnit.cpp")
 while(Pending)
   list(POP_FRONT Pending Name)
   if(Name IN_LIST Seen OR NOT EXISTS "${CORE}/${Name}")
@@ -50,7 +80,8 @@ while(Pending)
     list(APPEND Pending "${Header}")
   endforeach()
 endwhile()
-foreach(Name KeyState.h VirtualKeys.h PadCodes.h PlayerKeys.h Settings.h ComputerPlayer.h)
+foreach(Name platform/KeyState.h platform/VirtualKeys.h settings/PadCodes.h settings/PlayerKeys.h
+             settings/Settings.h computer/ComputerPlayer.h)
   if(Name IN_LIST Seen)
     message(FATAL_ERROR "The match includes ${Name} (through ${Seen})")
   endif()

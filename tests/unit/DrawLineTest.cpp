@@ -12,7 +12,7 @@
 #include <sstream>
 #include <string>
 
-#include "core/SnowScreenUnit.h"
+#include "core/match/SnowScreenUnit.h"
 #include "TestSupport.h"
 
 namespace {

@@ -25,8 +25,8 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
-#include "core/IniFile.h"
-#include "core/IntegerText.h"
+#include "core/platform/IniFile.h"
+#include "core/platform/IntegerText.h"
 
 namespace {
 

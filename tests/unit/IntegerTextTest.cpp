@@ -7,7 +7,7 @@
 #include <string>
 #include <utility>
 
-#include "core/IntegerText.h"
+#include "core/platform/IntegerText.h"
 
 TEST(ParseDecimal, ASignAndDigitsOnlyAndALongNumberStaysBeyondTheRange)
 {

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <string>
 
-#include "core/KeyState.h"
-#include "core/VirtualKeys.h"
+#include "core/platform/KeyState.h"
+#include "core/platform/VirtualKeys.h"
 
 namespace {
 

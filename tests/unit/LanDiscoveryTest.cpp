@@ -2,7 +2,7 @@
 // taken only whole and within its limits.
 #include <gtest/gtest.h>
 
-#include "core/LanDiscovery.h"
+#include "core/net/LanDiscovery.h"
 
 namespace {
 

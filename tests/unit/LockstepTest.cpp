@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "core/Lockstep.h"
+#include "core/net/Lockstep.h"
 
 namespace {
 

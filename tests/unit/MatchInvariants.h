@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "core/MatchUnit.h"
+#include "core/match/MatchUnit.h"
 
 // Empty when every invariant holds, else what broke, in words. With Pictures, also that every
 // cell's block in the picture shows its kind's colour (slower: every cell is read).

@@ -7,10 +7,10 @@
 #include <memory>
 #include <vector>
 
-#include "core/ColorConv.h"
-#include "core/ComputerPlayer.h"
-#include "core/MatchState.h"
-#include "core/Random.h"
+#include "core/match/ColorConv.h"
+#include "core/computer/ComputerPlayer.h"
+#include "core/match/MatchState.h"
+#include "core/platform/Random.h"
 #include "ReplaySupport.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <set>
 #include <vector>
 
-#include "core/MatchUnit.h"
+#include "core/match/MatchUnit.h"
 #include "TestSupport.h"
 
 namespace {

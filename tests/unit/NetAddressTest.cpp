@@ -1,7 +1,7 @@
 // What a player types to join a game: a host with an optional port.
 #include <gtest/gtest.h>
 
-#include "core/NetAddress.h"
+#include "core/net/NetAddress.h"
 
 namespace {
 

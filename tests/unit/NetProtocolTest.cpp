@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "core/NetProtocol.h"
+#include "core/net/NetProtocol.h"
 
 namespace {
 

@@ -10,9 +10,9 @@
 #include <variant>
 #include <vector>
 
-#include "core/ComputerPlayer.h"
-#include "core/MatchState.h"
-#include "core/NetSession.h"
+#include "core/computer/ComputerPlayer.h"
+#include "core/match/MatchState.h"
+#include "core/net/NetSession.h"
 
 namespace {
 

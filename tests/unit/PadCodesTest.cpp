@@ -1,7 +1,7 @@
 // The pads' codes and names.
 #include <gtest/gtest.h>
 
-#include "core/PadCodes.h"
+#include "core/settings/PadCodes.h"
 
 TEST(PadCodes, OnlyPadsOneAndTwoHaveCodes)
 {

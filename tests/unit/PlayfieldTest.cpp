@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/SnowScreenUnit.h"
+#include "core/match/SnowScreenUnit.h"
 #include "TestSupport.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <unistd.h>
 
 #include "FakeRouter.h"
-#include "core/PortMapper.h"
+#include "core/net/PortMapper.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "TestSupport.h"
-#include "core/Random.h"
+#include "core/platform/Random.h"
 
 TEST(Random, BuiltInGeneratorIsInRangeReproducibleAndEven)
 {

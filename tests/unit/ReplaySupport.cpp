@@ -3,9 +3,9 @@
 #include <memory>
 #include <random>
 
-#include "core/ComputerPlayer.h"
-#include "core/MatchRecording.h"
-#include "core/Random.h"
+#include "core/computer/ComputerPlayer.h"
+#include "core/replay/MatchRecording.h"
+#include "core/platform/Random.h"
 
 std::vector<TTickCommands> ScriptedCommands(std::uint64_t Seed, int Ticks)
 {

@@ -6,8 +6,8 @@
 #include <functional>
 #include <vector>
 
-#include "core/MatchUnit.h"
-#include "core/Replay.h"
+#include "core/match/MatchUnit.h"
+#include "core/replay/Replay.h"
 
 // Commands for Ticks ticks, each held for a few ticks like real presses: moves often, the pen
 // now and then.

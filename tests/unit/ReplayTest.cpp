@@ -12,13 +12,13 @@
 #include <memory>
 #include <optional>
 
-#include "core/ColorConv.h"
-#include "core/MatchRecording.h"
-#include "core/MatchState.h"
-#include "core/Replay.h"
-#include "core/ReplayCheck.h"
-#include "core/ReplayFiles.h"
-#include "core/ReplayRun.h"
+#include "core/match/ColorConv.h"
+#include "core/replay/MatchRecording.h"
+#include "core/match/MatchState.h"
+#include "core/replay/Replay.h"
+#include "core/replay/ReplayCheck.h"
+#include "core/replay/ReplayFiles.h"
+#include "core/replay/ReplayRun.h"
 #include "ReplaySupport.h"
 
 namespace {

@@ -6,9 +6,9 @@
 #include <string>
 
 #include "StoredSettingsCases.h"
-#include "core/IniFile.h"
-#include "core/MatchUnit.h"
-#include "core/Settings.h"
+#include "core/platform/IniFile.h"
+#include "core/match/MatchUnit.h"
+#include "core/settings/Settings.h"
 
 namespace {
 

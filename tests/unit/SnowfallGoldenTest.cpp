@@ -17,8 +17,8 @@
 #include <vector>
 
 #include "TestSupport.h"
-#include "core/Random.h"
-#include "core/SnowScreenUnit.h"
+#include "core/platform/Random.h"
+#include "core/match/SnowScreenUnit.h"
 
 namespace {
 

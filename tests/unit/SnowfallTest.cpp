@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "core/SnowScreenUnit.h"
+#include "core/match/SnowScreenUnit.h"
 #include "TestSupport.h"
-#include "core/Random.h"
+#include "core/platform/Random.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include <utility>
 #include <vector>
 
-#include "core/SnowScreenUnit.h"
-#include "core/Random.h"
+#include "core/match/SnowScreenUnit.h"
+#include "core/platform/Random.h"
 
 // Answers Random calls from a list, in order, and records every n it was asked with.
 // Running out of answers, or an answer outside 0..n-1, fails the current test (and answers 0).

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "core/TickSchedule.h"
+#include "core/platform/TickSchedule.h"
 
 namespace {
 

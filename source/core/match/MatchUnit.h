@@ -1,0 +1,74 @@
+#pragma once
+// A match between two players, without any window: both playfields, the match settings, the
+// new-game scenery and the tick over the players' commands. The main window runs it on its
+// timer; tests, benchmarks, replays and other players can run it directly.
+
+#include <array>
+#include <cstdint>
+#include <memory>
+
+#include "core/match/MatchSettings.h"
+#include "core/match/PlayerCommand.h"
+#include "core/match/SnowScreenUnit.h"
+
+// Who has lost after a tick.
+enum class TMatchResult : std::uint8_t { Running, Player1Wins, Player2Wins, Draw };
+
+class TMatch {
+public:
+    explicit TMatch(const TMatchSettings& Settings = DefaultMatchSettings());
+    TMatch(const TMatch&) = delete;
+    TMatch& operator=(const TMatch&) = delete;
+
+    // Both playfields reset to the same scenery: walls, the ledge with its funnel, and
+    // NumSurfaces random lines. Settings and MoveSkip stay as they are.
+    void NewGame();
+    // The match plays by Settings from the next tick on (NumSurfaces from the next NewGame).
+    // Switching multi-colour either way restarts the colour cycle at 128.
+    void Apply(const TMatchSettings& Settings);
+    // Sets Drawing, Erasing, DX and DY of both playfields from the players' commands.
+    void ApplyCommands(const TTickCommands& Commands);
+    // One tick of the match with each player doing what Commands says.
+    TMatchResult Tick(const TTickCommands& Commands);
+
+    // The playfield whose view lies under a cursor column (shared coordinates).
+    TSnowScreen& ScreenUnder(std::int32_t CursorX);
+    const TSnowScreen& ScreenUnder(std::int32_t CursorX) const;
+    // The playfield Player's pen acts on: the one under its cursor with sabotage on, its own
+    // otherwise.
+    TSnowScreen& PenTarget(TSnowScreen& Player) { return Sabotage ? ScreenUnder(Player.CursorX) : Player; }
+    const TSnowScreen& PenTarget(const TSnowScreen& Player) const
+    {
+        return Sabotage ? ScreenUnder(Player.CursorX) : Player;
+    }
+
+    // The pen acts only inside the walls, below the world's top row and above the ledge.
+    static constexpr bool IsPenCell(const TSnowScreen& S, std::int32_t X, std::int32_t Y)
+    {
+        return 0 < X && X < S.ScreenWidth - 1 && 0 < Y && Y < S.ScreenHeight - 1;
+    }
+    // The top rows of the acting player's view, where its pen draws no line.
+    static constexpr int TopNoDrawRows = 13;
+    // The ledge lies in rows LedgeRow and LedgeRow + 1; its upper row is open over the funnel's
+    // columns FunnelFirst to FunnelLast, its lower row over the middle two of them.
+    static constexpr int LedgeRow(const TSnowScreen& S) { return S.ScreenHeight - 1; }
+    static constexpr int FunnelFirst(const TSnowScreen& S) { return S.ScreenWidth / 2 - 1; }
+    static constexpr int FunnelLast(const TSnowScreen& S) { return S.ScreenWidth / 2 + 2; }
+
+    std::array<std::unique_ptr<TSnowScreen>, 3> Screens;   // [1] left, [2] right
+    std::array<bool, 3> MoveSkip{};
+    // As the last Apply left them.
+    std::int16_t ElevationRate{};
+    std::uint8_t NumSurfaces{};
+    bool Sabotage{};
+    bool MultiColor{};
+    float Hue = 128.0f;
+
+private:
+    static void ApplyCommand(TSnowScreen& Player, TPlayerCommand Command);
+    void AdvanceHue();
+    void UsePen(TSnowScreen& Player);
+    void DropFlake(TSnowScreen& Player);
+    void RaiseOpponentView(int Player);
+    void StepCursor(int Player, bool WasStill);
+};

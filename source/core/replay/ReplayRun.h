@@ -1,0 +1,61 @@
+#pragma once
+// A replay played on a match: the match starts as the recorded one did, each step plays one
+// recorded tick with the options changed when they were, and every stored hash is compared on
+// the way. A seek goes back to the nearest snapshot at or before its tick (one kept every 500
+// ticks played, or every hundredth of a longer replay, so that they never take more than about
+// a hundred megabytes) and plays on from there.
+
+#include <cstdint>
+#include <map>
+#include <optional>
+
+#include "core/match/MatchState.h"
+#include "core/replay/Replay.h"
+
+class TReplayRun {
+public:
+    static constexpr std::uint32_t SnapshotInterval = 500;
+
+    // Sets Match up as the recorded match started: its settings, the random state, NewGame.
+    // Replay and Match must outlive the run. Without Seeking only the start is kept, for a run
+    // that goes straight through.
+    TReplayRun(const TReplay& Replay, TMatch& Match, bool Seeking = true);
+    TReplayRun(const TReplayRun&) = delete;
+    TReplayRun& operator=(const TReplayRun&) = delete;
+
+    std::uint32_t Tick() const { return FAt.Tick; }
+    std::uint32_t Length() const { return FReplay.Ticks; }
+    bool AtEnd() const { return FAt.Tick >= FReplay.Ticks; }
+    // Plays the next tick; the result of the last tick played (Running before the end, and at
+    // the end of a match that was left).
+    TMatchResult Step();
+    TMatchResult Result() const { return FAt.Result; }
+    // The tick whose stored hash differed first, if any did.
+    std::optional<std::uint32_t> Mismatch() const { return FMismatch; }
+    // Goes to the state after Tick ticks (at most the length).
+    void Seek(std::uint32_t Tick);
+
+private:
+    struct TPosition {
+        std::uint32_t Tick = 0;
+        std::array<std::size_t, 3> Run{};      // the run each player is in
+        std::array<std::uint32_t, 3> InRun{};  // ticks of it played
+        std::size_t Change = 0;
+        std::size_t Hash = 0;
+        TMatchResult Result = TMatchResult::Running;
+    };
+    struct TSnapshot {
+        TPosition Position;
+        TMatchState State;
+    };
+    void ApplyChanges();
+    void Keep();
+    void GoTo(const TSnapshot& Snapshot);
+
+    const TReplay& FReplay;
+    TMatch& FMatch;
+    TPosition FAt;
+    std::optional<std::uint32_t> FMismatch;
+    std::uint32_t FInterval = SnapshotInterval;   // 0: none after the start
+    std::map<std::uint32_t, TSnapshot> FSnapshots;
+};

@@ -1,6 +1,0 @@
-#pragma once
-// The one place the game's random numbers meet the clock: the game seeds its generator from it
-// once at start-up.
-
-// Seeds the game's generator (core/Random.h) from the clock.
-void Randomize();

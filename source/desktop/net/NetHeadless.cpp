@@ -1,0 +1,95 @@
+#include "desktop/net/NetHeadless.h"
+
+#include <QCoreApplication>
+#include <QTimer>
+#include <algorithm>
+#include <cstdio>
+
+#include "core/platform/IniFile.h"
+#include "core/platform/Random.h"
+#include "core/settings/Settings.h"
+#include "desktop/window/Randomize.h"
+#include "desktop/net/NetMatch.h"
+
+Net::TMatchSettings MatchSettingsFromFile(int& ComputerSides)
+{
+    TSettings Read;
+    Read.Load(TIniFile(SettingsFileName()));
+    const Net::TMatchSettings S = NetSettingsOf(Read);
+    ComputerSides = Read.ComputerPlayer & 3;
+    return S;
+}
+
+int RunHeadlessNetMatch(const THeadlessNetOptions& Options)
+{
+    Randomize();
+    int Sides = 0;
+    const Net::TMatchSettings Settings = MatchSettingsFromFile(Sides);
+
+    TMatch Match;
+    TComputerSides Computers;
+    Computers.Seed = GetRandomState()[0];
+    TNetMatch Net(Match, Computers);
+    const int Local = Options.Host ? 1 : 2;
+    Computers.Set(Local, (Sides & Local) != 0);
+
+    QString Error;
+    const bool Linked = Options.Host ? Net.Host(Options.Address, Options.Port, Settings, Options.TickLimit, Error)
+                                     : Net.Join(Options.Address, Options.Port, Error);
+    if (!Linked) {
+        std::fprintf(stderr, "frostvel: %s\n", qPrintable(Error));
+        return 2;
+    }
+    if (Options.Host) {
+        std::printf("frostvel: hosting on port %u\n", unsigned{Net.Transport().LocalPort()});
+        std::fflush(stdout);
+    }
+
+    // One line when the router has answered: the address a friend outside joins at, or why none.
+    QObject::connect(&Net, &TNetMatch::PortMappingChanged, [&] {
+        if (Net.PortMappingSettled())
+            std::fprintf(stderr, "frostvel: %s\n", qPrintable(Net.PortMappingText()));
+    });
+    QObject::connect(&Net, &TNetMatch::Started, [&] {
+        std::fprintf(stderr, "frostvel: match started, player %d, input delay %u\n", Net.LocalPlayer(),
+                     unsigned{Net.Session()->Lockstep()->InputDelay()});
+    });
+    int Status = 0;
+    QObject::connect(&Net, &TNetMatch::Finished, [&] {
+        Net::TNetSession& S = *Net.Session();
+        switch (S.Outcome()) {
+        case Net::TOutcome::MatchOver: Status = 0; break;
+        case Net::TOutcome::Disagree: Status = 1; break;
+        case Net::TOutcome::Refused: Status = 2; break;
+        default: Status = S.Started() ? 3 : 2; break;
+        }
+        if (S.Started())
+            std::printf("%s\n", Net.CheckLine().c_str());
+        if (!S.OutcomeText().empty())
+            std::fprintf(stderr, "frostvel: %s\n", S.OutcomeText().c_str());
+        if (const Net::TLockstep* L = S.Lockstep()) {
+            const double Seconds = Net.PlayedSeconds();
+            const TNetTransport& T = Net.Transport();
+            std::fprintf(stderr,
+                         "frostvel: %u ticks in %.3f s (%.3f ms a tick at %u ms), input delay %u, round trip %lld ms "
+                         "(jitter %lld), %u ticks waited, wire %.0f B/s out %.0f B/s in, %.1f datagrams/s out\n",
+                         S.TicksRun(), Seconds, S.TicksRun() > 1 ? Seconds * 1000 / (S.TicksRun() - 1) : 0.0,
+                         unsigned{S.Settings().GameSpeed}, unsigned{L->InputDelay()},
+                         static_cast<long long>(L->RoundTripMs()), static_cast<long long>(L->JitterMs()),
+                         L->StallCount(), Seconds > 0 ? double(T.WireBytesSent()) / Seconds : 0.0,
+                         Seconds > 0 ? double(T.WireBytesReceived()) / Seconds : 0.0,
+                         Seconds > 0 ? double(T.DatagramsSent()) / Seconds : 0.0);
+        }
+        if (!Net.ReplayFile().isEmpty())
+            std::fprintf(stderr, "frostvel: replay kept in %s\n", qPrintable(Net.ReplayFile()));
+        if (!Net.DumpFile().isEmpty())
+            std::fprintf(stderr, "frostvel: state of the disagreeing tick in %s\n", qPrintable(Net.DumpFile()));
+        std::fflush(stdout);
+        std::fflush(stderr);
+        // A moment for the last reliable messages and the farewell to go out.
+        QObject::connect(&Net.Transport(), &TNetTransport::Closed, qApp, &QCoreApplication::quit);
+        QTimer::singleShot(1000, qApp, &QCoreApplication::quit);
+    });
+    QCoreApplication::exec();
+    return Status;
+}

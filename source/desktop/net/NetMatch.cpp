@@ -1,0 +1,269 @@
+#include "desktop/net/NetMatch.h"
+
+#include "core/match/MatchDump.h"
+#include "core/match/MatchState.h"
+#include "core/replay/Replay.h"
+#include "core/platform/Random.h"
+#include "core/replay/ReplayFiles.h"
+#include "desktop/net/PortMapping.h"
+
+#include <QDateTime>
+#include <QSysInfo>
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+
+Net::TMatchSettings NetSettingsOf(const TSettings& Settings)
+{
+    Net::TMatchSettings Net;
+    Net.GameSpeed = static_cast<std::uint8_t>(std::clamp<std::uint32_t>(Settings.GameSpeed, 1, 60));
+    Net.ElevationRate = std::max<std::int16_t>(Settings.ElevationRate, 1);
+    Net.NumSurfaces = Settings.NumSurfaces;
+    Net.Sabotage = Settings.Sabotage;
+    Net.MultiColor = Settings.MultiColor;
+    return Net;
+}
+
+Net::TVersion ThisGameVersion()
+{
+    return Net::TVersion{Net::PackVersion(FROSTVEL_VERSION_MAJOR, FROSTVEL_VERSION_MINOR, FROSTVEL_VERSION_PATCH),
+                         RulesVersion};
+}
+
+TNetMatch::TNetMatch(TMatch& Match, TComputerSides& Computers, QObject* Parent)
+    : QObject(Parent), FMatch(Match), FComputers(Computers)
+{
+    FClock.start();
+    FTimer.setSingleShot(true);
+    FTimer.setTimerType(Qt::PreciseTimer);
+    connect(&FTimer, &QTimer::timeout, this, [this] { Service(); });
+    connect(&FTransport, &TNetTransport::Connected, this, [this](qint64 RoundTripMs) {
+        if (FSession)
+            FSession->Connected(NowUs(), RoundTripMs);
+        Service();
+    });
+    connect(&FTransport, &TNetTransport::Received, this, [this](const QByteArray& Datagram) {
+        if (FSession)
+            FSession->Received(std::span(reinterpret_cast<const std::uint8_t*>(Datagram.constData()),
+                                         static_cast<std::size_t>(Datagram.size())),
+                               NowUs());
+        Service();
+    });
+    connect(&FTransport, &TNetTransport::Closed, this, [this] {
+        if (FSession)
+            FSession->LinkClosed();
+        Service();
+    });
+}
+
+TNetMatch::~TNetMatch()
+{
+    // Closing the window or quitting: the peer hears it at once.
+    if (FSession && !FOver && FSession->Outcome() == Net::TOutcome::None) {
+        FSession->Leave();
+        for (const auto& Datagram : FSession->TakeOutgoing())
+            FTransport.Send(Datagram.Bytes, Datagram.Channel);
+        FTransport.Flush();
+    }
+}
+
+bool TNetMatch::Host(const QString& Address, std::uint16_t Port, const Net::TMatchSettings& Settings,
+                     std::uint32_t TickLimit, QString& Error)
+{
+    if (!FTransport.Host(Address, Port, Error))
+        return false;
+    FSession.emplace(Net::TNetSession::Host(FMatch, ThisGameVersion(), Settings, GetRandomState(), TickLimit));
+    Wire();
+    // Only a game open to the network says so on it (one on 127.0.0.1, say, does not).
+    if (Address.isEmpty()) {
+        Lan::TAnswer Answer;
+        Answer.GameVersion = ThisGameVersion().Game;
+        Answer.RulesVersion = ThisGameVersion().Rules;
+        Answer.GamePort = FTransport.LocalPort();
+        Answer.Name = QSysInfo::machineHostName().toStdString();
+        FAnnouncer = std::make_unique<TLanAnnouncer>(Answer);
+    }
+    FPortMapping = std::make_unique<TPortMapping>();
+    connect(FPortMapping.get(), &TPortMapping::Changed, this, &TNetMatch::PortMappingChanged);
+    FPortMapping->Open(FTransport.LocalPort(), Address);
+    return true;
+}
+
+bool TNetMatch::Join(const QString& HostName, std::uint16_t Port, QString& Error)
+{
+    if (!FTransport.Join(HostName, Port, Error))
+        return false;
+    FSession.emplace(Net::TNetSession::Join(FMatch, ThisGameVersion()));
+    Wire();
+    FTimer.start(0);
+    return true;
+}
+
+void TNetMatch::Wire()
+{
+    Net::TNetSession& S = *FSession;
+    S.LocalCommand = [this](const TMatch& Match) {
+        const int Local = LocalPlayer();
+        if (FComputers.Plays(Local)) {
+            TTickCommands Commands{};
+            FComputers.Decide(Match, Commands);
+            return Commands[Local];
+        }
+        return LocalKeys ? LocalKeys() : TPlayerCommand{};
+    };
+    S.StateHash = [](const TMatch& Match) { return StateHash(Match); };
+    S.MatchStarted = [this] {
+        FAnnouncer.reset();
+        FComputers.NewMatch();
+        FLastAsked = FSession->Settings();
+        Snapshot();
+        FRecording.Start(FMatch, FSession->Settings().GameSpeed, FSession->StartRandom());
+        emit Started();
+    };
+    S.BeforeTick = [this](const TTickCommands& Commands) { FRecording.Tick(FMatch, Commands); };
+    S.SettingsChanged = [this](const Net::TMatchSettings& Settings) { emit SettingsChanged(Settings); };
+    S.TickRan = [this](std::uint32_t Tick, TMatchResult Result) {
+        FRecording.Ticked(FMatch, Result);
+        if (Tick % Net::HashEvery == 0) {
+            const std::size_t Slot = Tick / Net::HashEvery % FHashedStates.size();
+            SaveMatch(FMatch, FHashedStates[Slot]);
+            FHashedTicks[Slot] = Tick;
+        }
+        FLastTickUs = NowUs();
+        if (FFirstTickUs < 0)
+            FFirstTickUs = FLastTickUs;
+    };
+}
+
+double TNetMatch::PlayedSeconds() const
+{
+    return FFirstTickUs < 0 ? 0.0 : double(FLastTickUs - FFirstTickUs) / 1e6;
+}
+
+void TNetMatch::ChangeSettings(const Net::TMatchSettings& Settings)
+{
+    if (FSession)
+        FSession->ChangeSettings(Settings);
+}
+
+void TNetMatch::Leave()
+{
+    if (!FSession)
+        return;
+    FSession->Leave();
+    Service();
+}
+
+void TNetMatch::Service()
+{
+    if (!FSession || FOver)
+        return;
+    Net::TNetSession& S = *FSession;
+    const std::uint32_t Before = S.TicksRun();
+    GuardSettings();
+    S.Service(NowUs());
+    Snapshot();
+    for (const auto& Datagram : S.TakeOutgoing())
+        FTransport.Send(Datagram.Bytes, Datagram.Channel);
+    FTransport.Flush();
+    if (S.TicksRun() != Before)
+        emit TickRan();
+    const bool Waiting = S.LinkStatus(NowUs()) == Net::TLinkStatus::Waiting;
+    if (Waiting != FWaiting) {
+        FWaiting = Waiting;
+        emit WaitingChanged(Waiting);
+    }
+    if (S.Outcome() != Net::TOutcome::None) {
+        FOver = true;
+        FAnnouncer.reset();
+        if (FPortMapping)
+            FPortMapping->Close();
+        FTimer.stop();
+        FTransport.Disconnect();
+        KeepReplay();
+        emit Finished();
+        return;
+    }
+    const std::int64_t Now = NowUs();
+    const std::int64_t Wait = S.NextServiceUs(Now) - Now;
+    FTimer.start(static_cast<int>(std::max<std::int64_t>(0, (Wait + 999) / 1000)));
+}
+
+void TNetMatch::KeepReplay()
+{
+    if (!FSession || !FSession->Started())
+        return;
+    if (FRecording.Recording())
+        FRecording.Leave(FMatch);
+    const QString Folder = ReplayFolder();
+    if (Folder.isEmpty())
+        return;
+    const QString Name = KeptReplayName(Folder, QDateTime::currentDateTime());
+    std::string Why;
+    if (WriteReplayFile(Name, EncodeReplay(FRecording.Replay()), Why)) {
+        FReplayFile = Name;
+        PruneKeptReplays(Folder);
+    }
+    if (FSession->Outcome() != Net::TOutcome::Disagree)
+        return;
+    const std::uint32_t Tick = FSession->DisagreeTick();
+    for (std::size_t Slot = 0; Slot < FHashedStates.size(); ++Slot) {
+        if (FHashedTicks[Slot] != Tick)
+            continue;
+        // The dump is of that tick's state; the random state is the match's own part of it.
+        const TRandomState Now = GetRandomState();
+        auto Scratch = std::make_unique<TMatch>();
+        RestoreMatch(*Scratch, FHashedStates[Slot]);
+        const std::string Text = DumpMatch(*Scratch, Tick);
+        SetRandomState(Now);
+        const QString DumpName = DisagreementDumpName(Name, Tick);
+        if (WriteReplayFile(DumpName, QByteArray::fromStdString(Text), Why))
+            FDumpFile = DumpName;
+    }
+}
+
+QString TNetMatch::PortMappingText() const
+{
+    return FPortMapping ? FPortMapping->Text() : QString();
+}
+
+bool TNetMatch::PortMappingSettled() const
+{
+    return FPortMapping && FPortMapping->Settled();
+}
+
+std::string TNetMatch::CheckLine() const
+{
+    if (!FSession)
+        return {};
+    char Hash[17];
+    std::snprintf(Hash, sizeof Hash, "%016llx", static_cast<unsigned long long>(StateHash(FMatch)));
+    return std::string(ResultText(FSession->Result())) + " after " + std::to_string(FSession->TicksRun()) +
+           " ticks, state " + Hash;
+}
+
+void TNetMatch::GuardSettings()
+{
+    if (!FSession->Started() || FSession->Outcome() != Net::TOutcome::None)
+        return;
+    // The wish is read from the window's settings, not from the match, which is put back below:
+    // a value set back before its change acted is a wish too.
+    if (RequestedSettings) {
+        const Net::TMatchSettings Asked = RequestedSettings();
+        if (!(Asked == FLastAsked)) {
+            FLastAsked = Asked;
+            if (FSession->IsHost())
+                FSession->ChangeSettings(Asked);
+        }
+    }
+    FMatch.ElevationRate = FAgreed.ElevationRate;
+    FMatch.NumSurfaces = FAgreed.NumSurfaces;
+    FMatch.Sabotage = FAgreed.Sabotage;
+    FMatch.MultiColor = FAgreed.MultiColor;
+    FMatch.Hue = FAgreed.Hue;
+}
+
+void TNetMatch::Snapshot()
+{
+    FAgreed = TFields{FMatch.ElevationRate, FMatch.NumSurfaces, FMatch.Sabotage, FMatch.MultiColor, FMatch.Hue};
+}

@@ -1,0 +1,124 @@
+#pragma once
+// A match over the network on this machine: the link (ENet), the session that runs the
+// match in lockstep with the peer, and the clock that services them from Qt's event loop.
+// The window and the headless game both play through it.
+
+#include <QElapsedTimer>
+#include <QObject>
+#include <QString>
+#include <QTimer>
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "core/computer/ComputerPlayer.h"
+#include "core/replay/MatchRecording.h"
+#include "core/match/MatchState.h"
+#include "core/match/MatchUnit.h"
+#include "core/net/NetSession.h"
+#include "core/settings/Settings.h"
+#include "desktop/net/LanDiscovery.h"
+#include "desktop/net/NetTransport.h"
+
+class TPortMapping;
+
+// This build's version as the handshake carries it.
+Net::TVersion ThisGameVersion();
+
+// The part of this machine's settings that a host offers for a match; brought into the ranges the
+// handshake takes, whatever the settings file held.
+Net::TMatchSettings NetSettingsOf(const TSettings& Settings);
+
+class TNetMatch : public QObject {
+    Q_OBJECT
+public:
+    // Match and Computers stay the caller's; the computer plays the local side when Computers
+    // says it plays it.
+    TNetMatch(TMatch& Match, TComputerSides& Computers, QObject* Parent = nullptr);
+    ~TNetMatch() override;
+
+    bool Host(const QString& Address, std::uint16_t Port, const Net::TMatchSettings& Settings,
+              std::uint32_t TickLimit, QString& Error);
+    bool Join(const QString& HostName, std::uint16_t Port, QString& Error);
+
+    // This machine's keys and pads for the local side; without it the side holds nothing.
+    std::function<TPlayerCommand()> LocalKeys;
+    // The match settings this machine's window asks for now (its Options dialog sets them);
+    // the host sends a new wish to the joiner. A host's window keeps its wishes while they are
+    // under way: one that took the agreed settings back would undo them.
+    std::function<Net::TMatchSettings()> RequestedSettings;
+
+    int LocalPlayer() const { return FSession && FSession->IsHost() ? 1 : 2; }
+    Net::TNetSession* Session() { return FSession ? &*FSession : nullptr; }
+    TNetTransport& Transport() { return FTransport; }
+    bool Waiting() const { return FWaiting; }
+    bool Over() const { return FOver; }
+    // The seconds since the first tick.
+    double PlayedSeconds() const;
+    // Host: new settings, acting at an agreed tick on both machines.
+    void ChangeSettings(const Net::TMatchSettings& Settings);
+    // Leaves the match and tells the peer at once.
+    void Leave();
+    // Where the match was kept as a replay once it is over; empty when it could not be.
+    const QString& ReplayFile() const { return FReplayFile; }
+    // Beside it when the games disagreed: the state of the tick they disagree at.
+    const QString& DumpFile() const { return FDumpFile; }
+    // What the replay check prints for this match: "Player 1 wins after 1500 ticks, state ...".
+    std::string CheckLine() const;
+    // Host: what the player reads about the port on the router ("Your friend joins at ..."),
+    // empty before there is anything to say; settled once the router has answered.
+    QString PortMappingText() const;
+    bool PortMappingSettled() const;
+
+signals:
+    void Started();
+    void TickRan();
+    void SettingsChanged(const Net::TMatchSettings& Settings);
+    // "Waiting for the other player..." starts or ends.
+    void WaitingChanged(bool Waiting);
+    // The match is over: played out, disagreed, lost, left or refused.
+    void Finished();
+    void PortMappingChanged();
+
+private:
+    void Wire();
+    void Service();
+    void KeepReplay();
+    // Options act only at an agreed tick: the host asks for what its window asks for, and
+    // both put the match back to the agreed values until then.
+    void GuardSettings();
+    void Snapshot();
+    std::int64_t NowUs() const { return FClock.nsecsElapsed() / 1000; }
+
+    TMatch& FMatch;
+    TComputerSides& FComputers;
+    TNetTransport FTransport;
+    std::optional<Net::TNetSession> FSession;
+    QElapsedTimer FClock;
+    QTimer FTimer;
+    bool FWaiting = false;
+    bool FOver = false;
+    std::int64_t FFirstTickUs = -1;
+    std::int64_t FLastTickUs = -1;
+    TMatchRecording FRecording;
+    struct TFields {
+        std::int16_t ElevationRate = 0;
+        std::uint8_t NumSurfaces = 0;
+        bool Sabotage = false;
+        bool MultiColor = false;
+        float Hue = 0.0f;
+    };
+    TFields FAgreed;                  // the match's options as both last agreed
+    Net::TMatchSettings FLastAsked;   // what the window asked for last
+    // The states of the last hashed ticks, for a dump when the games disagree at one.
+    std::array<TMatchState, 4> FHashedStates;
+    std::array<std::uint32_t, 4> FHashedTicks{};
+    QString FReplayFile;
+    QString FDumpFile;
+    // Answers games on the local network that look for one, until a player has joined.
+    std::unique_ptr<TLanAnnouncer> FAnnouncer;
+    // The port opened on the router, for a friend outside the local network, while hosting.
+    std::unique_ptr<TPortMapping> FPortMapping;
+};

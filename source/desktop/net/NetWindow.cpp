@@ -1,0 +1,216 @@
+#include "desktop/net/NetWindow.h"
+
+#include <QCheckBox>
+#include <QEvent>
+#include <QFile>
+#include <QFontInfo>
+#include <QLabel>
+#include <QScrollBar>
+#include <QSignalBlocker>
+#include <algorithm>
+#include <cstdio>
+
+#include "core/platform/IniFile.h"
+#include "core/platform/KeyState.h"
+#include "desktop/input/Input.h"
+#include "desktop/dialogs/OptionsUnit.h"
+#include "desktop/dialogs/SpinEdit.h"
+#include "desktop/window/Timer.h"
+#include "desktop/window/snowUnit.h"
+
+TNetWindow::TNetWindow(TForm1& Form, QObject* Parent)
+    : QObject(Parent), FForm(Form), FNet(Form.Match, Form.Computers, this)
+{
+    FWaiting = new QLabel(QStringLiteral("Waiting for the other player..."), Form.View);
+    FWaiting->setFont(Form.Label1->font());
+    FWaiting->setPalette(Form.Label1->palette());
+    FWaiting->setAttribute(Qt::WA_TransparentForMouseEvents);
+    FWaiting->hide();
+    // The address is for typing or pasting elsewhere: it can be selected and copied, and it is
+    // shown as the router sent it, as plain text.
+    FReach = new QLabel(Form.View);
+    FReach->setPalette(Form.Label1->palette());
+    FReach->setTextFormat(Qt::PlainText);
+    FReach->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    FReach->setWordWrap(true);
+    FReach->setAlignment(Qt::AlignHCenter);
+    FReach->setObjectName(QStringLiteral("PortMapping"));
+    FReach->hide();
+    Form.View->installEventFilter(this);
+
+    // Either key set and any pad play this machine's side.
+    FNet.LocalKeys = [this] {
+        TKeyboardState State;
+        GetKeyboardState(State);
+        const TPlayerKeys& Keys = FForm.Settings().Keys;
+        return TPlayerCommand::FromBits(
+            static_cast<std::uint8_t>(CommandFromKeys(State, Keys, 1).Bits | CommandFromKeys(State, Keys, 2).Bits));
+    };
+    FNet.RequestedSettings = [this] { return NetSettingsOf(FForm.Settings()); };
+    connect(&FNet, &TNetMatch::PortMappingChanged, this, [this] { ShowPortMapping(); });
+    connect(&FNet, &TNetMatch::Started, this, [this] {
+        HideReach();
+        FForm.Label1->hide();
+        FForm.View->RequestFrame();
+    });
+    connect(&FNet, &TNetMatch::TickRan, this, [this] { FForm.View->RequestFrame(); });
+    connect(&FNet, &TNetMatch::WaitingChanged, this, [this](bool Waiting) {
+        if (Waiting)
+            Show(FWaiting->text(), FWaiting);
+        else
+            FWaiting->hide();
+    });
+    connect(&FNet, &TNetMatch::SettingsChanged, this,
+            [this](const Net::TMatchSettings& Settings) { ShowOptions(Settings); });
+    connect(&FNet, &TNetMatch::Finished, this, [this] { MatchFinished(); });
+}
+
+TNetWindow::~TNetWindow()
+{
+    LockOptions(false);
+    RestoreOwnSettings();
+    delete FWaiting;
+    delete FReach;
+}
+
+bool TNetWindow::Start(const THeadlessNetOptions& Options, QString& Error)
+{
+    FForm.Timer1->SetEnabled(false);
+    FForm.Label1->hide();
+    FJoiner = !Options.Host;
+    bool Linked = false;
+    if (Options.Host) {
+        const TSettings& Own = FForm.Settings();
+        const Net::TMatchSettings Settings = NetSettingsOf(Own);
+        Linked = FNet.Host(Options.Address, Options.Port, Settings, Options.TickLimit, Error);
+        if (Linked) {
+            Show(QStringLiteral("Waiting for a player to join on port %1").arg(FNet.Transport().LocalPort()),
+                 FForm.Label1);
+            std::printf("frostvel: hosting on port %u\n", unsigned{FNet.Transport().LocalPort()});
+            std::fflush(stdout);
+        }
+    } else {
+        FOwn = FForm.Settings();
+        FRestored = false;
+        LockOptions(true);
+        Linked = FNet.Join(Options.Address, Options.Port, Error);
+        if (Linked)
+            Show(QStringLiteral("Joining %1...").arg(Options.Address), FForm.Label1);
+    }
+    return Linked;
+}
+
+void TNetWindow::Show(const QString& Text, QLabel* Label)
+{
+    Label->setText(Text);
+    Label->adjustSize();
+    Label->move((FForm.ClientWidth() - Label->width()) / 2,
+                Label == FWaiting ? FForm.ClientHeight() / 3 : FForm.ClientHeight() / 2);
+    Label->show();
+    Label->raise();
+}
+
+bool TNetWindow::eventFilter(QObject* Watched, QEvent* Event)
+{
+    // After the window has placed its own text anew, which it does when the view has the new size.
+    if (Event->type() == QEvent::Resize && FReach->isVisible())
+        QMetaObject::invokeMethod(this, [this] { ShowPortMapping(); }, Qt::QueuedConnection);
+    return QObject::eventFilter(Watched, Event);
+}
+
+void TNetWindow::ShowPortMapping()
+{
+    const Net::TNetSession* S = FNet.Session();
+    if (S == nullptr || S->Started() || FNet.Over() || FNet.PortMappingText().isEmpty())
+        return;
+    FReach->setText(FNet.PortMappingText());
+    const int Width = std::max(1, FForm.ClientWidth() - 16);
+    const int Top = FForm.Label1->geometry().bottom() + 8;
+    FReach->setFixedWidth(Width);
+    // Smaller than the line above it, and smaller still where the window is too low for it.
+    QFont Font = FForm.Label1->font();
+    constexpr int Smallest = 9;
+    const int Largest = std::max(Smallest, QFontInfo(Font).pixelSize() * 5 / 8);
+    for (int Size = Largest; Size >= Smallest; --Size) {
+        Font.setPixelSize(Size);
+        FReach->setFont(Font);
+        if (Top + FReach->heightForWidth(Width) <= FForm.ClientHeight())
+            break;
+    }
+    FReach->setFixedHeight(FReach->heightForWidth(Width));
+    FReach->move((FForm.ClientWidth() - Width) / 2, Top);
+    FReach->show();
+    FReach->raise();
+}
+
+void TNetWindow::HideReach()
+{
+    // A click to select the address gave it the keyboard: the picture takes it back.
+    if (FReach->hasFocus())
+        FForm.View->setFocus();
+    FReach->hide();
+}
+
+void TNetWindow::ShowOptions(const Net::TMatchSettings& Settings)
+{
+    // The host's own settings are what it asks for; the agreed ones catch up with them a few
+    // ticks later. Taking those back meanwhile would undo an option set just before.
+    if (!FJoiner)
+        return;
+    // The joiner's settings follow the match's, so the Options show what both machines play by.
+    TSettings Shown = FForm.Settings();
+    Shown.GameSpeed = Settings.GameSpeed;
+    Shown.ElevationRate = Settings.ElevationRate;
+    Shown.NumSurfaces = Settings.NumSurfaces;
+    Shown.Sabotage = Settings.Sabotage;
+    Shown.MultiColor = Settings.MultiColor;
+    if (!(Shown == FForm.Settings()))
+        FForm.SetSettings(Shown);
+    if (OptionsForm != nullptr)
+        OptionsForm->FormCreate();
+}
+
+void TNetWindow::LockOptions(bool Locked)
+{
+    // The dialog is built here if it has not been yet, so that it opens locked.
+    if (!FJoiner)
+        return;
+    for (QWidget* Control : std::initializer_list<QWidget*>{OptionsForm->ScrollBar1, OptionsForm->SpinEdit1,
+                                                             OptionsForm->SpinEdit2, OptionsForm->CheckBox1,
+                                                             OptionsForm->CheckBox2})
+        Control->setEnabled(!Locked);
+}
+
+void TNetWindow::RestoreOwnSettings()
+{
+    if (FRestored)
+        return;
+    FRestored = true;
+    // Only the match's part goes back: a key or a computer side changed meanwhile stays.
+    TSettings Own = FForm.Settings();
+    Own.GameSpeed = FOwn.GameSpeed;
+    static_cast<TMatchSettings&>(Own) = static_cast<const TMatchSettings&>(FOwn);
+    FForm.SetSettings(Own);
+    if (OptionsForm != nullptr)
+        OptionsForm->FormCreate();   // the controls show this machine's own values again
+    // A save during the match wrote the host's values: the file gets this machine's back. A
+    // file that is not there yet stays so (the game creates it only when Options closes).
+    if (QFile::exists(QString::fromStdString(SettingsFileName())))
+        FForm.WriteIniFile();
+}
+
+void TNetWindow::MatchFinished()
+{
+    FWaiting->hide();
+    HideReach();
+    const Net::TNetSession& S = *FNet.Session();
+    FForm.View->RequestFrame();
+    LockOptions(false);
+    if (S.Outcome() == Net::TOutcome::MatchOver && S.Result() != TMatchResult::Running)
+        FForm.ShowResult(S.Result());
+    else if (!S.OutcomeText().empty())
+        Show(QString::fromStdString(S.OutcomeText()), FForm.Label1);
+    else
+        FForm.Label1->hide();
+    RestoreOwnSettings();
+}

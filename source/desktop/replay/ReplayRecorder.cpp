@@ -1,0 +1,89 @@
+#include "desktop/replay/ReplayRecorder.h"
+
+#include <QDateTime>
+#include <QMessageBox>
+#include <QWidget>
+#include <algorithm>
+#include <cstdio>
+
+#include "core/replay/ReplayFiles.h"
+
+TReplayRecorder::TReplayRecorder(QWidget* Window) : QObject(Window), FWindow(Window) {}
+
+void TReplayRecorder::BeforeNewGame(const TMatch& Match)
+{
+    Leave(Match);
+    FBefore = GetRandomState();
+}
+
+void TReplayRecorder::AfterNewGame(const TMatch& Match, std::uint32_t GameSpeed)
+{
+    // A source installed in place of the game's generator (a test's) cannot be replayed.
+    if (CurrentRandomSource() != nullptr)
+        return;
+    FRecording.Start(Match, static_cast<std::uint16_t>(std::min<std::uint32_t>(GameSpeed, 60)), FBefore);
+}
+
+void TReplayRecorder::Tick(const TMatch& Match, const TTickCommands& Commands)
+{
+    FRecording.Tick(Match, Commands);
+}
+
+void TReplayRecorder::Ticked(const TMatch& Match, TMatchResult Result)
+{
+    if (!FRecording.Recording())
+        return;
+    FRecording.Ticked(Match, Result);
+    if (!FRecording.Recording())
+        Keep();
+}
+
+void TReplayRecorder::Leave(const TMatch& Match)
+{
+    if (!FRecording.Recording())
+        return;
+    FRecording.Leave(Match);
+    Keep();
+}
+
+void TReplayRecorder::Keep()
+{
+    const TReplay& Replay = FRecording.Replay();
+    if (Replay.Ticks < MinimumTicks)
+        return;
+    FLast = Replay;
+    FLastFile.clear();
+    const QString Folder = ReplayFolder();
+    std::string Why = "neither XDG_DATA_HOME nor HOME is an absolute path";
+    const QString Name = Folder.isEmpty() ? QStringLiteral("the replays folder")
+                                          : KeptReplayName(Folder, QDateTime::currentDateTime());
+    if (!Folder.isEmpty() && WriteReplayFile(Name, EncodeReplay(Replay), Why)) {
+        FLastFile = Name;
+        PruneKeptReplays(Folder);
+        return;
+    }
+    if (FToldFailure)
+        return;
+    FToldFailure = true;
+    const QString Text = QStringLiteral("Unable to write to %1: %2. Matches are not kept.")
+                             .arg(Name, QString::fromStdString(Why));
+    std::fprintf(stderr, "frostvel: %s\n", Text.toLocal8Bit().constData());
+    // Without taking the keyboard from the players, and without waiting for an answer.
+    if (FWindow != nullptr && FWindow->isVisible()) {
+        auto* Box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Frostvel"), Text, QMessageBox::Ok, FWindow);
+        Box->setAttribute(Qt::WA_DeleteOnClose);
+        Box->setAttribute(Qt::WA_ShowWithoutActivating);
+        Box->setModal(false);
+        Box->setObjectName(QStringLiteral("ReplayWriteFailure"));
+        Box->show();
+    }
+}
+
+bool TReplayRecorder::SaveLastAs(const QString& FileName, std::string& Why) const
+{
+    if (!FLast) {
+        Why = "no match has been kept yet";
+        return false;
+    }
+    return WriteReplayFile(FileName, EncodeReplay(*FLast), Why);
+}

@@ -1,0 +1,74 @@
+#include "desktop/window/PauseControl.h"
+
+#include <QAction>
+#include <QEvent>
+#include <QLabel>
+#include <QSignalBlocker>
+#include <QWidget>
+
+#include "desktop/window/PictureLabel.h"
+#include "desktop/window/Timer.h"
+
+TPauseControl::TPauseControl(QWidget& Window, TTimer& Timer, QLabel& Label, QAction& Item)
+    : QObject(&Window), FWindow(Window), FTimer(Timer), FLabel(Label), FItem(Item)
+{
+    FLabel.setText(QStringLiteral("Paused"));
+    FItem.setCheckable(true);
+    connect(&FItem, &QAction::toggled, this, [this](bool Checked) { SetPaused(Checked); });
+    FWindow.installEventFilter(this);
+    ShowState();
+}
+
+void TPauseControl::SetPaused(bool Paused)
+{
+    if (Paused && !FRunning)
+        Paused = false;
+    if (Paused != FPaused) {
+        FPaused = Paused;
+        // A fresh start: the next tick comes one whole interval after the resume.
+        FTimer.SetEnabled(!Paused);
+    }
+    ShowState();
+}
+
+void TPauseControl::MatchStarted()
+{
+    FRunning = true;
+    FPaused = false;
+    ShowState();
+}
+
+void TPauseControl::MatchEnded()
+{
+    FRunning = false;
+    FPaused = false;
+    ShowState();
+}
+
+void TPauseControl::Fit(std::uint8_t Scale, int ClientWidth, int ClientHeight)
+{
+    FScale = Scale;
+    FitPictureLabel(FLabel, Scale, ClientWidth, ClientHeight);
+}
+
+void TPauseControl::ShowState()
+{
+    {
+        const QSignalBlocker Quiet(FItem);
+        FItem.setChecked(FPaused);
+    }
+    FItem.setEnabled(FRunning);
+    if (FPaused) {
+        const QWidget* Client = FLabel.parentWidget();
+        Fit(FScale, Client ? Client->width() : 0, Client ? Client->height() : 0);
+        FLabel.raise();
+    }
+    FLabel.setVisible(FPaused);
+}
+
+bool TPauseControl::eventFilter(QObject* Watched, QEvent* Event)
+{
+    if (Watched == &FWindow && Event->type() == QEvent::WindowStateChange && FWindow.isMinimized())
+        SetPaused(true);
+    return QObject::eventFilter(Watched, Event);
+}
