@@ -47,8 +47,8 @@ protected:
     TSnowScreen& Screen(int Player) { return *Form1->Screens[Player]; }
 
     QTemporaryDir Config;
-    // Every game of a test draws from this fixed sequence, never from the clock: a new flake
-    // cannot land by chance on a cell that the test set up.
+    // Every match of a test after the first draws from this fixed sequence, never from the clock:
+    // a new flake cannot land by chance on a cell that the test set up.
     TSeededRandom Seeded{20081207};
     std::unique_ptr<TRandomGuard> SeededGuard;
     std::unique_ptr<TGameWindows> Windows;

@@ -45,7 +45,7 @@ protected:
     {
         Start(Lines);
         SeededGuard.reset();
-        RandSeed(Seed);
+        Form1->Match.Random.SetSeed(Seed);
         Form1->NewGame1Click();
         Form1->Timer1->SetEnabled(false);
     }
@@ -152,10 +152,8 @@ TEST_F(ReplayWindow, TheBarPausesStepsSpeedsUpAndSeeks)
     EXPECT_EQ(StateHash(Form1->Match), There);
     auto Straight = std::make_unique<TMatch>();
     TReplayRun Run(*Form1->Recorder->LastMatch(), *Straight);
-    const TRandomState Random = GetRandomState();
     Run.Seek(1000);
     EXPECT_EQ(StateHash(*Straight), There);
-    SetRandomState(Random);
     // Space resumes.
     QTest::keyClick(Form1->View, Qt::Key_Space);
     EXPECT_FALSE(Viewer.Paused());

@@ -25,16 +25,14 @@ constexpr Net::TVersion ThisVersion{Net::PackVersion(3, 1, 0), 1};
 struct TMachine {
     TMatch Match;
     TComputerSides Computers;
-    TRandomState Random{};
+    TRandomState Random{};   // the host's random state at the start
     std::optional<TNetSession> Session;
     std::vector<std::pair<std::uint32_t, Net::TMatchSettings>> Changes;   // tick ran next, settings
 
     template <typename F>
     void With(F&& Do)
     {
-        SetRandomState(Random);
         Do();
-        Random = GetRandomState();
     }
     void Wire(int Player)
     {
@@ -128,8 +126,7 @@ struct TNetGame {
              Net::TVersion JoinerVersion = ThisVersion)
         : Link(Shape, 77)
     {
-        RandSeed(4242);
-        Machines[1].Random = GetRandomState();
+        Machines[1].Random = TRandom(4242).State();
         Machines[1].Session.emplace(TNetSession::Host(Machines[1].Match, ThisVersion, Settings,
                                                       Machines[1].Random, TickLimit));
         Machines[2].Session.emplace(TNetSession::Join(Machines[2].Match, JoinerVersion));

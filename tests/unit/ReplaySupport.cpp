@@ -28,14 +28,14 @@ std::vector<TTickCommands> ScriptedCommands(std::uint64_t Seed, int Ticks)
 
 TReplay RecordScriptedMatch(const TScriptedMatch& Script)
 {
-    RandSeed(Script.Seed);
     auto Match = std::make_unique<TMatch>();
+    Match->Random.SetSeed(Script.Seed);
     Script.Setup(*Match);
     TComputerSides Computers;
     Computers.Seed = Script.Seed;
     Computers.Set(1, Script.ComputerBoth);
     Computers.Set(2, Script.ComputerBoth);
-    const TRandomState Before = GetRandomState();
+    const TRandomState Before = Match->Random.State();
     Match->NewGame();
     Computers.NewMatch();
     TMatchRecording Recording;

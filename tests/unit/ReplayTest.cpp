@@ -85,13 +85,7 @@ TRunEnd PlayThrough(const TReplay& Replay)
     return {StateHash(*Match), Run.Result(), Run.Tick(), Run.Mismatch()};
 }
 
-class Replays : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        ASSERT_EQ(CurrentRandomSource(), nullptr);
-    }
-};
+using Replays = ::testing::Test;
 
 } // namespace
 
@@ -180,10 +174,10 @@ TEST_F(Replays, SeeksLandOnTheStatesOfAStraightRun)
 // last tick waits out its first step in the new match too.
 TEST_F(Replays, MoveSkipCarriedIntoTheMatchIsKept)
 {
-    RandSeed(31);
     auto Match = std::make_unique<TMatch>();
+    Match->Random.SetSeed(31);
     Match->MoveSkip = {false, true, false};
-    const TRandomState Before = GetRandomState();
+    const TRandomState Before = Match->Random.State();
     Match->NewGame();
     TMatchRecording Recording;
     Recording.Start(*Match, 30, Before);

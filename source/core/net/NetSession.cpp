@@ -82,7 +82,7 @@ void TNetSession::Start(const TWelcome& Welcome, std::int64_t NowUs, std::int64_
     FRandomState = Welcome.RandomState;
     // The same scenery and the same snowfall on both machines: the random state first, then the
     // settings, then the new match; MoveSkip is the one field a new match leaves alone.
-    SetRandomState(Welcome.RandomState);
+    FMatch->Random.SetState(Welcome.RandomState);
     FMatch->ElevationRate = FSettings.ElevationRate;
     FMatch->NumSurfaces = FSettings.NumSurfaces;
     FMatch->Sabotage = FSettings.Sabotage;

@@ -46,7 +46,7 @@ private:
     };
     struct TSnapshot {
         TPosition Position;
-        TMatchState State;
+        TMatch State;
     };
     void ApplyChanges();
     void Keep();

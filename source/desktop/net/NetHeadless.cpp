@@ -22,13 +22,13 @@ Net::TMatchSettings MatchSettingsFromFile(int& ComputerSides)
 
 int RunHeadlessNetMatch(const THeadlessNetOptions& Options)
 {
-    Randomize();
     int Sides = 0;
     const Net::TMatchSettings Settings = MatchSettingsFromFile(Sides);
 
     TMatch Match;
+    Randomize(Match.Random);
     TComputerSides Computers;
-    Computers.Seed = GetRandomState()[0];
+    Computers.Seed = Match.Random.State()[0];
     TNetMatch Net(Match, Computers);
     const int Local = Options.Host ? 1 : 2;
     Computers.Set(Local, (Sides & Local) != 0);

@@ -72,7 +72,7 @@ bool TNetMatch::Host(const QString& Address, std::uint16_t Port, const Net::TMat
 {
     if (!FTransport.Host(Address, Port, Error))
         return false;
-    FSession.emplace(Net::TNetSession::Host(FMatch, ThisGameVersion(), Settings, GetRandomState(), TickLimit));
+    FSession.emplace(Net::TNetSession::Host(FMatch, ThisGameVersion(), Settings, FMatch.Random.State(), TickLimit));
     Wire();
     // Only a game open to the network says so on it (one on 127.0.0.1, say, does not).
     if (Address.isEmpty()) {
@@ -126,7 +126,7 @@ void TNetMatch::Wire()
         FRecording.Ticked(FMatch, Result);
         if (Tick % Net::HashEvery == 0) {
             const std::size_t Slot = Tick / Net::HashEvery % FHashedStates.size();
-            SaveMatch(FMatch, FHashedStates[Slot]);
+            FHashedStates[Slot] = FMatch;
             FHashedTicks[Slot] = Tick;
         }
         FLastTickUs = NowUs();
@@ -210,12 +210,7 @@ void TNetMatch::KeepReplay()
     for (std::size_t Slot = 0; Slot < FHashedStates.size(); ++Slot) {
         if (FHashedTicks[Slot] != Tick)
             continue;
-        // The dump is of that tick's state; the random state is the match's own part of it.
-        const TRandomState Now = GetRandomState();
-        auto Scratch = std::make_unique<TMatch>();
-        RestoreMatch(*Scratch, FHashedStates[Slot]);
-        const std::string Text = DumpMatch(*Scratch, Tick);
-        SetRandomState(Now);
+        const std::string Text = DumpMatch(FHashedStates[Slot], Tick);
         const QString DumpName = DisagreementDumpName(Name, Tick);
         if (WriteReplayFile(DumpName, QByteArray::fromStdString(Text), Why))
             FDumpFile = DumpName;

@@ -113,7 +113,7 @@ private:
     TFields FAgreed;                  // the match's options as both last agreed
     Net::TMatchSettings FLastAsked;   // what the window asked for last
     // The states of the last hashed ticks, for a dump when the games disagree at one.
-    std::array<TMatchState, 4> FHashedStates;
+    std::array<TMatch, 4> FHashedStates;
     std::array<std::uint32_t, 4> FHashedTicks{};
     QString FReplayFile;
     QString FDumpFile;

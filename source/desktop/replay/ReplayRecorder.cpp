@@ -13,13 +13,13 @@ TReplayRecorder::TReplayRecorder(QWidget* Window) : QObject(Window), FWindow(Win
 void TReplayRecorder::BeforeNewGame(const TMatch& Match)
 {
     Leave(Match);
-    FBefore = GetRandomState();
+    FBefore = Match.Random.State();
 }
 
 void TReplayRecorder::AfterNewGame(const TMatch& Match, std::uint32_t GameSpeed)
 {
-    // A source installed in place of the game's generator (a test's) cannot be replayed.
-    if (CurrentRandomSource() != nullptr)
+    // A source in place of the match's generator (a test's) cannot be replayed.
+    if (Match.Random.Source() != nullptr)
         return;
     FRecording.Start(Match, static_cast<std::uint16_t>(std::min<std::uint32_t>(GameSpeed, 60)), FBefore);
 }

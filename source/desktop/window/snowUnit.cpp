@@ -329,8 +329,6 @@ void TForm1::FormCreate()
 {
     // The match has made both playfields, with the default keys and settings.
     Scale = 2;
-    Screens[1]->SetScale(Scale);
-    Screens[2]->SetScale(Scale);
 
     SizeBackBuffer();
 
@@ -340,7 +338,7 @@ void TForm1::FormCreate()
     SetClientSize(PictureWidth(), PictureHeight());
     Resizing = false;
 
-    Randomize();
+    Randomize(Match.Random);
 
     ReadIniFile();
 
@@ -519,8 +517,6 @@ void TForm1::FormResize()
         return;
     }
     SizeBackBuffer();
-    Screens[1]->SetScale(Scale);
-    Screens[2]->SetScale(Scale);
     BuildCursorBitmap();
     if (Label1->isVisible())
         FitPictureLabel(*Label1, Scale, ClientWidth(), ClientHeight());

@@ -166,7 +166,7 @@ public:
 
     // The match, and its fields under the names the window uses.
     TMatch Match;
-    std::array<std::unique_ptr<TSnowScreen>, 3>& Screens = Match.Screens;   // [1] left, [2] right
+    std::array<TScreenBox, 3>& Screens = Match.Screens;   // [1] left, [2] right
     std::array<bool, 3>& MoveSkip = Match.MoveSkip;
     TComputerSides Computers;                                               // the sides the computer plays
     float& Hue = Match.Hue;
