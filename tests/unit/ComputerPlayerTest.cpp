@@ -610,3 +610,42 @@ TEST(ComputerPlayer, HardFreesItsGuideOfSnowJammedNearTheTop)
         }
     }
 }
+
+// Each match gives the computers a seed of its own, taken from the match's random state without
+// drawing from it: Hard plans otherwise from one match to the next, and the same seed plans the same.
+TEST(ComputerPlayer, EachMatchGivesTheComputersASeedOfItsOwn)
+{
+    TMatch Match;
+    Match.Random.SetSeed(3);
+    Match.NewGame();
+    const std::uint64_t First = ComputerSeedOf(Match);
+    const TRandomState AfterFirst = Match.Random.State();
+    ASSERT_EQ(ComputerSeedOf(Match), First);
+    EXPECT_EQ(Match.Random.State(), AfterFirst) << "nothing is drawn for the seed";
+    Match.NewGame();
+    const std::uint64_t Second = ComputerSeedOf(Match);
+    EXPECT_NE(First, Second);
+
+    const auto Plays = [](std::uint64_t Seed) {
+        TMatch Played;
+        Played.Random.SetSeed(9);
+        Played.NewGame();
+        TComputerSides Sides;
+        Sides.SetLevel(TComputerLevel::Hard);
+        Sides.Set(2, true);
+        Sides.NewMatch(Seed);
+        EXPECT_EQ(Sides.Seed, Seed);
+        std::vector<std::uint8_t> Commands;
+        for (int Tick = 0; Tick < 3000; ++Tick) {
+            TTickCommands Held{};
+            Sides.Decide(Played, Held);
+            Commands.push_back(Held[2].Bits);
+            if (Played.Tick(Held) != TMatchResult::Running)
+                break;
+        }
+        return Commands;
+    };
+    const std::vector<std::uint8_t> WithFirst = Plays(First);
+    EXPECT_EQ(Plays(First), WithFirst);
+    EXPECT_NE(Plays(Second), WithFirst);
+}

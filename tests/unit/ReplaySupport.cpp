@@ -37,9 +37,10 @@ TReplay RecordScriptedMatch(const TScriptedMatch& Script)
     Computers.Set(2, Script.ComputerBoth);
     const TRandomState Before = Match->Random.State();
     Match->NewGame();
-    Computers.NewMatch();
+    const std::uint64_t ComputerSeed = ComputerSeedOf(*Match);
+    Computers.NewMatch(ComputerSeed);
     TMatchRecording Recording;
-    Recording.Start(*Match, 30, Before);
+    Recording.Start(*Match, 30, Before, ComputerSeed);
     const std::vector<TTickCommands> Commands = ScriptedCommands(Script.Seed, static_cast<int>(Script.MaxTicks));
     for (std::uint32_t T = 0; T < Script.MaxTicks && Recording.Recording(); ++T) {
         Script.Between(*Match, T);

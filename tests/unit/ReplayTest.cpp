@@ -55,8 +55,9 @@ std::string Hex(std::uint64_t Value)
     return Text;
 }
 
-// A file with the given head around Body, compressed as the game compresses it.
-QByteArray FileAround(const std::string& Body, std::uint16_t Format = ReplayFormatVersion,
+// A file with the given head around Body, compressed as the game compresses it. The bodies the
+// tests write out are of format 1 (no computers' seed at the end), which the game still reads.
+QByteArray FileAround(const std::string& Body, std::uint16_t Format = 1,
                       std::uint16_t Rules = RulesVersion)
 {
     const QByteArray Compressed = qCompress(QByteArray::fromStdString(Body));
@@ -112,6 +113,7 @@ TEST_F(Replays, RecordedMatchesPlayBackToTheSameEnd)
         const TReplayReading Read = DecodeReplay(EncodeReplay(Recorded));
         ASSERT_EQ(Read.Error, TReplayError::None) << Read.Message;
         EXPECT_TRUE(Read.Replay == Recorded);
+        EXPECT_NE(Read.Replay.ComputerSeed, 0u);
         const TRunEnd End = PlayThrough(Read.Replay);
         EXPECT_EQ(End.Mismatch, std::nullopt);
         EXPECT_EQ(End.Ticks, Recorded.Ticks);
@@ -295,6 +297,13 @@ TEST_F(Replays, BadBytesGiveAMessageAndNothingElse)
         DecodeReplay(FileAround(Body(std::string("\x01\x00\x01\x00\x01\x01\x00\x01\x00\x01\x01\x01\x02\x03\x04\x05\x06\x07\x08", 19))));
     ASSERT_EQ(OneTick.Error, TReplayError::None) << OneTick.Message;
     EXPECT_EQ(OneTick.Replay.Ticks, 1u);
+    // Format 2 ends with the computers' seed; without it the body is cut short.
+    const std::string OneTickBody =
+        Body(std::string("\x01\x00\x01\x00\x01\x01\x00\x01\x00\x01\x01\x01\x02\x03\x04\x05\x06\x07\x08", 19));
+    const TReplayReading WithSeed = DecodeReplay(FileAround(OneTickBody + std::string("\x2a\0\0\0\0\0\0\x01", 8), 2));
+    ASSERT_EQ(WithSeed.Error, TReplayError::None) << WithSeed.Message;
+    EXPECT_EQ(WithSeed.Replay.ComputerSeed, 0x010000000000002Aull);
+    EXPECT_EQ(DecodeReplay(FileAround(OneTickBody, 2)).Error, TReplayError::Corrupt);
 
     // Every cut and every flipped bit: an error or a replay whose runs add up, never more.
     for (qsizetype Length = 0; Length < Good.size(); ++Length)
@@ -466,6 +475,9 @@ TEST_F(Replays, GoldenReplaysEndInTheirStates)
         }
         const TReplayReading Read = ReadReplayFile(GoldenPath(Golden.File));
         ASSERT_EQ(Read.Error, TReplayError::None) << Read.Message;
+        if (!Write) {
+            EXPECT_EQ(Read.Replay.ComputerSeed, 0u) << "a file of format 1 has no computers' seed";
+        }
         const TRunEnd End = PlayThrough(Read.Replay);
         EXPECT_EQ(End.Mismatch, std::nullopt);
         EXPECT_EQ(ResultText(End.Result), std::string(Golden.Result));

@@ -55,6 +55,7 @@ std::string EncodeBody(const TReplay& Replay)
         Last = Hash.Tick;
         Out.Fixed(Hash.Hash);
     }
+    Out.Fixed(Replay.ComputerSeed);
     return std::move(Out.Bytes);
 }
 
@@ -73,8 +74,9 @@ bool ValidChange(TOptionKind Kind, std::uint32_t Value)
     return false;
 }
 
-// The body as written by EncodeBody, checked throughout: false for anything else.
-bool DecodeBody(const std::string& Body, TReplay& Replay)
+// The body as written by EncodeBody (of format Format), checked throughout: false for anything
+// else.
+bool DecodeBody(const std::string& Body, std::uint16_t Format, TReplay& Replay)
 {
     TReader In(Body.data(), Body.size());
     for (std::uint64_t& Word : Replay.StartRandom)
@@ -141,6 +143,8 @@ bool DecodeBody(const std::string& Body, TReplay& Replay)
         Hash.Hash = In.Fixed<std::uint64_t>();
         Replay.Hashes.push_back(Hash);
     }
+    if (Format >= 2)
+        Replay.ComputerSeed = In.Fixed<std::uint64_t>();
     return In.Good() && In.AtEnd();
 }
 
@@ -293,7 +297,7 @@ TReplayReading DecodeReplay(const QByteArray& Bytes)
     if (!Inflate(Bytes.constData() + HeadSize, Length, Body, Truncated))
         return Refused(Truncated ? TReplayError::Truncated : TReplayError::Corrupt, Truncated ? "truncated" : "corrupt");
     TReplayReading Reading;
-    if (!DecodeBody(Body, Reading.Replay))
+    if (!DecodeBody(Body, Format, Reading.Replay))
         return Refused(TReplayError::Corrupt, "corrupt");
     return Reading;
 }

@@ -114,10 +114,11 @@ void TNetMatch::Wire()
     S.StateHash = [](const TMatch& Match) { return StateHash(Match); };
     S.MatchStarted = [this] {
         FAnnouncer.reset();
-        FComputers.NewMatch();
+        const std::uint64_t ComputerSeed = ComputerSeedOf(FMatch);
+        FComputers.NewMatch(ComputerSeed);
         FLastAsked = FSession->Settings();
         Snapshot();
-        FRecording.Start(FMatch, FSession->Settings().GameSpeed, FSession->StartRandom());
+        FRecording.Start(FMatch, FSession->Settings().GameSpeed, FSession->StartRandom(), ComputerSeed);
         emit Started();
     };
     S.BeforeTick = [this](const TTickCommands& Commands) { FRecording.Tick(FMatch, Commands); };

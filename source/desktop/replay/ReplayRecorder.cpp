@@ -16,12 +16,12 @@ void TReplayRecorder::BeforeNewGame(const TMatch& Match)
     FBefore = Match.Random.State();
 }
 
-void TReplayRecorder::AfterNewGame(const TMatch& Match, std::uint32_t GameSpeed)
+void TReplayRecorder::AfterNewGame(const TMatch& Match, std::uint32_t GameSpeed, std::uint64_t ComputerSeed)
 {
     // A source in place of the match's generator (a test's) cannot be replayed.
     if (Match.Random.Source() != nullptr)
         return;
-    FRecording.Start(Match, static_cast<std::uint16_t>(std::min<std::uint32_t>(GameSpeed, 60)), FBefore);
+    FRecording.Start(Match, static_cast<std::uint16_t>(std::min<std::uint32_t>(GameSpeed, 60)), FBefore, ComputerSeed);
 }
 
 void TReplayRecorder::Tick(const TMatch& Match, const TTickCommands& Commands)

@@ -23,7 +23,7 @@ public:
     // Around the match's NewGame: the match before is left, and the new one is recorded from
     // the random state it starts with.
     void BeforeNewGame(const TMatch& Match);
-    void AfterNewGame(const TMatch& Match, std::uint32_t GameSpeed);
+    void AfterNewGame(const TMatch& Match, std::uint32_t GameSpeed, std::uint64_t ComputerSeed);
     // Around every tick of the match.
     void Tick(const TMatch& Match, const TTickCommands& Commands);
     void Ticked(const TMatch& Match, TMatchResult Result);

@@ -534,8 +534,9 @@ void TForm1::NewGame()
     Viewer->Leave();
     Recorder->BeforeNewGame(Match);
     Match.NewGame();
-    Recorder->AfterNewGame(Match, Timer1->Interval());
-    Computers.NewMatch();
+    const std::uint64_t ComputerSeed = ComputerSeedOf(Match);
+    Recorder->AfterNewGame(Match, Timer1->Interval(), ComputerSeed);
+    Computers.NewMatch(ComputerSeed);
     Label1->hide();
     Pause->MatchStarted();
     ScoreBar->Refresh();
