@@ -26,6 +26,10 @@
 #include "core/platform/IniFile.h"
 #include "core/replay/ReplayCheck.h"
 #include "core/replay/ReplayFiles.h"
+#include "core/match/MatchState.h"
+#include "desktop/replay/ReplayRecorder.h"
+#include "desktop/replay/ReplayViewer.h"
+#include "desktop/window/Timer.h"
 #include "desktop/net/NetWindow.h"
 #include "desktop/dialogs/OptionsUnit.h"
 #include "desktop/dialogs/SpinEdit.h"
@@ -170,6 +174,36 @@ TEST_F(NetOptions, TheJoinersOptionsShowTheHostsValuesAndCannotChangeThem)
     EXPECT_EQ(Ini.ReadInteger("Frostvel.Settings", "GameSpeed", -1), 20);
     EXPECT_EQ(Ini.ReadInteger("Frostvel.Settings", "ElevationRate", -1), 50);
     EXPECT_EQ(Ini.ReadInteger("Frostvel.Settings", "Sabotage", -1), 1);
+}
+
+// The match just played over the network is the last match: Watch Last Match plays it to the
+// state it ended in, and Save Replay As offers its file.
+TEST_F(NetOptions, WatchLastMatchAfterANetworkMatchPlaysThatMatch)
+{
+    THeadlessGame Host({"--host", "127.0.0.1:0", "--max-ticks", "300"}, "GameSpeed=3\n");
+    const QString Port = Host.Child().WaitForOut(QStringLiteral("hosting on port (\\d+)"), 10000);
+    ASSERT_FALSE(Port.isEmpty()) << Host.Child().Err().toStdString();
+    StartWindow("GameSpeed=20\n");
+    Play(false, static_cast<std::uint16_t>(Port.toUInt()));
+    ASSERT_TRUE(WaitForEnd());
+    ASSERT_EQ(Host.Child().WaitForExit(10000), 0) << Host.Child().Err().toStdString();
+    ASSERT_FALSE(Net().ReplayFile().isEmpty());
+    const TReplayReading Kept = ReadReplayFile(Net().ReplayFile());
+    ASSERT_EQ(Kept.Error, TReplayError::None) << Kept.Message;
+    ASSERT_EQ(Kept.Replay.Ticks, 300u);
+    ASSERT_TRUE(Form1->Recorder->LastMatch());
+    EXPECT_TRUE(*Form1->Recorder->LastMatch() == Kept.Replay);
+    EXPECT_EQ(Form1->Recorder->LastFile(), Net().ReplayFile());
+
+    Form1->Viewer->WatchLastMatch1->trigger();
+    ASSERT_TRUE(Form1->Viewer->Watching());
+    Form1->Timer1->SetEnabled(false);   // the test ticks the replay itself
+    for (int Step = 0; Step < 1000 && Form1->Viewer->Watching() && !Form1->Viewer->Run()->AtEnd(); ++Step)
+        Form1->Viewer->TimerTick();
+    ASSERT_TRUE(Form1->Viewer->Watching());
+    EXPECT_EQ(Form1->Viewer->Run()->Tick(), 300u);
+    EXPECT_EQ(Form1->Viewer->Run()->Mismatch(), std::nullopt);
+    EXPECT_EQ(StateHash(Form1->Match), Kept.Replay.Hashes.back().Hash);
 }
 
 TEST_F(NetOptions, AChangeInTheHostsOptionsActsOnBothMachinesAtTheSameTick)

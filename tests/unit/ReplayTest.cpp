@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QtEndian>
 #include <bit>
@@ -11,6 +12,8 @@
 #include <cstdlib>
 #include <memory>
 #include <optional>
+#include <thread>
+#include <vector>
 
 #include "core/match/ColorConv.h"
 #include "core/replay/MatchRecording.h"
@@ -368,6 +371,58 @@ TEST_F(Replays, FilesAreKeptNamedPrunedAndReadBack)
     }
     // A file in a place that cannot be made is not written, and says why.
     EXPECT_FALSE(WriteReplayFile(Folder + "/my best match.frostvel-replay/under a file.frostvel-replay", Bytes, Why));
+    EXPECT_FALSE(Why.empty());
+}
+
+// Games that keep matches in the same second never take one name, nor write over a file there:
+// each gets a name of its own, whole. Threads stand for the games; whatever their order, every
+// file is there once and holds its own bytes.
+TEST_F(Replays, MatchesKeptInTheSameSecondEachGetANameOfTheirOwn)
+{
+    QTemporaryDir Temporary;
+    ASSERT_TRUE(Temporary.isValid());
+    const QString Folder = Temporary.path() + "/frostvel/replays";
+    const QDateTime When(QDate(2026, 12, 18), QTime(21, 5, 9));
+    std::string Why;
+    ASSERT_TRUE(WriteReplayFile(Folder + "/2026-12-18 21-05-09.frostvel-replay", "someone else's", Why)) << Why;
+
+    constexpr int Games = 4, Matches = 10;
+    std::vector<std::vector<QString>> Names(Games);
+    std::vector<std::thread> Threads;
+    for (int Game = 0; Game < Games; ++Game)
+        Threads.emplace_back([&, Game] {
+            std::string Failure;
+            for (int Match = 0; Match < Matches; ++Match)
+                Names[static_cast<std::size_t>(Game)].push_back(
+                    WriteKeptReplay(Folder, When, QByteArray::number(Game * 100 + Match), Failure));
+        });
+    for (std::thread& Thread : Threads)
+        Thread.join();
+    QStringList All;
+    for (int Game = 0; Game < Games; ++Game)
+        for (int Match = 0; Match < Matches; ++Match) {
+            const QString& Name = Names[static_cast<std::size_t>(Game)][static_cast<std::size_t>(Match)];
+            ASSERT_FALSE(Name.isEmpty());
+            QFile File(Name);
+            ASSERT_TRUE(File.open(QIODevice::ReadOnly));
+            EXPECT_EQ(File.readAll(), QByteArray::number(Game * 100 + Match)) << Name.toStdString();
+            All.push_back(QFileInfo(Name).fileName());
+        }
+    All.removeDuplicates();
+    EXPECT_EQ(All.size(), Games * Matches);
+    EXPECT_FALSE(All.contains("2026-12-18 21-05-09.frostvel-replay"));
+    QFile Other(Folder + "/2026-12-18 21-05-09.frostvel-replay");
+    ASSERT_TRUE(Other.open(QIODevice::ReadOnly));
+    EXPECT_EQ(Other.readAll(), "someone else's");
+    // Nothing else is left in the folder.
+    EXPECT_EQ(QDir(Folder).entryList(QDir::Files | QDir::Hidden).size(), Games * Matches + 1);
+
+    // A file where the folder should be: nothing is written, and the reason is given.
+    QFile Blocker(Temporary.path() + "/blocked");
+    ASSERT_TRUE(Blocker.open(QIODevice::WriteOnly));
+    Blocker.close();
+    Why.clear();
+    EXPECT_TRUE(WriteKeptReplay(Temporary.path() + "/blocked/replays", When, "x", Why).isEmpty());
     EXPECT_FALSE(Why.empty());
 }
 

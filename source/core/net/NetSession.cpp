@@ -73,6 +73,15 @@ void TNetSession::Refuse(std::uint32_t PeerGame, std::uint16_t PeerRules)
     Finish(TOutcome::Refused);
 }
 
+namespace {
+
+::TMatchSettings RulesOf(const TMatchSettings& Settings)
+{
+    return ::TMatchSettings{Settings.ElevationRate, Settings.NumSurfaces, Settings.Sabotage, Settings.MultiColor};
+}
+
+} // namespace
+
 void TNetSession::Start(const TWelcome& Welcome, std::int64_t NowUs, std::int64_t FirstTickUs)
 {
     FSettings = Welcome.Settings;
@@ -83,10 +92,7 @@ void TNetSession::Start(const TWelcome& Welcome, std::int64_t NowUs, std::int64_
     // The same scenery and the same snowfall on both machines: the random state first, then the
     // settings, then the new match; MoveSkip is the one field a new match leaves alone.
     FMatch->Random.SetState(Welcome.RandomState);
-    FMatch->ElevationRate = FSettings.ElevationRate;
-    FMatch->NumSurfaces = FSettings.NumSurfaces;
-    FMatch->Sabotage = FSettings.Sabotage;
-    FMatch->MultiColor = FSettings.MultiColor;
+    FMatch->Apply(RulesOf(FSettings));
     FMatch->NewGame();
     FMatch->MoveSkip = {};
     FLock.emplace(FHost ? 1 : 2, Welcome.InputDelay, FSettings.GameSpeed, NowUs / 1000);
@@ -182,13 +188,9 @@ void TNetSession::ApplySettings(const TMatchSettings& Settings, std::int64_t Now
 {
     const TMatchSettings Old = FSettings;
     FSettings = Settings;
-    FMatch->ElevationRate = Settings.ElevationRate;
-    FMatch->NumSurfaces = Settings.NumSurfaces;
-    FMatch->Sabotage = Settings.Sabotage;
-    // Turning rainbow snow on starts its colours again, as the Options dialog does.
-    if (Settings.MultiColor != Old.MultiColor)
-        FMatch->Hue = 128.0f;
-    FMatch->MultiColor = Settings.MultiColor;
+    // Nothing but the session sets the match's settings while it runs: what the match had are
+    // the agreed ones, and its own rule restarts the rainbow's colours.
+    FMatch->Apply(RulesOf(Settings));
     if (Settings.GameSpeed != Old.GameSpeed) {
         FPaceStart = NowUs;
         FCredited = 0;

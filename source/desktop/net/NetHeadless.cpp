@@ -10,6 +10,7 @@
 #include "core/settings/Settings.h"
 #include "desktop/window/Randomize.h"
 #include "desktop/net/NetMatch.h"
+#include "desktop/replay/ReplayRecorder.h"
 
 Net::TMatchSettings MatchSettingsFromFile(int& ComputerSides)
 {
@@ -29,7 +30,10 @@ int RunHeadlessNetMatch(const THeadlessNetOptions& Options)
     Randomize(Match.Random);
     TComputerSides Computers;
     Computers.Seed = Match.Random.State()[0];
+    // Before the match, so that it outlives it: the match is kept as it ends.
+    TReplayRecorder Keeper(nullptr);
     TNetMatch Net(Match, Computers);
+    Net.SetKeeper(&Keeper);
     const int Local = Options.Host ? 1 : 2;
     Computers.Set(Local, (Sides & Local) != 0);
 

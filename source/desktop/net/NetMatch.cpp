@@ -5,6 +5,7 @@
 #include "core/replay/Replay.h"
 #include "core/platform/Random.h"
 #include "core/replay/ReplayFiles.h"
+#include "desktop/replay/ReplayRecorder.h"
 #include "desktop/net/PortMapping.h"
 
 #include <QDateTime>
@@ -65,6 +66,7 @@ TNetMatch::~TNetMatch()
             FTransport.Send(Datagram.Bytes, Datagram.Channel);
         FTransport.Flush();
     }
+    KeepReplay();
 }
 
 bool TNetMatch::Host(const QString& Address, std::uint16_t Port, const Net::TMatchSettings& Settings,
@@ -117,7 +119,6 @@ void TNetMatch::Wire()
         const std::uint64_t ComputerSeed = ComputerSeedOf(FMatch);
         FComputers.NewMatch(ComputerSeed);
         FLastAsked = FSession->Settings();
-        Snapshot();
         FRecording.Start(FMatch, FSession->Settings().GameSpeed, FSession->StartRandom(), ComputerSeed);
         emit Started();
     };
@@ -161,9 +162,8 @@ void TNetMatch::Service()
         return;
     Net::TNetSession& S = *FSession;
     const std::uint32_t Before = S.TicksRun();
-    GuardSettings();
+    AskForSettings();
     S.Service(NowUs());
-    Snapshot();
     for (const auto& Datagram : S.TakeOutgoing())
         FTransport.Send(Datagram.Bytes, Datagram.Channel);
     FTransport.Flush();
@@ -192,21 +192,16 @@ void TNetMatch::Service()
 
 void TNetMatch::KeepReplay()
 {
-    if (!FSession || !FSession->Started())
+    if (FKept || !FSession || !FSession->Started() || FKeeper == nullptr)
         return;
+    FKept = true;
     if (FRecording.Recording())
         FRecording.Leave(FMatch);
-    const QString Folder = ReplayFolder();
-    if (Folder.isEmpty())
+    FReplayFile = FKeeper->Keep(FRecording.Replay());
+    const QString Name = FReplayFile;
+    if (Name.isEmpty() || FSession->Outcome() != Net::TOutcome::Disagree)
         return;
-    const QString Name = KeptReplayName(Folder, QDateTime::currentDateTime());
     std::string Why;
-    if (WriteReplayFile(Name, EncodeReplay(FRecording.Replay()), Why)) {
-        FReplayFile = Name;
-        PruneKeptReplays(Folder);
-    }
-    if (FSession->Outcome() != Net::TOutcome::Disagree)
-        return;
     const std::uint32_t Tick = FSession->DisagreeTick();
     for (std::size_t Slot = 0; Slot < FHashedStates.size(); ++Slot) {
         if (FHashedTicks[Slot] != Tick)
@@ -238,28 +233,16 @@ std::string TNetMatch::CheckLine() const
            " ticks, state " + Hash;
 }
 
-void TNetMatch::GuardSettings()
+void TNetMatch::AskForSettings()
 {
-    if (!FSession->Started() || FSession->Outcome() != Net::TOutcome::None)
+    if (!RequestedSettings || !FSession->Started() || FSession->Outcome() != Net::TOutcome::None)
         return;
-    // The wish is read from the window's settings, not from the match, which is put back below:
-    // a value set back before its change acted is a wish too.
-    if (RequestedSettings) {
-        const Net::TMatchSettings Asked = RequestedSettings();
-        if (!(Asked == FLastAsked)) {
-            FLastAsked = Asked;
-            if (FSession->IsHost())
-                FSession->ChangeSettings(Asked);
-        }
+    // The wish is read from the window's settings, never from the match, which only the session
+    // sets: a value set back before its change acted is a wish too.
+    const Net::TMatchSettings Asked = RequestedSettings();
+    if (!(Asked == FLastAsked)) {
+        FLastAsked = Asked;
+        if (FSession->IsHost())
+            FSession->ChangeSettings(Asked);
     }
-    FMatch.ElevationRate = FAgreed.ElevationRate;
-    FMatch.NumSurfaces = FAgreed.NumSurfaces;
-    FMatch.Sabotage = FAgreed.Sabotage;
-    FMatch.MultiColor = FAgreed.MultiColor;
-    FMatch.Hue = FAgreed.Hue;
-}
-
-void TNetMatch::Snapshot()
-{
-    FAgreed = TFields{FMatch.ElevationRate, FMatch.NumSurfaces, FMatch.Sabotage, FMatch.MultiColor, FMatch.Hue};
 }

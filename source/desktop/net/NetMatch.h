@@ -31,6 +31,8 @@ Net::TVersion ThisGameVersion();
 // handshake takes, whatever the settings file held.
 Net::TMatchSettings NetSettingsOf(const TSettings& Settings);
 
+class TReplayRecorder;
+
 class TNetMatch : public QObject {
     Q_OBJECT
 public:
@@ -61,6 +63,9 @@ public:
     void ChangeSettings(const Net::TMatchSettings& Settings);
     // Leaves the match and tells the peer at once.
     void Leave();
+    // Where the match is kept when it ends, however it ends (left, closed, lost, refused): the
+    // game's one keeper, the caller's. Without one nothing is kept.
+    void SetKeeper(TReplayRecorder* Keeper) { FKeeper = Keeper; }
     // Where the match was kept as a replay once it is over; empty when it could not be.
     const QString& ReplayFile() const { return FReplayFile; }
     // Beside it when the games disagreed: the state of the tick they disagree at.
@@ -86,10 +91,8 @@ private:
     void Wire();
     void Service();
     void KeepReplay();
-    // Options act only at an agreed tick: the host asks for what its window asks for, and
-    // both put the match back to the agreed values until then.
-    void GuardSettings();
-    void Snapshot();
+    // Options act only at an agreed tick: the host asks for what its window asks for.
+    void AskForSettings();
     std::int64_t NowUs() const { return FClock.nsecsElapsed() / 1000; }
 
     TMatch& FMatch;
@@ -103,18 +106,12 @@ private:
     std::int64_t FFirstTickUs = -1;
     std::int64_t FLastTickUs = -1;
     TMatchRecording FRecording;
-    struct TFields {
-        std::int16_t ElevationRate = 0;
-        std::uint8_t NumSurfaces = 0;
-        bool Sabotage = false;
-        bool MultiColor = false;
-        float Hue = 0.0f;
-    };
-    TFields FAgreed;                  // the match's options as both last agreed
     Net::TMatchSettings FLastAsked;   // what the window asked for last
     // The states of the last hashed ticks, for a dump when the games disagree at one.
     std::array<TMatch, 4> FHashedStates;
     std::array<std::uint32_t, 4> FHashedTicks{};
+    TReplayRecorder* FKeeper = nullptr;
+    bool FKept = false;
     QString FReplayFile;
     QString FDumpFile;
     // Answers games on the local network that look for one, until a player has joined.

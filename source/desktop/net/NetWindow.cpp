@@ -39,6 +39,7 @@ TNetWindow::TNetWindow(TForm1& Form, QObject* Parent)
     Form.View->installEventFilter(this);
 
     // Either key set and any pad play this machine's side.
+    FNet.SetKeeper(FForm.Recorder);
     FNet.LocalKeys = [this] {
         TKeyboardState State;
         GetKeyboardState(State);
@@ -49,6 +50,7 @@ TNetWindow::TNetWindow(TForm1& Form, QObject* Parent)
     FNet.RequestedSettings = [this] { return NetSettingsOf(FForm.Settings()); };
     connect(&FNet, &TNetMatch::PortMappingChanged, this, [this] { ShowPortMapping(); });
     connect(&FNet, &TNetMatch::Started, this, [this] {
+        FForm.MatchSettingsHeld = true;
         HideReach();
         FForm.Label1->hide();
         FForm.View->RequestFrame();
@@ -186,6 +188,7 @@ void TNetWindow::RestoreOwnSettings()
     if (FRestored)
         return;
     FRestored = true;
+    FForm.MatchSettingsHeld = false;
     // Only the match's part goes back: a key or a computer side changed meanwhile stays.
     TSettings Own = FForm.Settings();
     Own.GameSpeed = FOwn.GameSpeed;

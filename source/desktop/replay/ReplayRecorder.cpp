@@ -35,7 +35,7 @@ void TReplayRecorder::Ticked(const TMatch& Match, TMatchResult Result)
         return;
     FRecording.Ticked(Match, Result);
     if (!FRecording.Recording())
-        Keep();
+        Keep(FRecording.Replay());
 }
 
 void TReplayRecorder::Leave(const TMatch& Match)
@@ -43,30 +43,30 @@ void TReplayRecorder::Leave(const TMatch& Match)
     if (!FRecording.Recording())
         return;
     FRecording.Leave(Match);
-    Keep();
+    Keep(FRecording.Replay());
 }
 
-void TReplayRecorder::Keep()
+QString TReplayRecorder::Keep(const TReplay& Replay)
 {
-    const TReplay& Replay = FRecording.Replay();
-    if (Replay.Ticks < MinimumTicks)
-        return;
+    if (Replay.Result == TMatchResult::Running && Replay.Ticks < MinimumTicks)
+        return {};
     FLast = Replay;
     FLastFile.clear();
     const QString Folder = ReplayFolder();
     std::string Why = "neither XDG_DATA_HOME nor HOME is an absolute path";
-    const QString Name = Folder.isEmpty() ? QStringLiteral("the replays folder")
-                                          : KeptReplayName(Folder, QDateTime::currentDateTime());
-    if (!Folder.isEmpty() && WriteReplayFile(Name, EncodeReplay(Replay), Why)) {
-        FLastFile = Name;
-        PruneKeptReplays(Folder);
-        return;
+    if (!Folder.isEmpty()) {
+        FLastFile = WriteKeptReplay(Folder, QDateTime::currentDateTime(), EncodeReplay(Replay), Why);
+        if (!FLastFile.isEmpty()) {
+            PruneKeptReplays(Folder);
+            return FLastFile;
+        }
     }
     if (FToldFailure)
-        return;
+        return {};
     FToldFailure = true;
     const QString Text = QStringLiteral("Unable to write to %1: %2. Matches are not kept.")
-                             .arg(Name, QString::fromStdString(Why));
+                             .arg(Folder.isEmpty() ? QStringLiteral("the replays folder") : Folder,
+                                  QString::fromStdString(Why));
     std::fprintf(stderr, "frostvel: %s\n", Text.toLocal8Bit().constData());
     // Without taking the keyboard from the players, and without waiting for an answer.
     if (FWindow != nullptr && FWindow->isVisible()) {
@@ -77,6 +77,7 @@ void TReplayRecorder::Keep()
         Box->setObjectName(QStringLiteral("ReplayWriteFailure"));
         Box->show();
     }
+    return {};
 }
 
 bool TReplayRecorder::SaveLastAs(const QString& FileName, std::string& Why) const

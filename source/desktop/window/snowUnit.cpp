@@ -603,8 +603,8 @@ void TForm1::SetSettings(const TSettings& Settings)
 {
     FSettings = Settings;
     // While a replay plays, the match and its timer are the replay's: the settings act once it
-    // is left.
-    if (Viewer == nullptr || !Viewer->Watching()) {
+    // is left. Under a network match they are the session's.
+    if ((Viewer == nullptr || !Viewer->Watching()) && !MatchSettingsHeld) {
         // A new interval restarts the timer's count, so only a change sets it.
         if (Timer1->Interval() != Settings.GameSpeed)
             Timer1->SetInterval(Settings.GameSpeed);

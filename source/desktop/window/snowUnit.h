@@ -116,6 +116,9 @@ public:
     // it back.
     const TSettings& Settings() const { return FSettings; }
     void SetSettings(const TSettings& Settings);
+    // While a network match runs its settings are the session's: SetSettings keeps them off
+    // the match and its timer, and the match takes them at the tick both machines agree on.
+    bool MatchSettingsHeld = false;
 
     // The client area, in the window's own coordinates and in device pixels.
     int ClientWidth() const;
