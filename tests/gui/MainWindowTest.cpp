@@ -39,7 +39,7 @@ TEST_F(MainWindow, StartsWithARunningMatchAtScaleTwo)
 {
     qputenv("XDG_CONFIG_HOME", Config.path().toUtf8());
     Windows = std::make_unique<TGameWindows>();
-    SeededGuard = std::make_unique<TRandomGuard>(Form1->Match.Random, Seeded);
+    SeededGuard.Use(Seeded);
     EXPECT_TRUE(Form1->Timer1->Enabled()) << "the first match starts at once";
     EXPECT_EQ(Form1->Timer1->Interval(), 30u);
     Form1->show();

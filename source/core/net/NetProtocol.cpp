@@ -156,7 +156,7 @@ std::optional<TMessage> GetCommands(TReader& R)
     M.Commands.reserve(Count);
     for (std::uint16_t I = 0; I < Count; ++I) {
         const std::uint8_t Bits = R.U8();
-        if ((Bits & ~TPlayerCommand::AllActions) != 0)
+        if ((Bits & ~(TPlayerCommand::AllActions | TPlayerCommand::PauseRequest)) != 0)
             return std::nullopt;
         M.Commands.push_back(TPlayerCommand{Bits});
     }

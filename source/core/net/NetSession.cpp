@@ -223,17 +223,39 @@ void TNetSession::RunTick(std::int64_t NowUs)
             FWantedSettings.reset();
         }
     }
-    const TTickCommands Commands = FLock->Commands();
+    TTickCommands Commands = FLock->Commands();
     const std::uint32_t Tick = FLock->NextTick();
-    if (BeforeTick)
-        BeforeTick(Commands);
-    const TMatchResult Result = FMatch->Tick(Commands);
-    const TPlayerCommand Local = LocalCommand ? LocalCommand(*FMatch) : TPlayerCommand{};
+    // A request to pause or resume is the tick's, not a player's action: taken off the commands,
+    // it acts before the tick on both machines. Asked by both at once, it acts once.
+    int AskedBy = 0;
+    for (int Player = 2; Player >= 1; --Player)
+        if ((Commands[static_cast<std::size_t>(Player)].Bits & TPlayerCommand::PauseRequest) != 0) {
+            AskedBy = Player;
+            Commands[static_cast<std::size_t>(Player)].Bits &= TPlayerCommand::AllActions;
+        }
+    if (AskedBy != 0) {
+        FPaused = !FPaused;
+        FPausedBy = FPaused ? AskedBy : 0;
+        if (PauseChanged)
+            PauseChanged(FPaused, AskedBy);
+    }
+    TMatchResult Result = TMatchResult::Running;
+    if (!FPaused) {
+        if (BeforeTick)
+            BeforeTick(Commands);
+        Result = FMatch->Tick(Commands);
+        ++FMatchTicks;
+    }
+    TPlayerCommand Local = LocalCommand ? LocalCommand(*FMatch) : TPlayerCommand{};
+    if (FPauseAsked) {
+        Local.Bits |= TPlayerCommand::PauseRequest;
+        FPauseAsked = false;
+    }
     FLock->Ran(Local, NowMs);
-    if (TickRan)
+    if (TickRan && !FPaused)
         TickRan(Tick, Result);
 
-    const bool Last = Result != TMatchResult::Running || (FTickLimit != 0 && Tick >= FTickLimit);
+    const bool Last = Result != TMatchResult::Running || (FTickLimit != 0 && FMatchTicks >= FTickLimit);
     if (Tick % HashEvery == 0 || Last) {
         const std::uint64_t Hash = StateHash ? StateHash(*FMatch) : 0;
         Queue(THash{Tick, Hash}, ReliableChannel);

@@ -124,6 +124,7 @@ void TNetMatch::Wire()
     };
     S.BeforeTick = [this](const TTickCommands& Commands) { FRecording.Tick(FMatch, Commands); };
     S.SettingsChanged = [this](const Net::TMatchSettings& Settings) { emit SettingsChanged(Settings); };
+    S.PauseChanged = [this](bool Paused, int By) { emit PauseChanged(Paused, By); };
     S.TickRan = [this](std::uint32_t Tick, TMatchResult Result) {
         FRecording.Ticked(FMatch, Result);
         if (Tick % Net::HashEvery == 0) {
@@ -229,7 +230,7 @@ std::string TNetMatch::CheckLine() const
         return {};
     char Hash[17];
     std::snprintf(Hash, sizeof Hash, "%016llx", static_cast<unsigned long long>(StateHash(FMatch)));
-    return std::string(ResultText(FSession->Result())) + " after " + std::to_string(FSession->TicksRun()) +
+    return std::string(ResultText(FSession->Result())) + " after " + std::to_string(FSession->MatchTicks()) +
            " ticks, state " + Hash;
 }
 

@@ -63,6 +63,12 @@ public:
     void ChangeSettings(const Net::TMatchSettings& Settings);
     // Leaves the match and tells the peer at once.
     void Leave();
+    // This machine's player asks to pause or to resume; both machines do it at one tick.
+    void AskPause()
+    {
+        if (FSession && !FOver)
+            FSession->AskPause();
+    }
     // Where the match is kept when it ends, however it ends (left, closed, lost, refused): the
     // game's one keeper, the caller's. Without one nothing is kept.
     void SetKeeper(TReplayRecorder* Keeper) { FKeeper = Keeper; }
@@ -80,6 +86,8 @@ public:
 signals:
     void Started();
     void TickRan();
+    // Both machines paused, or resumed, at the same tick; By is the player who asked.
+    void PauseChanged(bool Paused, int By);
     void SettingsChanged(const Net::TMatchSettings& Settings);
     // "Waiting for the other player..." starts or ends.
     void WaitingChanged(bool Waiting);

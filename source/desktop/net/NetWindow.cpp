@@ -15,6 +15,7 @@
 #include "desktop/input/Input.h"
 #include "desktop/dialogs/OptionsUnit.h"
 #include "desktop/dialogs/SpinEdit.h"
+#include "desktop/window/PauseControl.h"
 #include "desktop/window/Timer.h"
 #include "desktop/window/snowUnit.h"
 
@@ -49,8 +50,13 @@ TNetWindow::TNetWindow(TForm1& Form, QObject* Parent)
     };
     FNet.RequestedSettings = [this] { return NetSettingsOf(FForm.Settings()); };
     connect(&FNet, &TNetMatch::PortMappingChanged, this, [this] { ShowPortMapping(); });
+    connect(&FNet, &TNetMatch::PauseChanged, this, [this](bool Paused, int By) {
+        FForm.Pause->ShowAgreed(Paused, By == FNet.LocalPlayer() ? QStringLiteral("Paused")
+                                                                 : QStringLiteral("Paused by the other player"));
+    });
     connect(&FNet, &TNetMatch::Started, this, [this] {
         FForm.MatchSettingsHeld = true;
+        FForm.Pause->Share([this] { FNet.AskPause(); });
         HideReach();
         FForm.Label1->hide();
         FForm.View->RequestFrame();
@@ -69,6 +75,7 @@ TNetWindow::TNetWindow(TForm1& Form, QObject* Parent)
 
 TNetWindow::~TNetWindow()
 {
+    FForm.Pause->StopSharing();
     LockOptions(false);
     RestoreOwnSettings();
     delete FWaiting;
@@ -208,6 +215,7 @@ void TNetWindow::MatchFinished()
     HideReach();
     const Net::TNetSession& S = *FNet.Session();
     FForm.View->RequestFrame();
+    FForm.Pause->StopSharing();
     LockOptions(false);
     if (S.Outcome() == Net::TOutcome::MatchOver && S.Result() != TMatchResult::Running)
         FForm.ShowResult(S.Result());
