@@ -23,6 +23,23 @@ void TRandom::SetState(const TRandomState& State)
     std::copy(State.begin(), State.end(), std::begin(FGenerator.State));
 }
 
+std::uint64_t TRandom::PeekBits(bool Draw)
+{
+    if (Draw)
+        FGenerator = FAfterPeek;
+    FAfterPeek = FGenerator;
+    std::uint64_t Bits = 0;
+    for (int I = 0; I < 64; ++I)
+        Bits |= (FAfterPeek.Next() >> 63) << I;
+    return Bits;
+}
+
+void TRandom::Skip(int Count)
+{
+    for (int I = 0; I < Count; ++I)
+        FGenerator.Next();
+}
+
 std::int32_t TRandom::FromSource(std::int32_t n) { return std::clamp(FSource->Next(n), std::int32_t{0}, n - 1); }
 
 std::uint64_t TRandom::Rejecting(std::uint64_t Product, std::uint32_t Range)

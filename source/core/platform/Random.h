@@ -91,9 +91,16 @@ private:
     friend class TRandomBits;
     std::int32_t FromSource(std::int32_t n);
     std::uint64_t Rejecting(std::uint64_t Product, std::uint32_t Range);
+    // For TRandomBits, out of line so that its loop keeps its own fields in registers: the top
+    // bits of the generator's next 64 words, the first in bit 0, without drawing them; with
+    // Draw, the 64 words of the previous call are drawn first.
+    std::uint64_t PeekBits(bool Draw);
+    // Draws Count words.
+    void Skip(int Count);
 
     RandomDetail::TGenerator FGenerator{};
     TRandomSource* FSource = nullptr;
+    RandomDetail::TGenerator FAfterPeek{};   // PeekBits' own: the generator after the words it looked at
 };
 
 // Random(2) of one generator for a loop that asks for it very often, while the generator has no
@@ -104,7 +111,7 @@ private:
 // may draw from it in between.
 class TRandomBits {
 public:
-    explicit TRandomBits(TRandom& Random) : FRandom(Random), FAfterPeek(Random.FGenerator), FBits(Peek()) {}
+    explicit TRandomBits(TRandom& Random) : FRandom(Random), FBits(Random.PeekBits(false)) {}
 
     // Random(2) when Draw is true; otherwise 0, and nothing is drawn.
     std::uint32_t Next(bool Draw)
@@ -112,32 +119,16 @@ public:
         const auto Bit = static_cast<std::uint32_t>(FBits >> FUsed) & static_cast<std::uint32_t>(Draw);
         FUsed += static_cast<int>(Draw);
         if (FUsed == 64) {
-            // The 64 words looked at are drawn.
-            FRandom.FGenerator = FAfterPeek;
-            FBits = Peek();
+            FBits = FRandom.PeekBits(true);
             FUsed = 0;
         }
         return Bit;
     }
 
-    void Commit() const
-    {
-        for (int I = 0; I < FUsed; ++I)
-            FRandom.FGenerator.Next();
-    }
+    void Commit() const { FRandom.Skip(FUsed); }
 
 private:
-    // The top bits of the generator's next 64 words, the first in bit 0, without drawing them.
-    std::uint64_t Peek()
-    {
-        std::uint64_t Bits = 0;
-        for (int I = 0; I < 64; ++I)
-            Bits |= (FAfterPeek.Next() >> 63) << I;
-        return Bits;
-    }
-
     TRandom& FRandom;
-    RandomDetail::TGenerator FAfterPeek;   // the generator after the words Peek looked at
     std::uint64_t FBits;
     int FUsed = 0;
 };
