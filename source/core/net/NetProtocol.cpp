@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <type_traits>
 
+#include "core/match/MatchSettings.h"
 #include "core/platform/ByteFields.h"
 
 namespace Net {
@@ -29,7 +30,7 @@ TMatchSettings GetSettings(TReader& R)
     S.NumSurfaces = R.U8();
     const std::uint8_t Sabotage = R.U8();
     const std::uint8_t MultiColor = R.U8();
-    if (S.GameSpeed < 1 || S.GameSpeed > 60 || Rate < 1 || Sabotage > 1 || MultiColor > 1)
+    if (S.GameSpeed < MinGameSpeed || S.GameSpeed > MaxGameSpeed || Rate < 1 || Sabotage > 1 || MultiColor > 1)
         R.Fail();
     S.ElevationRate = Rate;
     S.Sabotage = Sabotage == 1;

@@ -88,7 +88,7 @@ bool DecodeBody(const std::string& Body, std::uint16_t Format, TReplay& Replay)
     S.NumSurfaces = In.Byte();
     const std::uint8_t Sabotage = In.Byte();
     const std::uint8_t MultiColor = In.Byte();
-    In.Require(S.GameSpeed >= 1 && S.GameSpeed <= 60 && S.ElevationRate >= 1 && Sabotage <= 1 && MultiColor <= 1);
+    In.Require(S.GameSpeed >= MinGameSpeed && S.GameSpeed <= MaxGameSpeed && S.ElevationRate >= 1 && Sabotage <= 1 && MultiColor <= 1);
     S.Sabotage = Sabotage == 1;
     S.MultiColor = MultiColor == 1;
     const std::uint8_t MoveSkip = In.Byte();
@@ -230,7 +230,7 @@ void TReplay::AddHash(std::uint64_t Hash)
 TReplaySettings MatchSettings(const TMatch& Match, std::uint16_t GameSpeed)
 {
     TReplaySettings Settings;
-    Settings.GameSpeed = static_cast<std::uint16_t>(std::clamp<int>(GameSpeed, 1, 60));
+    Settings.GameSpeed = GameSpeedInRange(GameSpeed);
     Settings.ElevationRate = std::max<std::int16_t>(Match.ElevationRate, 1);
     Settings.NumSurfaces = Match.NumSurfaces;
     Settings.Sabotage = Match.Sabotage;

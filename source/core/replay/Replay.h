@@ -30,7 +30,7 @@ constexpr std::uint32_t MaxReplayTicks = 100'000'000;
 
 // The settings a match starts with.
 struct TReplaySettings {
-    std::uint16_t GameSpeed = 30;     // milliseconds per tick, 1..60
+    std::uint16_t GameSpeed = 30;     // milliseconds per tick, MinGameSpeed..MaxGameSpeed
     std::int16_t ElevationRate = 80;  // 1..32767
     std::uint8_t NumSurfaces = 7;
     bool Sabotage = true;

@@ -17,7 +17,7 @@
 Net::TMatchSettings NetSettingsOf(const TSettings& Settings)
 {
     Net::TMatchSettings Net;
-    Net.GameSpeed = static_cast<std::uint8_t>(std::clamp<std::uint32_t>(Settings.GameSpeed, 1, 60));
+    Net.GameSpeed = GameSpeedInRange(Settings.GameSpeed);
     Net.ElevationRate = std::max<std::int16_t>(Settings.ElevationRate, 1);
     Net.NumSurfaces = Settings.NumSurfaces;
     Net.Sabotage = Settings.Sabotage;

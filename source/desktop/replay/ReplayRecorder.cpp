@@ -21,7 +21,7 @@ void TReplayRecorder::AfterNewGame(const TMatch& Match, std::uint32_t GameSpeed,
     // A source in place of the match's generator (a test's) cannot be replayed.
     if (Match.Random.Source() != nullptr)
         return;
-    FRecording.Start(Match, static_cast<std::uint16_t>(std::min<std::uint32_t>(GameSpeed, 60)), FBefore, ComputerSeed);
+    FRecording.Start(Match, GameSpeedInRange(GameSpeed), FBefore, ComputerSeed);
 }
 
 void TReplayRecorder::Tick(const TMatch& Match, const TTickCommands& Commands)
