@@ -876,6 +876,47 @@ TEST(SettingsFileName, OnlyAnAbsoluteFolderCounts)
     qputenv("HOME", OldHome);
 }
 
+// Without a folder the reason says where the file is kept and what the variables hold instead.
+TEST(SettingsFileName, TheReasonWithoutAFolderNamesWhereItLooked)
+{
+    struct TCase {
+        const char* ConfigHome;   // nullptr: unset
+        const char* Home;
+        const char* Named;
+    } const Cases[] = {
+        {nullptr, nullptr, "XDG_CONFIG_HOME is not set, HOME is not set"},
+        {"cfg", "home", "XDG_CONFIG_HOME is \"cfg\", HOME is \"home\""},
+        {"", nullptr, "XDG_CONFIG_HOME is \"\", HOME is not set"},
+    };
+    const QByteArray OldConfig = qgetenv("XDG_CONFIG_HOME");
+    const bool HadConfig = qEnvironmentVariableIsSet("XDG_CONFIG_HOME");
+    const QByteArray OldHome = qgetenv("HOME");
+    const auto Set = [](const char* Name, const char* Value) {
+        if (Value)
+            qputenv(Name, Value);
+        else
+            qunsetenv(Name);
+    };
+    for (const TCase& Case : Cases) {
+        SCOPED_TRACE(Case.Named);
+        Set("XDG_CONFIG_HOME", Case.ConfigHome);
+        Set("HOME", Case.Home);
+        ASSERT_EQ(SettingsFileName(), SettingsBareName);
+        TIniFile Ini(SettingsFileName());
+        Ini.WriteInteger("S", "k", 6);
+        try {
+            Ini.UpdateFile();
+            ADD_FAILURE() << "UpdateFile did not throw";
+        } catch (const EIniFileException& E) {
+            EXPECT_NE(E.Reason().find("$XDG_CONFIG_HOME/Frostvel.INI or else $HOME/.config/Frostvel.INI"), std::string::npos)
+                << E.Reason();
+            EXPECT_NE(E.Reason().find(Case.Named), std::string::npos) << E.Reason();
+        }
+    }
+    Set("XDG_CONFIG_HOME", HadConfig ? OldConfig.constData() : nullptr);
+    qputenv("HOME", OldHome);
+}
+
 TEST_F(IniFileTest, ANameWithoutAFolderIsNeverTheWorkingFolders)
 {
     WriteBytes(Path, "[S]\nk=5\n");

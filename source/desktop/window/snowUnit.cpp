@@ -38,6 +38,7 @@
 #include "desktop/window/ShortcutGate.h"
 #include "desktop/window/MenuFocus.h"
 #include "desktop/window/MenuShortcuts.h"
+#include "desktop/window/OtherCopies.h"
 
 TForm1* Form1 = nullptr;
 
@@ -310,13 +311,14 @@ void TForm1::showEvent(QShowEvent* Event)
     if (!FShown) {
         FShown = true;
         // Where the game last ended; else the default size, centred.
-        if (RestoreWindowPlacement(*this, {FSettings.WindowGeometry, FSettings.WindowScreen}))
-            return;
-        // The menu bar's height is only certain once the window is laid out for showing.
-        const QSize Missing = FClientRequest - View->size();
-        if (!Missing.isNull())
-            resize(size() + Missing);
-        CentreOnScreen(this);
+        if (!RestoreWindowPlacement(*this, {FSettings.WindowGeometry, FSettings.WindowScreen})) {
+            // The menu bar's height is only certain once the window is laid out for showing.
+            const QSize Missing = FClientRequest - View->size();
+            if (!Missing.isNull())
+                resize(size() + Missing);
+            CentreOnScreen(this);
+        }
+        PlaceBesideOtherCopies(*this);
     }
 }
 
