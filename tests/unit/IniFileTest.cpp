@@ -838,12 +838,15 @@ TEST_F(IniFileTest, LinksAreFollowedAndKeptAndALinkToNothingIsLeftAlone)
     EXPECT_FALSE(QFileInfo::exists(Elsewhere.path() + "/gone"));
 }
 
+// Without a folder, the reason a save is refused says where the file is kept and what the
+// variables hold instead.
 TEST(SettingsFileName, OnlyAnAbsoluteFolderCounts)
 {
     struct TCase {
         const char* ConfigHome;   // nullptr: unset
         const char* Home;
         std::string Expected;
+        const char* Named = nullptr;   // in the reason, for a name without a folder
     };
     const TCase Cases[] = {
         {"/cfg", "/home/p", "/cfg/Frostvel.INI"},
@@ -853,9 +856,9 @@ TEST(SettingsFileName, OnlyAnAbsoluteFolderCounts)
         {"cfg", "/home/p", "/home/p/.config/Frostvel.INI"},
         {"./cfg", "/home/p/", "/home/p/.config/Frostvel.INI"},
         {nullptr, "/", "/.config/Frostvel.INI"},
-        {nullptr, nullptr, "Frostvel.INI"},
-        {"", "", "Frostvel.INI"},
-        {"cfg", "home", "Frostvel.INI"},
+        {nullptr, nullptr, "Frostvel.INI", "XDG_CONFIG_HOME is not set, HOME is not set"},
+        {"", "", "Frostvel.INI", "XDG_CONFIG_HOME is \"\", HOME is \"\""},
+        {"cfg", "home", "Frostvel.INI", "XDG_CONFIG_HOME is \"cfg\", HOME is \"home\""},
     };
     const QByteArray OldConfig = qgetenv("XDG_CONFIG_HOME");
     const bool HadConfig = qEnvironmentVariableIsSet("XDG_CONFIG_HOME");
@@ -869,39 +872,10 @@ TEST(SettingsFileName, OnlyAnAbsoluteFolderCounts)
     for (const TCase& Case : Cases) {
         Set("XDG_CONFIG_HOME", Case.ConfigHome);
         Set("HOME", Case.Home);
-        EXPECT_EQ(SettingsFileName(), Case.Expected)
-            << (Case.ConfigHome ? Case.ConfigHome : "<unset>") << ", " << (Case.Home ? Case.Home : "<unset>");
-    }
-    Set("XDG_CONFIG_HOME", HadConfig ? OldConfig.constData() : nullptr);
-    qputenv("HOME", OldHome);
-}
-
-// Without a folder the reason says where the file is kept and what the variables hold instead.
-TEST(SettingsFileName, TheReasonWithoutAFolderNamesWhereItLooked)
-{
-    struct TCase {
-        const char* ConfigHome;   // nullptr: unset
-        const char* Home;
-        const char* Named;
-    } const Cases[] = {
-        {nullptr, nullptr, "XDG_CONFIG_HOME is not set, HOME is not set"},
-        {"cfg", "home", "XDG_CONFIG_HOME is \"cfg\", HOME is \"home\""},
-        {"", nullptr, "XDG_CONFIG_HOME is \"\", HOME is not set"},
-    };
-    const QByteArray OldConfig = qgetenv("XDG_CONFIG_HOME");
-    const bool HadConfig = qEnvironmentVariableIsSet("XDG_CONFIG_HOME");
-    const QByteArray OldHome = qgetenv("HOME");
-    const auto Set = [](const char* Name, const char* Value) {
-        if (Value)
-            qputenv(Name, Value);
-        else
-            qunsetenv(Name);
-    };
-    for (const TCase& Case : Cases) {
-        SCOPED_TRACE(Case.Named);
-        Set("XDG_CONFIG_HOME", Case.ConfigHome);
-        Set("HOME", Case.Home);
-        ASSERT_EQ(SettingsFileName(), SettingsBareName);
+        SCOPED_TRACE(std::string(Case.ConfigHome ? Case.ConfigHome : "<unset>") + ", " + (Case.Home ? Case.Home : "<unset>"));
+        EXPECT_EQ(SettingsFileName(), Case.Expected);
+        if (Case.Named == nullptr)
+            continue;
         TIniFile Ini(SettingsFileName());
         Ini.WriteInteger("S", "k", 6);
         try {
