@@ -5,11 +5,11 @@
 #include <QFontDatabase>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QScreen>
 #include <QVBoxLayout>
 #include <algorithm>
 
 #include "desktop/dialogs/ControlsUnit.h"
+#include "desktop/window/Forms.h"
 #include "desktop/window/snowUnit.h"
 
 namespace {
@@ -115,12 +115,7 @@ void THowToPlay::showEvent(QShowEvent* Event)
     int Widest = 0;
     for (const QString& Line : Lines)
         Widest = std::max(Widest, Metrics.horizontalAdvance(Line));
-    QSize Wanted(Widest + 60, Metrics.lineSpacing() * static_cast<int>(Lines.size()) + 90);
-    if (const QScreen* Shown = FForm.screen()) {
-        const QRect Free = Shown->availableGeometry();
-        Wanted = Wanted.boundedTo(QSize(Free.width() * 9 / 10, Free.height() * 9 / 10));
-        resize(Wanted);
-        move(Free.center() - QPoint(Wanted.width() / 2, Wanted.height() / 2));
-    }
+    resize(Widest + 60, Metrics.lineSpacing() * static_cast<int>(Lines.size()) + 90);
+    CentreOnScreen(this);
     QDialog::showEvent(Event);
 }
