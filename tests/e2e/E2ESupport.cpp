@@ -4,6 +4,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QRegularExpression>
+#include <QStandardPaths>
 #include <QThread>
 #include <gtest/gtest.h>
 #include <iostream>
@@ -346,4 +347,45 @@ void Stop(QProcess& Process)
 TGameProcess::TGameProcess(const TVirtualDisplay& Display, const QString& SettingsText)
     : TGameProcess(Display, TLaunch{.SettingsText = SettingsText})
 {
+}
+
+TWindowManager::TWindowManager(const TVirtualDisplay& Display) : FDisplay(Display)
+{
+    if (!Installed())
+        return;
+    QProcessEnvironment Environment = Display.Environment();
+    for (const char* Folder : {"HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME"})
+        Environment.insert(QLatin1String(Folder), FHome.path());
+    FProcess.setProcessEnvironment(Environment);
+    FProcess.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    FProcess.setStandardOutputFile(QProcess::nullDevice());
+    // A window manager announces itself on the root window once it manages the screen.
+    // Openbox gives up at once when the display refuses it; it is started again until the
+    // deadline.
+    FReady = WaitFor([this] {
+        // waitForFinished(0) lets the process notice that openbox has ended.
+        if (FProcess.state() == QProcess::NotRunning || FProcess.waitForFinished(0)) {
+            FProcess.start(QStringLiteral("openbox"), {});
+            return false;
+        }
+        return Run(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")},
+                   FDisplay.Environment())
+            .contains(QStringLiteral("window id"));
+    }, 30000);
+}
+
+TWindowManager::~TWindowManager()
+{
+    Stop(FProcess);
+}
+
+bool TWindowManager::Installed() const
+{
+    return !QStandardPaths::findExecutable(QStringLiteral("openbox")).isEmpty();
+}
+
+QString TWindowManager::Log() const
+{
+    QFile File(FHome.filePath(QStringLiteral("openbox/openbox.log")));
+    return File.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(File.readAll()) : QString();
 }

@@ -324,3 +324,32 @@ TEST(ReplayCommandLine, TheReplayOptionsTakeAFile)
     }
     EXPECT_TRUE(ParseCommandLine({"frostvel", "--help"}).Output.contains("--check-replay <file>"));
 }
+
+// A click in the slider's groove pages by a tenth of the match, either way; the buttons keep
+// their place when Pause becomes Resume.
+TEST_F(ReplayWindow, AGrooveClickPagesByATenthAndTheButtonsStayPut)
+{
+    StartSeeded("ElevationRate=5\nNumSurfaces=7");
+    PlayToResult(1200);
+    Form1->Viewer->WatchLastMatch1->trigger();
+    TReplayViewer& Viewer = *Form1->Viewer;
+    ASSERT_TRUE(Viewer.Watching());
+    QWidget* Step = Viewer.Bar->widgetForAction(Viewer.StepButton);
+    const int StepX = Step->x();
+    Viewer.PauseButton->trigger();
+    ASSERT_EQ(Viewer.PauseButton->text(), "Resume");
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Step->x(), StepX);
+
+    const std::uint32_t Length = Viewer.Run()->Length();
+    ASSERT_GE(Length, 100u);
+    Viewer.Seek(Length / 2);
+    QSlider* Slider = Viewer.Slider;
+    const QPoint Right(Slider->width() - 3, Slider->height() / 2);
+    const QPoint Left(3, Slider->height() / 2);
+    QTest::mouseClick(Slider, Qt::LeftButton, {}, Right);
+    EXPECT_EQ(Viewer.Run()->Tick(), Length / 2 + Length / 10);
+    QTest::mouseClick(Slider, Qt::LeftButton, {}, Left);
+    QTest::mouseClick(Slider, Qt::LeftButton, {}, Left);
+    EXPECT_EQ(Viewer.Run()->Tick(), Length / 2 - Length / 10);
+}

@@ -9,6 +9,7 @@
 #include <QMessageBox>
 #include <QSlider>
 #include <QToolBar>
+#include <algorithm>
 
 #include "core/replay/ReplayFiles.h"
 #include "desktop/net/NetMatch.h"
@@ -16,6 +17,7 @@
 #include "desktop/window/PauseControl.h"
 #include "desktop/window/PictureLabel.h"
 #include "desktop/replay/ReplayRecorder.h"
+#include "desktop/window/SteadyButton.h"
 #include "desktop/window/ScoreBar.h"
 #include "desktop/window/Timer.h"
 #include "desktop/window/snowUnit.h"
@@ -89,6 +91,7 @@ void TReplayViewer::BuildBar()
     Bar->addWidget(TimeLabel);
     for (QWidget* Button : Bar->findChildren<QWidget*>())
         Button->setFocusPolicy(Qt::NoFocus);
+    KeepWidthForTexts(*Bar->widgetForAction(PauseButton), {QStringLiteral("Pause"), QStringLiteral("Resume")});
     FForm.addToolBar(Qt::BottomToolBarArea, Bar);
     Bar->hide();
 }
@@ -223,6 +226,8 @@ void TReplayViewer::UpdateBar()
         return;
     FMovingSlider = true;
     Slider->setRange(0, static_cast<int>(FRun->Length()));
+    // A click in the groove pages by a tenth of the match.
+    Slider->setPageStep(std::max(1, static_cast<int>(FRun->Length() / 10)));
     Slider->setValue(static_cast<int>(FRun->Tick()));
     FMovingSlider = false;
     PauseButton->setText(FPaused || FRun->AtEnd() ? QStringLiteral("Resume") : QStringLiteral("Pause"));

@@ -19,6 +19,7 @@
 #include <cmath>
 
 #include "desktop/dialogs/AboutUnit.h"
+#include "desktop/dialogs/HowToPlay.h"
 #include "desktop/dialogs/OptionsUnit.h"
 #include "desktop/window/Forms.h"
 #include "core/platform/IniFile.h"
@@ -35,6 +36,9 @@
 #include "desktop/window/PictureLabel.h"
 #include "desktop/window/ScoreBar.h"
 #include "desktop/window/ShortcutGate.h"
+#include "desktop/window/MenuFocus.h"
+#include "desktop/window/MenuShortcuts.h"
+#include "desktop/window/OtherCopies.h"
 
 TForm1* Form1 = nullptr;
 
@@ -265,6 +269,8 @@ TForm1::TForm1(QWidget* Parent) : QMainWindow(Parent)
     FullScreen1->setCheckable(true);
     FullScreen1->setShortcut(QKeySequence(Qt::Key_F11));
     Help1 = MainMenu1->addMenu(QStringLiteral("&Help"));
+    HowToPlay1 = Help1->addAction(QStringLiteral("How to Play"), this, [this] { HowToPlay1Click(); });
+    HowToPlay1->setShortcut(QKeySequence(Qt::Key_F1));
     About1 = Help1->addAction(QStringLiteral("About"), this, [this] { About1Click(); });
     OpenMenu1 = new QAction(this);
     OpenMenu1->setShortcut(QKeySequence(Qt::Key_F10));
@@ -282,6 +288,11 @@ TForm1::TForm1(QWidget* Parent) : QMainWindow(Parent)
     connect(NetPlay1, &QAction::triggered, this, [this] { NetPlay1Click(); });
     File1->insertAction(Exit1, NetPlay1);
     File1->insertSeparator(Exit1);
+    // The menus offer only the keys the players leave free, and hand the keyboard back as they close.
+    FShortcuts = std::make_unique<TMenuShortcuts>(
+        std::initializer_list<QAction*>{NewGame1, Pause1, Exit1, FullScreen1, OpenMenu1, HowToPlay1});
+    connect(this, &TForm1::SettingsChanged, this, [this] { FShortcuts->Follow(FSettings.Keys); });
+    ReturnKeyboardAfterMenus(*MainMenu1, *View);
     // A match under way when the game ends is kept as left.
     connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { Recorder->Leave(Match); });
 
@@ -300,13 +311,14 @@ void TForm1::showEvent(QShowEvent* Event)
     if (!FShown) {
         FShown = true;
         // Where the game last ended; else the default size, centred.
-        if (RestoreWindowPlacement(*this, {FSettings.WindowGeometry, FSettings.WindowScreen}))
-            return;
-        // The menu bar's height is only certain once the window is laid out for showing.
-        const QSize Missing = FClientRequest - View->size();
-        if (!Missing.isNull())
-            resize(size() + Missing);
-        CentreOnScreen(this);
+        if (!RestoreWindowPlacement(*this, {FSettings.WindowGeometry, FSettings.WindowScreen})) {
+            // The menu bar's height is only certain once the window is laid out for showing.
+            const QSize Missing = FClientRequest - View->size();
+            if (!Missing.isNull())
+                resize(size() + Missing);
+            CentreOnScreen(this);
+        }
+        PlaceBesideOtherCopies(*this);
     }
 }
 
@@ -622,6 +634,7 @@ void TForm1::SetSettings(const TSettings& Settings)
     ComputerLevelItems[static_cast<std::size_t>(Level)]->setChecked(true);
     ShowScore1->setChecked(Settings.ShowScore);
     ScoreBar->setVisible(Settings.ShowScore);
+    emit SettingsChanged();
 }
 
 void TForm1::WriteWindowPlacement()
@@ -738,4 +751,13 @@ void TForm1::About1Click()
 {
     if (Form2->exec() == QDialog::Accepted)
         Form2->hide();
+}
+
+void TForm1::HowToPlay1Click()
+{
+    if (HowToPlay == nullptr)
+        HowToPlay = new THowToPlay(*this);
+    HowToPlay->show();
+    HowToPlay->raise();
+    HowToPlay->activateWindow();
 }

@@ -37,6 +37,8 @@ class TReplayRecorder;
 class TReplayViewer;
 class TPauseControl;
 class TScoreBar;
+class THowToPlay;
+class TMenuShortcuts;
 
 // The client area of the main window: shows the composed picture, at most one frame per
 // screen refresh however often the match asks for one.
@@ -98,6 +100,7 @@ public:
     void Options1Click();
     void Exit1Click();
     void About1Click();
+    void HowToPlay1Click();
     void ComputerPlayer1Click();
     void ComputerPlayer2Click();
     void ComputerLevelClick(TComputerLevel Level);
@@ -116,6 +119,12 @@ public:
     // it back.
     const TSettings& Settings() const { return FSettings; }
     void SetSettings(const TSettings& Settings);
+
+signals:
+    // After every SetSettings: what shows the keys or the settings follows them.
+    void SettingsChanged();
+
+public:
 
     // The client area, in the window's own coordinates and in device pixels.
     int ClientWidth() const;
@@ -156,6 +165,8 @@ public:
     QAction* OpenMenu1 = nullptr;         // F10: opens the File menu
     QMenu* Help1 = nullptr;
     QAction* About1 = nullptr;
+    QAction* HowToPlay1 = nullptr;        // F1: the rules and the keys as they are now
+    THowToPlay* HowToPlay = nullptr;      // made when first opened
     TGameView* View = nullptr;
     TNetWindow* NetPlay = nullptr;    // the match over the network, while there is one
     TReplayRecorder* Recorder = nullptr;  // keeps every match played
@@ -199,6 +210,7 @@ private:
     int FBandRows = 1;              // the cell rows of a band
     QImage FBand;                   // BackBuffer's pixels as Qt shows them (no copy)
     TFramePicture FFrame;           // what the window shows, one pixel per cell
+    std::unique_ptr<TMenuShortcuts> FShortcuts;   // the menu's keys, less those the players have
 };
 
 extern TForm1* Form1;
