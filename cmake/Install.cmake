@@ -70,10 +70,10 @@ include(CPack)
 # Checks of the installed tree and of the package, run with the other tests.
 if(FROSTVEL_TESTS)
   add_test(NAME package.install
-           COMMAND "${PROJECT_SOURCE_DIR}/tests/package/check-install.sh"
+           COMMAND ${FROSTVEL_TEST_LAUNCHER} "${PROJECT_SOURCE_DIR}/tests/package/check-install.sh"
                    "${PROJECT_BINARY_DIR}" "${FROSTVEL_COMPONENT}")
   add_test(NAME package.deb
-           COMMAND "${PROJECT_SOURCE_DIR}/tests/package/check-deb.sh"
+           COMMAND ${FROSTVEL_TEST_LAUNCHER} "${PROJECT_SOURCE_DIR}/tests/package/check-deb.sh"
                    "${PROJECT_BINARY_DIR}" "${FROSTVEL_COMPONENT}")
   # Both write install_manifest_<component>.txt in the build folder.
   set_tests_properties(package.install package.deb PROPERTIES
