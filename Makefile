@@ -83,6 +83,7 @@ check: configure
 # terminal gets one line per level.
 sanitize: deps
 	@cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS=$(SANITIZE)" $(CMAKE_FLAGS) >/dev/null
+	@$(if $(SANITIZE_LOG),echo "sanitize: building $(ASAN_BUILD)/ (its output goes to the log)")
 	@$(SANITIZE_ENV) cmake --build $(ASAN_BUILD) -j $(BUILD_JOBS) --target frostvel_unit_tests frostvel_gui_tests \
 	  $(if $(SANITIZE_LOG),>>$(SANITIZE_LOG) 2>&1 || { echo "sanitize: the build failed; see $(SANITIZE_LOG)"; exit 1; })
 	@cd $(ASAN_BUILD) && $(SANITIZE_ENV) \
@@ -101,6 +102,7 @@ fuzz-build: deps
 	@cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=$(CLANGXX) \
 	  -DFROSTVEL_FUZZ=ON -DFROSTVEL_FUZZ_SECONDS=$(FUZZ_SECONDS) \
 	  "-DCMAKE_CXX_FLAGS=-fno-omit-frame-pointer -fsanitize=address,undefined,fuzzer-no-link -fno-sanitize-recover=all" >/dev/null
+	@$(if $(FUZZ_LOG),echo "fuzz: building $(FUZZ_BUILD)/ (its output goes to the log)")
 	@cmake --build $(FUZZ_BUILD) -j $(BUILD_JOBS) --target frostvel_fuzz \
 	  $(if $(FUZZ_LOG),>>$(FUZZ_LOG) 2>&1 || { echo "fuzz: the build failed; see $(FUZZ_LOG)"; exit 1; })
 

@@ -15,7 +15,7 @@ own_display() {
     own_display_pid=$!
     for _ in $(seq 400); do
       kill -0 "$own_display_pid" 2>/dev/null || break
-      if [ "$(tr -d ' \n' <"$lock" 2>/dev/null)" = "$own_display_pid" ] &&
+      if [ "$( { tr -d ' \n' <"$lock"; } 2>/dev/null)" = "$own_display_pid" ] &&
          DISPLAY=":$number" xdpyinfo >/dev/null 2>&1; then
         export DISPLAY=":$number"
         return 0
