@@ -2,8 +2,8 @@
 # levels, then the unit and gui levels again under AddressSanitizer and UndefinedBehaviorSanitizer,
 # then each fuzz target over its corpus and for a fixed number of runs from a fixed seed (when
 # clang is here), and ends with one summary of all of it. `make fuzz` explores with the fuzz
-# targets for FUZZ_SECONDS each from fresh seeds. All first install what is missing
-# (scripts/install-deps.sh).
+# targets for FUZZ_SECONDS each from fresh seeds; `make check` runs the unit and gui levels alone.
+# All first install what is missing (scripts/install-deps.sh).
 
 # CMake's makefiles are make run from make: without this each of them says where it goes.
 MAKEFLAGS += --no-print-directory
@@ -70,7 +70,7 @@ test: build
 	 tests/test-summary.sh $(SUMMARY_DIR) $(TEST_LOG) || status=1; \
 	 exit $$status
 
-# The quick loop: the unit and gui levels, about a minute; the log is $(CHECK_LOG).
+# The quick loop: the unit and gui levels, in under a minute; the log is $(CHECK_LOG).
 CHECK_LOG = $(abspath $(BUILD))/make-check.log
 check: configure
 	@cmake --build $(BUILD) -j $(BUILD_JOBS) --target frostvel frostvel_unit_tests frostvel_gui_tests
