@@ -82,7 +82,7 @@ echo "== make test: what ran =="
 awk -F '\t' '
   BEGIN {
     # The levels in the order of the README; any other after them, as they come.
-    n_known = split("levels,unit,gui,e2e,package,make,soak,sanitize,sanitize unit,sanitize gui,fuzz", known, ",")
+    n_known = split("levels,unit,gui,e2e,net,package,make,soak,sanitize,sanitize unit,sanitize gui,fuzz", known, ",")
     for (i = 1; i <= n_known; i++) rank[known[i]] = i
   }
   { if (!($1 in seen)) { seen[$1] = 1; order[++n] = $1 } }
