@@ -46,17 +46,10 @@ cleanup() {
 trap cleanup EXIT
 hz=$(getconf CLK_TCK)
 
-start_display() {   # start_display WxH: a display of our own; Xvfb picks a free number itself
-  local number=$work/display
-  : >"$number"
-  "${server_pin[@]}" Xvfb -displayfd 3 -screen 0 "$1x24" -nolisten tcp -noreset 3>"$number" >/dev/null 2>&1 &
-  xvfb_pid=$!
-  for _ in $(seq 200); do
-    [ -s "$number" ] && { export DISPLAY=":$(cat "$number")"; return 0; }
-    kill -0 $xvfb_pid 2>/dev/null || break
-    sleep 0.025
-  done
-  echo "tick-rate-probe: no Xvfb display could be started" >&2; exit 1
+source "$(dirname "$0")/../scripts/own-display.sh"
+start_display() {   # start_display WxH: a display of our own
+  own_display "$1x24" "${server_pin[@]}" || { echo "tick-rate-probe: no Xvfb display could be started" >&2; exit 1; }
+  xvfb_pid=$own_display_pid
 }
 
 stop_display() { kill "$xvfb_pid" 2>/dev/null || true; wait "$xvfb_pid" 2>/dev/null || true; xvfb_pid=; }

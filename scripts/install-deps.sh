@@ -12,6 +12,7 @@ packages=(
   xvfb xdotool x11-utils x11-apps imagemagick openbox weston
   fonts-dejavu-core fonts-liberation2
   desktop-file-utils appstream dpkg-dev file
+  iproute2 util-linux lintian man-db
 )
 
 missing=()

@@ -50,6 +50,13 @@ std::string CaseName(const ::testing::TestParamInfo<TLinkCase>& Info)
            std::to_string(Info.param.LossPercent);
 }
 
+// The parameter as gtest prints it (and CTest's test names show it): its values, not its bytes.
+void PrintTo(const TLinkCase& Case, std::ostream* Out)
+{
+    *Out << Case.Ticks << " ticks of " << Case.TickMs << " ms, round trip " << Case.RoundTripMs << " ms, jitter "
+         << Case.JitterMs << " ms, loss " << Case.LossPercent << "%";
+}
+
 class NetMatrix : public ::testing::TestWithParam<TLinkCase> {};
 
 TEST_P(NetMatrix, BothEndInTheSameStateAsTheirReplays)
