@@ -88,7 +88,7 @@ void Put32(Bytes& B, std::size_t At, std::uint32_t V)
 
 TEST(NetProtocol, AFieldOutOfRangeSpoilsTheWholeDatagram)
 {
-    const Net::TWelcome Welcome{Net::PackVersion(3, 1, 0), 1, {}, {}, 3, 0};
+    const Net::TWelcome Welcome{Net::PackVersion(3, 1, 0), 1, {}, {1, 2, 3, 4}, 3, 0};
     Net::TCommands Commands;
     Commands.Commands.assign(4, TPlayerCommand{});
     const Net::TChange Change{1, 10, {}, 2};
@@ -131,6 +131,18 @@ TEST(NetProtocol, AFieldOutOfRangeSpoilsTheWholeDatagram)
         Case.Spoil(Datagram);
         EXPECT_FALSE(Net::Decode(Datagram).has_value()) << Case.Name;
     }
+}
+
+// The generator cannot leave the all-zero state, and the match would not take it: a joiner
+// must learn why the welcome is refused rather than wait for a handshake that never ends.
+TEST(NetProtocol, AWelcomeWithAnAllZeroRandomStateIsRefusedWithItsReason)
+{
+    Net::TWelcome Welcome{Net::PackVersion(3, 1, 0), 1, {}, {0, 0, 0, 0}, 3, 0};
+    std::string Why;
+    EXPECT_FALSE(Net::Decode(Net::Encode(Welcome), Why).has_value());
+    EXPECT_EQ(Why, "its random state is all zeros");
+    Welcome.RandomState = {0, 0, 0, 1};
+    EXPECT_TRUE(Net::Decode(Net::Encode(Welcome), Why).has_value());
 }
 
 } // namespace

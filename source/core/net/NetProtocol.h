@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string>
 #include <variant>
 #include <vector>
 
@@ -121,6 +122,8 @@ using TMessage = std::variant<THello, TWelcome, TRefuse, TCommands, TChange, THa
 std::vector<std::uint8_t> Encode(const TMessage& Message);
 // The message a datagram holds, or nothing when it breaks any rule.
 std::optional<TMessage> Decode(std::span<const std::uint8_t> Datagram);
+// The same, and when it breaks one, a few words on which ("its random state is all zeros").
+std::optional<TMessage> Decode(std::span<const std::uint8_t> Datagram, std::string& Why);
 
 // The game's version as the handshake carries it: major << 16 | minor << 8 | patch.
 constexpr std::uint32_t PackVersion(unsigned Major, unsigned Minor, unsigned Patch)

@@ -94,6 +94,7 @@ bool TNetMatch::Join(const QString& HostName, std::uint16_t Port, QString& Error
     if (!FTransport.Join(HostName, Port, Error))
         return false;
     FSession.emplace(Net::TNetSession::Join(FMatch, ThisGameVersion()));
+    FSession->PeerAddress = QStringLiteral("%1:%2").arg(HostName).arg(Port).toStdString();
     Wire();
     FTimer.start(0);
     return true;
@@ -166,6 +167,8 @@ void TNetMatch::Service()
     for (const auto& Datagram : S.TakeOutgoing())
         FTransport.Send(Datagram.Bytes, Datagram.Channel);
     FTransport.Flush();
+    if (S.TakeDropPeer())
+        FTransport.DropPeer();
     if (S.TicksRun() != Before)
         emit TickRan();
     const bool Waiting = S.LinkStatus(NowUs()) == Net::TLinkStatus::Waiting;

@@ -159,6 +159,20 @@ void TNetTransport::Disconnect()
     }
 }
 
+void TNetTransport::DropPeer()
+{
+    if (FPeer == nullptr)
+        return;
+    // After what is queued (a refusal must arrive before the close, which would drop it), and
+    // with little patience: a peer that never acknowledges would otherwise hold the place
+    // until ENet's usual time-out.
+    enet_peer_timeout(FPeer, 1, 500, 1500);
+    enet_peer_disconnect_later(FPeer, 0);
+    enet_host_flush(FHost);
+    FPeer = nullptr;
+    FConnected = false;
+}
+
 void TNetTransport::Pump()
 {
     if (FHost == nullptr)

@@ -37,6 +37,10 @@ public:
     void Flush();
     // Leaves after what is queued has gone out; the link closes a moment later.
     void Disconnect();
+    // Host: closes the link to the present peer after what is queued, within a second or two
+    // even when it does not answer, so that its place is free for the next game; from now on
+    // nothing comes from it, and no Closed follows.
+    void DropPeer();
     // Bytes and datagrams on the wire, ENet's headers included (not UDP's and IP's).
     std::uint64_t WireBytesSent() const { return FBytesSent; }
     std::uint64_t WireBytesReceived() const { return FBytesReceived; }
