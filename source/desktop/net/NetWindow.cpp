@@ -12,6 +12,7 @@
 
 #include "core/platform/IniFile.h"
 #include "core/platform/KeyState.h"
+#include "core/net/LocalAddresses.h"
 #include "desktop/input/Input.h"
 #include "desktop/dialogs/OptionsUnit.h"
 #include "desktop/dialogs/SpinEdit.h"
@@ -84,7 +85,8 @@ bool TNetWindow::Start(const THeadlessNetOptions& Options, QString& Error)
         const Net::TMatchSettings Settings = NetSettingsOf(Own);
         Linked = FNet.Host(Options.Address, Options.Port, Settings, Options.TickLimit, Error);
         if (Linked) {
-            Show(QStringLiteral("Waiting for a player to join on port %1").arg(FNet.Transport().LocalPort()),
+            Show(QString::fromStdString(Net::WaitingToJoinText(Net::LanAddresses(), Options.Address.toStdString(),
+                                                                FNet.Transport().LocalPort())),
                  FForm.Label1);
             std::printf("frostvel: hosting on port %u\n", unsigned{FNet.Transport().LocalPort()});
             std::fflush(stdout);
@@ -179,6 +181,7 @@ void TNetWindow::LockOptions(bool Locked)
                                                              OptionsForm->SpinEdit2, OptionsForm->CheckBox1,
                                                              OptionsForm->CheckBox2})
         Control->setEnabled(!Locked);
+    OptionsForm->HostSetsThem->setVisible(Locked);
 }
 
 void TNetWindow::RestoreOwnSettings()
