@@ -52,24 +52,25 @@ TEST(NetAddress, HostAndOptionalPort)
 
 } // namespace
 
-// What a host waits with: the addresses a friend on the network can type, or the one it listens
-// on, or the port alone when none is known.
-TEST(NetAddress, TheHostsWaitingTextNamesWhereAFriendJoins)
+// Where a host says a friend joins: the addresses a friend on the network can type, or the one
+// it listens on; nothing when none is known.
+TEST(NetAddress, TheHostNamesWhereAFriendOnTheNetworkJoins)
 {
     const struct {
         std::vector<std::string> Lan;
         std::string Listen;
         const char* Text;
     } Cases[] = {
-        {{"192.168.1.20"}, "", "Waiting for a player to join at 192.168.1.20:24650"},
-        {{"192.168.1.20", "10.0.0.3"}, "", "Waiting for a player to join at 192.168.1.20:24650 or 10.0.0.3:24650"},
+        {{"192.168.1.20"}, "", "A friend on your network joins at 192.168.1.20:24650"},
+        {{"192.168.1.20", "10.0.0.3"}, "", "A friend on your network joins at 192.168.1.20:24650 or 10.0.0.3:24650"},
         {{"10.0.0.1", "10.0.0.2", "10.0.0.3", "10.0.0.4"}, "0.0.0.0",
-         "Waiting for a player to join at 10.0.0.1:24650 or 10.0.0.2:24650 or 10.0.0.3:24650"},
-        {{"192.168.1.20"}, "127.0.0.1", "Waiting for a player to join at 127.0.0.1:24650"},
-        {{}, "", "Waiting for a player to join on port 24650"},
+         "A friend on your network joins at 10.0.0.1:24650 or 10.0.0.2:24650 or 10.0.0.3:24650"},
+        {{"192.168.1.20"}, "127.0.0.1", "A game on this machine joins at 127.0.0.1:24650"},
+        {{}, "192.168.1.20", "A friend on your network joins at 192.168.1.20:24650"},
+        {{}, "", ""},
     };
     for (const auto& C : Cases)
-        EXPECT_EQ(Net::WaitingToJoinText(C.Lan, C.Listen, 24650), C.Text);
+        EXPECT_EQ(Net::JoinAtText(C.Lan, C.Listen, 24650), C.Text);
     for (const std::string& Address : Net::LanAddresses())
         EXPECT_NE(Address.rfind("127.", 0), 0u) << Address;
 }

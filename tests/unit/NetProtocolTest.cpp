@@ -42,6 +42,7 @@ std::vector<Net::TMessage> OneOfEach()
         Net::TChange{65535, 4000000000u, OddSettings(), 1},
         Net::THash{100, 0x0123456789ABCDEFull},
         Net::TEnd{Net::TEndReason::Disagree, 4200},
+        Net::TRematch{65535},
     };
 }
 
@@ -121,7 +122,8 @@ TEST(NetProtocol, AFieldOutOfRangeSpoilsTheWholeDatagram)
         {"end for no reason", Net::TEnd{}, [](Bytes& B) { B[1] = 0; }},
         {"end for an unknown reason", Net::TEnd{}, [](Bytes& B) { B[1] = 4; }},
         {"kind 0", Net::TEnd{}, [](Bytes& B) { B[0] = 0; }},
-        {"kind 8", Net::TEnd{}, [](Bytes& B) { B[0] = 8; }},
+        {"a rematch of the first match", Net::TRematch{}, [](Bytes& B) { Put16(B, 1, 1); }},
+        {"kind 9", Net::TEnd{}, [](Bytes& B) { B[0] = 9; }},
         {"kind 255", Net::TEnd{}, [](Bytes& B) { B[0] = 255; }},
         {"nothing at all", Net::TEnd{}, [](Bytes& B) { B.clear(); }},
     };

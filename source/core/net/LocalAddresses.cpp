@@ -29,15 +29,14 @@ std::vector<std::string> LanAddresses()
     return Found;
 }
 
-std::string WaitingToJoinText(const std::vector<std::string>& Lan, const std::string& ListenAddress,
-                              std::uint16_t Port)
+std::string JoinAtText(const std::vector<std::string>& Lan, const std::string& ListenAddress, std::uint16_t Port)
 {
     const std::string PortText = std::to_string(unsigned{Port});
     const bool Everywhere = ListenAddress.empty() || ListenAddress == "0.0.0.0";
     const std::vector<std::string> Shown = Everywhere ? Lan : std::vector<std::string>{ListenAddress};
     if (Shown.empty())
-        return "Waiting for a player to join on port " + PortText;
-    std::string Text = "Waiting for a player to join at ";
+        return {};
+    std::string Text = ListenAddress == "127.0.0.1" ? "A game on this machine joins at " : "A friend on your network joins at ";
     for (std::size_t I = 0; I < Shown.size() && I < 3; ++I)
         Text += (I == 0 ? "" : " or ") + Shown[I] + ":" + PortText;
     return Text;

@@ -106,6 +106,20 @@ void Put(TWriter& W, const TEnd& M)
     W.U32(M.Tick);
 }
 
+void Put(TWriter& W, const TRematch& M)
+{
+    W.U16(M.Match);
+}
+
+std::optional<TMessage> GetRematch(TReader& R)
+{
+    TRematch M;
+    M.Match = R.U16();
+    if (M.Match < 2)
+        return std::nullopt;
+    return R.Whole() ? std::optional<TMessage>(M) : std::nullopt;
+}
+
 std::optional<TMessage> GetHello(TReader& R)
 {
     if (R.U32() != Magic)
@@ -222,7 +236,8 @@ constexpr TKind KindOf()
     else if constexpr (std::is_same_v<T, TCommands>) return TKind::Commands;
     else if constexpr (std::is_same_v<T, TChange>) return TKind::Change;
     else if constexpr (std::is_same_v<T, THash>) return TKind::Hash;
-    else return TKind::End;
+    else if constexpr (std::is_same_v<T, TEnd>) return TKind::End;
+    else return TKind::Rematch;
 }
 
 } // namespace
@@ -259,6 +274,7 @@ std::optional<TMessage> Decode(std::span<const std::uint8_t> Datagram, std::stri
     case TKind::Change: return GetChange(R);
     case TKind::Hash: return GetHash(R);
     case TKind::End: return GetEnd(R);
+    case TKind::Rematch: return GetRematch(R);
     }
     return std::nullopt;
 }

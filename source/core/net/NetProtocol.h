@@ -55,6 +55,7 @@ enum class TKind : std::uint8_t {
     Change = 5,     // host -> joiner: settings and input delay from a tick on
     Hash = 6,       // both ways: the state hash after a tick
     End = 7,        // both ways: the match is over for me
+    Rematch = 8,    // both ways, after a match played out: I want the next one
 };
 
 struct THello {
@@ -114,7 +115,13 @@ struct TEnd {
     friend bool operator==(const TEnd&, const TEnd&) = default;
 };
 
-using TMessage = std::variant<THello, TWelcome, TRefuse, TCommands, TChange, THash, TEnd>;
+// Match: the number of the match asked for on this link, 2 for the first rematch.
+struct TRematch {
+    std::uint16_t Match = 2;
+    friend bool operator==(const TRematch&, const TRematch&) = default;
+};
+
+using TMessage = std::variant<THello, TWelcome, TRefuse, TCommands, TChange, THash, TEnd, TRematch>;
 
 // The datagram of a message. A message whose own fields are out of range (a count above
 // MaxCommands, a command with bits beyond the six actions) is encoded as the decoder would
