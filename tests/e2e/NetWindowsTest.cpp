@@ -75,14 +75,27 @@ struct TWindowGame {
     }
 };
 
+// A host of a match of Ticks ticks and a joiner, on a port of 127.0.0.1.
+struct TWindowPair {
+    TWindowPair(const TVirtualDisplay& Display, int Ticks)
+        : Port(QString::number(FreeUdpPort())),
+          Host(Display, {QStringLiteral("--host"), QStringLiteral("127.0.0.1:") + Port, QStringLiteral("--max-ticks"),
+                         QString::number(Ticks)}),
+          Joiner(Display, {QStringLiteral("--join"), QStringLiteral("127.0.0.1:") + Port})
+    {
+    }
+    QString Port;
+    TWindowGame Host;
+    TWindowGame Joiner;
+};
+
 TEST(NetWindows, TwoWindowsPlayOneMatchOverTheNetwork)
 {
     TVirtualDisplay Display;
     ASSERT_TRUE(Display.Ready());
-    const QString Port = QString::number(FreeUdpPort());
-    TWindowGame Host(Display, {QStringLiteral("--host"), QStringLiteral("127.0.0.1:") + Port,
-                               QStringLiteral("--max-ticks"), QStringLiteral("600")});
-    TWindowGame Joiner(Display, {QStringLiteral("--join"), QStringLiteral("127.0.0.1:") + Port});
+    TWindowPair Pair(Display, 600);
+    TWindowGame& Host = Pair.Host;
+    TWindowGame& Joiner = Pair.Joiner;
     ASSERT_TRUE(WaitFor([&] { return !Host.Replay().isEmpty() && !Joiner.Replay().isEmpty(); }, 60000))
         << "no replay kept on " << (Host.Replay().isEmpty() ? "the host" : "the joiner");
     EXPECT_TRUE(Host.Process.state() == QProcess::Running && Joiner.Process.state() == QProcess::Running);
@@ -99,10 +112,9 @@ TEST(NetWindows, BothAskForARematchAndPlayItWithoutTheDialog)
 {
     TVirtualDisplay Display;
     ASSERT_TRUE(Display.Ready());
-    const QString Port = QString::number(FreeUdpPort());
-    TWindowGame Host(Display, {QStringLiteral("--host"), QStringLiteral("127.0.0.1:") + Port,
-                               QStringLiteral("--max-ticks"), QStringLiteral("300")});
-    TWindowGame Joiner(Display, {QStringLiteral("--join"), QStringLiteral("127.0.0.1:") + Port});
+    TWindowPair Pair(Display, 300);
+    TWindowGame& Host = Pair.Host;
+    TWindowGame& Joiner = Pair.Joiner;
     ASSERT_TRUE(WaitFor([&] { return Host.Replays().size() == 1 && Joiner.Replays().size() == 1; }, 60000))
         << "no first match on " << (Host.Replays().isEmpty() ? "the host" : "the joiner");
     const QString HostFirst = Host.Replay();

@@ -225,24 +225,34 @@ void PrintTo(TGameSide Side, std::ostream* Out)
     *Out << (Side == TGameSide::Hosts ? "the game hosts" : "the game joins");
 }
 
+// The game in a folder of its own, hosting for Peer or joining it.
+std::unique_ptr<TConfinedGame> StartAgainst(TLyingPeer& Peer, TGameSide Side)
+{
+    if (Side == TGameSide::Hosts) {
+        auto Game = std::make_unique<TConfinedGame>(QStringList{"--host", "127.0.0.1:0", "--max-ticks", "1000"});
+        const QString Port = Game->Child().WaitForOut(QStringLiteral("hosting on port (\\d+)"), 10000);
+        if (Port.isEmpty() || !Peer.Join(static_cast<std::uint16_t>(Port.toUInt()))) {
+            ADD_FAILURE() << "no game to join: " << Game->Child().Err().toStdString();
+            return nullptr;
+        }
+        return Game;
+    }
+    Net::TMatchSettings Settings;
+    Settings.GameSpeed = 2;
+    if (!Peer.Host(Settings, 1000)) {
+        ADD_FAILURE() << "the peer cannot host";
+        return nullptr;
+    }
+    return std::make_unique<TConfinedGame>(QStringList{"--join", QStringLiteral("127.0.0.1:%1").arg(Peer.Port())});
+}
+
 class Disagreement : public ::testing::TestWithParam<TGameSide> {};
 
 TEST_P(Disagreement, BothStopAndTheGameKeepsItsReplayAndTheTicksState)
 {
     TLyingPeer Peer;
-    std::unique_ptr<TConfinedGame> Game;
-    if (GetParam() == TGameSide::Hosts) {
-        Game = std::make_unique<TConfinedGame>(QStringList{"--host", "127.0.0.1:0", "--max-ticks", "1000"});
-        const QString Port = Game->Child().WaitForOut(QStringLiteral("hosting on port (\\d+)"), 10000);
-        ASSERT_FALSE(Port.isEmpty()) << Game->Child().Err().toStdString();
-        ASSERT_TRUE(Peer.Join(static_cast<std::uint16_t>(Port.toUInt())));
-    } else {
-        Net::TMatchSettings Settings;
-        Settings.GameSpeed = 2;
-        ASSERT_TRUE(Peer.Host(Settings, 1000));
-        Game = std::make_unique<TConfinedGame>(
-            QStringList{"--join", QStringLiteral("127.0.0.1:%1").arg(Peer.Port())});
-    }
+    const std::unique_ptr<TConfinedGame> Game = StartAgainst(Peer, GetParam());
+    ASSERT_NE(Game, nullptr);
     TChild& Child = Game->Child();
 
     Peer.PlayUntilOver(60000);
@@ -288,19 +298,8 @@ TEST_P(Disagreement, BothStopAndTheGameKeepsItsReplayAndTheTicksState)
 TEST_P(Disagreement, APeersWordAloneIsReportedAsThePeersWithoutADump)
 {
     TLyingPeer Peer(true);
-    std::unique_ptr<TConfinedGame> Game;
-    if (GetParam() == TGameSide::Hosts) {
-        Game = std::make_unique<TConfinedGame>(QStringList{"--host", "127.0.0.1:0", "--max-ticks", "1000"});
-        const QString Port = Game->Child().WaitForOut(QStringLiteral("hosting on port (\\d+)"), 10000);
-        ASSERT_FALSE(Port.isEmpty()) << Game->Child().Err().toStdString();
-        ASSERT_TRUE(Peer.Join(static_cast<std::uint16_t>(Port.toUInt())));
-    } else {
-        Net::TMatchSettings Settings;
-        Settings.GameSpeed = 2;
-        ASSERT_TRUE(Peer.Host(Settings, 1000));
-        Game = std::make_unique<TConfinedGame>(
-            QStringList{"--join", QStringLiteral("127.0.0.1:%1").arg(Peer.Port())});
-    }
+    const std::unique_ptr<TConfinedGame> Game = StartAgainst(Peer, GetParam());
+    ASSERT_NE(Game, nullptr);
     TChild& Child = Game->Child();
     Peer.PlayUntilOver(60000);
     Peer.ServeWhile(Child, 20000);
