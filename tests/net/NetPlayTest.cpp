@@ -239,6 +239,23 @@ TEST(NetPlay, TheHostRefusesAnotherVersionDropsASquatterAndGoesOnHosting)
     EXPECT_EQ(Host.Line(), Joiner.Line());
 }
 
+// A game that tries to join a match already under way hears so at once, and the match goes on.
+TEST(NetPlay, AGameThatJoinsAMatchUnderWayIsToldItHasStarted)
+{
+    TGame Host({"--host", "127.0.0.1:0", "--max-ticks", "1000"}, 10);
+    const QString Port = Host.Child().WaitForOut(QStringLiteral("hosting on port (\\d+)"), 10000);
+    ASSERT_FALSE(Port.isEmpty());
+    TGame Joiner({"--join", "127.0.0.1:" + Port}, 10);
+    ASSERT_FALSE(Host.Child().WaitForErr(QStringLiteral("(match started)"), 10000).isEmpty());
+    TGame Late({"--join", "127.0.0.1:" + Port}, 10);
+    EXPECT_EQ(Late.Child().WaitForExit(10000), 2);
+    EXPECT_TRUE(Late.Child().Err().contains(QStringLiteral("frostvel: That game has already started\n")))
+        << Late.Child().Err().toStdString();
+    ASSERT_EQ(Host.Child().WaitForExit(40000), 0) << Host.Child().Err().toStdString();
+    ASSERT_EQ(Joiner.Child().WaitForExit(10000), 0) << Joiner.Child().Err().toStdString();
+    EXPECT_EQ(Host.Line(), Joiner.Line());
+}
+
 TEST(NetPlay, TheJoinerRefusesAHostOfAnotherVersion)
 {
     TFakePeer Host;

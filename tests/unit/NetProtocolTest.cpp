@@ -43,6 +43,7 @@ std::vector<Net::TMessage> OneOfEach()
         Net::THash{100, 0x0123456789ABCDEFull},
         Net::TEnd{Net::TEndReason::Disagree, 4200},
         Net::TRematch{65535},
+        Net::TBusy{Net::TBusyReason::Joining},
     };
 }
 
@@ -123,7 +124,9 @@ TEST(NetProtocol, AFieldOutOfRangeSpoilsTheWholeDatagram)
         {"end for an unknown reason", Net::TEnd{}, [](Bytes& B) { B[1] = 4; }},
         {"kind 0", Net::TEnd{}, [](Bytes& B) { B[0] = 0; }},
         {"a rematch of the first match", Net::TRematch{}, [](Bytes& B) { Put16(B, 1, 1); }},
-        {"kind 9", Net::TEnd{}, [](Bytes& B) { B[0] = 9; }},
+        {"busy for no reason", Net::TBusy{}, [](Bytes& B) { B[1] = 0; }},
+        {"busy for an unknown reason", Net::TBusy{}, [](Bytes& B) { B[1] = 3; }},
+        {"kind 10", Net::TEnd{}, [](Bytes& B) { B[0] = 10; }},
         {"kind 255", Net::TEnd{}, [](Bytes& B) { B[0] = 255; }},
         {"nothing at all", Net::TEnd{}, [](Bytes& B) { B.clear(); }},
     };

@@ -404,6 +404,12 @@ TEST(NetSession, AJoinerSaysWhyNoMatchBegan)
     EXPECT_FALSE(Welcomed.Started());
     EXPECT_EQ(Welcomed.OutcomeText(), "The host's game sent a match this game cannot take: its random state is all zeros");
 
+    TNetSession Turned = TNetSession::Join(Match, ThisVersion);
+    Turned.Connected(0, 20);
+    Turned.Received(Net::Encode(Net::TBusy{Net::TBusyReason::Playing}), 10'000);
+    EXPECT_EQ(Turned.Outcome(), Net::TOutcome::Refused);
+    EXPECT_EQ(Turned.OutcomeText(), "That game has already started");
+
     TNetSession Linked = TNetSession::Join(Match, ThisVersion);
     Linked.Connected(0, 20);
     Linked.LinkClosed();

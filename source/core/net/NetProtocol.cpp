@@ -111,6 +111,19 @@ void Put(TWriter& W, const TRematch& M)
     W.U16(M.Match);
 }
 
+void Put(TWriter& W, const TBusy& M)
+{
+    W.U8(static_cast<std::uint8_t>(M.Reason));
+}
+
+std::optional<TMessage> GetBusy(TReader& R)
+{
+    const std::uint8_t Reason = R.U8();
+    if (Reason < 1 || Reason > 2)
+        return std::nullopt;
+    return R.Whole() ? std::optional<TMessage>(TBusy{static_cast<TBusyReason>(Reason)}) : std::nullopt;
+}
+
 std::optional<TMessage> GetRematch(TReader& R)
 {
     TRematch M;
@@ -237,7 +250,8 @@ constexpr TKind KindOf()
     else if constexpr (std::is_same_v<T, TChange>) return TKind::Change;
     else if constexpr (std::is_same_v<T, THash>) return TKind::Hash;
     else if constexpr (std::is_same_v<T, TEnd>) return TKind::End;
-    else return TKind::Rematch;
+    else if constexpr (std::is_same_v<T, TRematch>) return TKind::Rematch;
+    else return TKind::Busy;
 }
 
 } // namespace
@@ -275,6 +289,7 @@ std::optional<TMessage> Decode(std::span<const std::uint8_t> Datagram, std::stri
     case TKind::Hash: return GetHash(R);
     case TKind::End: return GetEnd(R);
     case TKind::Rematch: return GetRematch(R);
+    case TKind::Busy: return GetBusy(R);
     }
     return std::nullopt;
 }

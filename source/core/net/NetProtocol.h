@@ -56,6 +56,7 @@ enum class TKind : std::uint8_t {
     Hash = 6,       // both ways: the state hash after a tick
     End = 7,        // both ways: the match is over for me
     Rematch = 8,    // both ways, after a match played out: I want the next one
+    Busy = 9,       // host -> a joiner it cannot take: why
 };
 
 struct THello {
@@ -121,7 +122,14 @@ struct TRematch {
     friend bool operator==(const TRematch&, const TRematch&) = default;
 };
 
-using TMessage = std::variant<THello, TWelcome, TRefuse, TCommands, TChange, THash, TEnd, TRematch>;
+enum class TBusyReason : std::uint8_t { Playing = 1, Joining = 2 };
+
+struct TBusy {
+    TBusyReason Reason = TBusyReason::Playing;
+    friend bool operator==(const TBusy&, const TBusy&) = default;
+};
+
+using TMessage = std::variant<THello, TWelcome, TRefuse, TCommands, TChange, THash, TEnd, TRematch, TBusy>;
 
 // The datagram of a message. A message whose own fields are out of range (a count above
 // MaxCommands, a command with bits beyond the six actions) is encoded as the decoder would

@@ -163,6 +163,13 @@ void TNetSession::Received(std::span<const std::uint8_t> Datagram, std::int64_t 
                     return;
                 }
                 Start(M, NowUs, NowUs);
+            } else if constexpr (std::is_same_v<T, TBusy>) {
+                if (FHost || FLock)
+                    return;
+                FRefusedWhy = M.Reason == TBusyReason::Playing
+                                  ? "That game has already started"
+                                  : "That game is busy with another player joining: try again in a few seconds";
+                Finish(TOutcome::Refused);
             } else if constexpr (std::is_same_v<T, TRefuse>) {
                 if (FLock)
                     return;

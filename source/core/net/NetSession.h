@@ -158,7 +158,7 @@ private:
     std::int64_t FConnectedUs = 0;
     bool FConnected = false;
     bool FDropPeer = false;
-    std::string FRefusedWhy;          // joiner: why the host's welcome cannot be used
+    std::string FRefusedWhy;          // joiner: why the host cannot take it
     bool FWeLeft = false;
     bool FAgreed = false;             // both hashes of the last tick are here and agree
     bool FPeerDone = false;           // the peer has agreed too

@@ -124,6 +124,7 @@ void TNetMatch::Wire()
     };
     S.StateHash = [](const TMatch& Match) { return StateHash(Match); };
     S.MatchStarted = [this] {
+        FTransport.SetPlaying();
         FAnnouncer.reset();
         FComputers.NewMatch();
         FLastAsked = FSession->Settings();
