@@ -116,6 +116,8 @@ bool TNetTransport::Join(const QString& HostName, std::uint16_t Port, QString& E
         Error = QStringLiteral("%1 cannot be reached.").arg(HostName);
         return false;
     }
+    // Nobody there: said within ten seconds rather than ENet's thirty.
+    enet_peer_timeout(FPeer, 0, 5000, 10000);
     FJoining = true;
     FConnectStartMs = NowMs();
     FNotifier = std::make_unique<QSocketNotifier>(static_cast<qintptr>(FHost->socket), QSocketNotifier::Read);
