@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QMenu>
@@ -161,6 +162,33 @@ TEST_F(ReplayWindow, TheBarPausesStepsSpeedsUpAndSeeks)
     EXPECT_FALSE(Viewer.Paused());
     Tick();
     EXPECT_EQ(At(), 1008u);
+}
+
+// A file that claims a hundred million idle ticks: a drag of the slider to its end leaves the
+// window's events running while the seek goes on, and it stops where the match was decided.
+TEST_F(ReplayWindow, ASeekToTheEndOfAHugeClaimDoesNotFreezeTheWindow)
+{
+    StartSeeded("");
+    TReplay Idle;
+    Idle.StartRandom = {1, 2, 3, 4};
+    Idle.Ticks = MaxReplayTicks;
+    for (int I = 1; I <= 2; ++I)
+        Idle.Runs[I] = {{TPlayerCommand{}, MaxReplayTicks}};
+    Idle.Result = TMatchResult::Draw;
+    TReplayViewer& Viewer = *Form1->Viewer;
+    Viewer.Watch(Idle);
+    Viewer.SetPaused(true);
+    Viewer.Slider->setValue(Viewer.Slider->maximum());
+    EXPECT_TRUE(Viewer.Seeking());
+    EXPECT_LT(Viewer.Run()->Tick(), 5000u);
+    QElapsedTimer Clock;
+    Clock.start();
+    while (Viewer.Seeking() && Clock.elapsed() < 60000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    ASSERT_FALSE(Viewer.Seeking());
+    EXPECT_TRUE(Viewer.Run()->DecidedEarly());
+    EXPECT_LT(Viewer.Run()->Tick(), 100000u);
+    EXPECT_TRUE(Form1->Label1->isVisible());
 }
 
 TEST_F(ReplayWindow, EscLeavesTheReplayAndThePlayersSettingsComeBack)

@@ -12,6 +12,7 @@
 
 #include "core/platform/IniFile.h"
 #include "core/platform/KeyState.h"
+#include "core/net/LocalAddresses.h"
 #include "desktop/input/Input.h"
 #include "desktop/dialogs/OptionsUnit.h"
 #include "desktop/dialogs/SpinEdit.h"
@@ -47,6 +48,9 @@ TNetWindow::TNetWindow(TForm1& Form, QObject* Parent)
             static_cast<std::uint8_t>(CommandFromKeys(State, Keys, 1).Bits | CommandFromKeys(State, Keys, 2).Bits));
     };
     FNet.RequestedSettings = [this] { return NetSettingsOf(FForm.Settings()); };
+    FNet.KeepLinkAfterMatch = true;
+    connect(&FNet, &TNetMatch::RematchChanged, this, [this] { ShowRematch(); });
+    connect(&FNet, &TNetMatch::RematchBegun, this, [this] { RematchBegun(); });
     connect(&FNet, &TNetMatch::PortMappingChanged, this, [this] { ShowPortMapping(); });
     connect(&FNet, &TNetMatch::Started, this, [this] {
         HideReach();
@@ -86,6 +90,9 @@ bool TNetWindow::Start(const THeadlessNetOptions& Options, QString& Error)
         if (Linked) {
             Show(QStringLiteral("Waiting for a player to join on port %1").arg(FNet.Transport().LocalPort()),
                  FForm.Label1);
+            FJoinAt = QString::fromStdString(
+                Net::JoinAtText(Net::LanAddresses(), Options.Address.toStdString(), FNet.Transport().LocalPort()));
+            ShowPortMapping();
             std::printf("frostvel: hosting on port %u\n", unsigned{FNet.Transport().LocalPort()});
             std::fflush(stdout);
         }
@@ -121,19 +128,32 @@ bool TNetWindow::eventFilter(QObject* Watched, QEvent* Event)
 void TNetWindow::ShowPortMapping()
 {
     const Net::TNetSession* S = FNet.Session();
-    if (S == nullptr || S->Started() || FNet.Over() || FNet.PortMappingText().isEmpty())
+    if (S == nullptr || S->Started() || FNet.Over() || (FNet.PortMappingText().isEmpty() && FJoinAt.isEmpty()))
         return;
-    FReach->setText(FNet.PortMappingText());
+    // The local network's way in first, then the way from outside, when the router has told it;
+    // where the window is too low for both, the router's word alone.
     const int Width = std::max(1, FForm.ClientWidth() - 16);
     const int Top = FForm.Label1->geometry().bottom() + 8;
     FReach->setFixedWidth(Width);
-    // Smaller than the line above it, and smaller still where the window is too low for it.
-    QFont Font = FForm.Label1->font();
-    constexpr int Smallest = 9;
-    const int Largest = std::max(Smallest, QFontInfo(Font).pixelSize() * 5 / 8);
-    for (int Size = Largest; Size >= Smallest; --Size) {
-        Font.setPixelSize(Size);
-        FReach->setFont(Font);
+    // The height fixed last time would hold the label's measure at it.
+    FReach->setMinimumHeight(0);
+    FReach->setMaximumHeight(QWIDGETSIZE_MAX);
+    const QString Router = FNet.PortMappingText();
+    const QString Both = FJoinAt.isEmpty() ? Router : Router.isEmpty() ? FJoinAt : FJoinAt + QLatin1Char('\n') + Router;
+    for (const QString& Text : {Both, Router}) {
+        if (Text.isEmpty())
+            continue;
+        FReach->setText(Text);
+        // Smaller than the line above it, and smaller still where the window is too low for it.
+        QFont Font = FForm.Label1->font();
+        constexpr int Smallest = 9;
+        const int Largest = std::max(Smallest, QFontInfo(Font).pixelSize() * 5 / 8);
+        for (int Size = Largest; Size >= Smallest; --Size) {
+            Font.setPixelSize(Size);
+            FReach->setFont(Font);
+            if (Top + FReach->heightForWidth(Width) <= FForm.ClientHeight())
+                break;
+        }
         if (Top + FReach->heightForWidth(Width) <= FForm.ClientHeight())
             break;
     }
@@ -179,6 +199,7 @@ void TNetWindow::LockOptions(bool Locked)
                                                              OptionsForm->SpinEdit2, OptionsForm->CheckBox1,
                                                              OptionsForm->CheckBox2})
         Control->setEnabled(!Locked);
+    OptionsForm->HostSetsThem->setVisible(Locked);
 }
 
 void TNetWindow::RestoreOwnSettings()
@@ -199,6 +220,40 @@ void TNetWindow::RestoreOwnSettings()
         FForm.WriteIniFile();
 }
 
+bool TNetWindow::AskRematch()
+{
+    if (!FNet.CanAskRematch() || FNet.RematchAsked())
+        return false;
+    FNet.AskRematch();
+    return true;
+}
+
+void TNetWindow::ShowRematch()
+{
+    const int Other = 3 - FNet.LocalPlayer();
+    if (!FNet.CanAskRematch())
+        FWaiting->hide();
+    else if (FNet.RematchAsked())
+        Show(QStringLiteral("Waiting for Player %1 to want a rematch").arg(Other), FWaiting);
+    else if (FNet.PeerAskedRematch())
+        Show(QStringLiteral("Player %1 wants a rematch").arg(Other), FWaiting);
+    else
+        Show(QStringLiteral("Enter, Space or F2 for a rematch"), FWaiting);
+}
+
+void TNetWindow::RematchBegun()
+{
+    FWaiting->hide();
+    FForm.Label1->hide();
+    FForm.Timer1->SetEnabled(false);
+    if (FJoiner) {
+        FOwn = FForm.Settings();
+        FRestored = false;
+        LockOptions(true);
+    }
+    FForm.View->RequestFrame();
+}
+
 void TNetWindow::MatchFinished()
 {
     FWaiting->hide();
@@ -213,4 +268,5 @@ void TNetWindow::MatchFinished()
     else
         FForm.Label1->hide();
     RestoreOwnSettings();
+    ShowRematch();
 }

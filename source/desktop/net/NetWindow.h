@@ -24,6 +24,9 @@ public:
     // Hosts or joins as Options say; false, with a reason in Error, when no link can be made.
     bool Start(const THeadlessNetOptions& Options, QString& Error);
     TNetMatch& Net() { return FNet; }
+    // After a match played out with the peer still there, a new game asks for a rematch: true
+    // when it did, false when there is none to ask for (or this side asked already).
+    bool AskRematch();
 
 protected:
     bool eventFilter(QObject* Watched, QEvent* Event) override;
@@ -36,11 +39,14 @@ private:
     void RestoreOwnSettings();
     void ShowPortMapping();
     void HideReach();
+    void ShowRematch();
+    void RematchBegun();
 
     TForm1& FForm;
     TNetMatch FNet;
     QLabel* FWaiting;
-    QLabel* FReach;                   // host: where a friend outside joins, until one has joined
+    QLabel* FReach;                   // host: where a friend joins, until one has joined
+    QString FJoinAt;                  // host: where a friend on the local network joins
     bool FJoiner = false;
     bool FRestored = true;
     TSettings FOwn;                   // the joiner's own settings, for after the match

@@ -24,6 +24,10 @@
 
 namespace {
 
+// Ticks a seek plays before the window handles its other events again: a few tens of
+// milliseconds of ticks.
+constexpr std::uint32_t SeekTicksAPass = 2000;
+
 QString StartFolder()
 {
     const QString Folder = ReplayFolder();
@@ -48,6 +52,8 @@ TReplayViewer::TReplayViewer(TForm1& Form) : QObject(&Form), FForm(Form)
     connect(WatchReplay1, &QAction::triggered, this, [this] { WatchReplayClick(); });
     connect(SaveReplayAs1, &QAction::triggered, this, [this] { SaveReplayAsClick(); });
     File->insertActions(Before, {WatchLastMatch1, WatchReplay1, SaveReplayAs1});
+    FSeeking.setSingleShot(true);
+    connect(&FSeeking, &QTimer::timeout, this, [this] { Seek(FSeekTo); });
     File->insertSeparator(Before);
     connect(File, &QMenu::aboutToShow, this, [this] {
         WatchLastMatch1->setEnabled(!NetMatchOn());
@@ -114,6 +120,7 @@ void TReplayViewer::Watch(const TReplay& Replay)
     }
     BuildBar();
     FForm.Timer1->SetEnabled(false);
+    FSeeking.stop();
     FRun.reset();
     FReplay = Replay;
     FRun = std::make_unique<TReplayRun>(FReplay, FForm.Match);
@@ -148,6 +155,7 @@ void TReplayViewer::Leave()
     if (!FRun)
         return;
     FForm.Timer1->SetEnabled(false);
+    FSeeking.stop();
     FRun.reset();
     ShowBar(false);
     // The player's settings, as they stand now, back on the match and the timer.
@@ -160,7 +168,7 @@ void TReplayViewer::Leave()
 
 void TReplayViewer::TimerTick()
 {
-    if (!FRun || FPaused)
+    if (!FRun || FPaused || FSeeking.isActive())
         return;
     for (int I = 0; I < FSpeed && !FRun->AtEnd(); ++I)
         FRun->Step();
@@ -178,7 +186,7 @@ void TReplayViewer::SetPaused(bool Paused)
 
 void TReplayViewer::Step()
 {
-    if (!FRun || FRun->AtEnd())
+    if (!FRun || FRun->AtEnd() || FSeeking.isActive())
         return;
     SetPaused(true);
     FRun->Step();
@@ -197,8 +205,17 @@ void TReplayViewer::Seek(std::uint32_t Tick)
 {
     if (!FRun)
         return;
-    FRun->Seek(Tick);
+    FSeekTo = Tick;
     FForm.Label1->hide();
+    if (!FRun->Seek(Tick, SeekTicksAPass)) {
+        // The slider stays where the player put it until the seek gets there.
+        FForm.Timer1->SetEnabled(false);
+        FForm.View->RequestFrame();
+        TimeLabel->setText(TimeText(FRun->Tick()) + QStringLiteral(" / ") + TimeText(FRun->Length()));
+        FSeeking.start(0);
+        return;
+    }
+    FSeeking.stop();
     FForm.Timer1->SetEnabled(!FPaused && !FRun->AtEnd());
     Played();
 }

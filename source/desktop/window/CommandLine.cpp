@@ -82,7 +82,8 @@ const std::vector<TOptionEntry>& GameOptions()
         {{QStringLiteral("headless")},
          "Plays the match over the network without a window (the computer plays this side when the "
          "settings say so) and prints how it ended; exits with 0, 1 when the two games disagreed, 2 "
-         "when they cannot play together, 3 when the connection was lost.",
+         "when they cannot play together, 3 when the connection was lost, 4 when the other game "
+         "stopped on a disagreement this one did not see.",
          "", [](TCommandLine& Result, const QString&, const QString&) { Result.Headless = true; }},
         {{QStringLiteral("max-ticks")}, "Ends the hosted match after <ticks> ticks.", "ticks",
          [](TCommandLine& Result, const QString& Value, const QString&) {

@@ -209,8 +209,11 @@ void TGameView::keyPressEvent(QKeyEvent* Event)
     }
     // With a result shown, Enter or Space starts the next match, unless a player has that key.
     const int Key = Event->key();
+    // So does it after a match over the network, as a rematch, also one that ended without a
+    // result shown.
+    const bool Rematch = FForm->NetPlay != nullptr && FForm->NetPlay->Net().CanAskRematch();
     if ((Key == Qt::Key_Return || Key == Qt::Key_Enter || Key == Qt::Key_Space) && !Event->isAutoRepeat() &&
-        FForm->Label1->isVisible() && !PlayersHaveKey(FForm->Settings().Keys, *Event))
+        (FForm->Label1->isVisible() || Rematch) && !PlayersHaveKey(FForm->Settings().Keys, *Event))
         FForm->NewGame1Click();
 }
 
@@ -657,6 +660,10 @@ void TForm1::WriteWindowPlacement()
 
 void TForm1::NewGame1Click()
 {
+    // After a match over the network with the other player still there, a new game is asked
+    // as a rematch; asked again, it leaves for a match here.
+    if (NetPlay != nullptr && !Viewer->Watching() && NetPlay->AskRematch())
+        return;
     // A new game leaves a match over the network (the peer is told at once).
     delete NetPlay;
     NetPlay = nullptr;
