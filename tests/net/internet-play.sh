@@ -1,0 +1,146 @@
+#!/usr/bin/env bash
+# Two headless games meet by code and play a match over the internet as this test builds it:
+# network namespaces of its own, with a "public" one holding the meeting server (mosquitto) and
+# the relay (coturn) with the configuration of share/servers/, and each game either on the
+# public network itself or at home behind a router of its own that translates addresses
+# (nftables: "cone" = masquerade, "symmetric" = masquerade fully-random), which drops what comes
+# in unasked as a home router does. Nothing leaves these
+# namespaces. Both games must end in the same state, on the path the pairing calls for.
+#   internet-play.sh FROSTVEL_BINARY SERVERS_DIR SIDE_A SIDE_B direct|relay
+# SIDE is none, cone or symmetric. Exit 77 (skipped) without root or the tools.
+set -uo pipefail
+game=$1 servers=$2 side_a=$3 side_b=$4 want=$5
+
+[ "$(id -u)" -eq 0 ] || { echo "skipped: needs root for network namespaces"; exit 77; }
+for tool in ip nft mosquitto turnserver; do
+  command -v "$tool" >/dev/null || { echo "skipped: $tool is not installed (scripts/install-deps.sh)"; exit 77; }
+done
+
+# Names unique to this run, so that runs side by side (and a run inside another namespace of
+# this kind) never meet.
+tag="fv$$"
+pub="${tag}pub"
+work=$(mktemp -d)
+namespaces=()
+pids=()
+
+cleanup() {
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null; done
+  for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null; done
+  for ns in "${namespaces[@]}"; do ip netns del "$ns" 2>/dev/null; done
+  [ -n "${KEEP_WORK:-}" ] && echo "kept $work" || rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() { echo "FAIL: $*"; for f in "$work"/*.log; do echo "--- $f"; tail -n 40 "$f"; done; exit 1; }
+
+newns() { ip netns add "$1" || fail "cannot make namespace $1"; namespaces+=("$1"); ip -n "$1" link set lo up; }
+in_ns() { local ns=$1; shift; ip netns exec "$ns" "$@"; }
+
+# The public network: a bridge in the public namespace, 198.51.100.0/24 (a documentation range).
+newns "$pub"
+ip -n "$pub" link add br0 type bridge
+ip -n "$pub" addr add 198.51.100.1/24 dev br0
+ip -n "$pub" link set br0 up
+
+# Plugs namespace $1 into the public bridge as interface "wan" with address $2.
+plug() {
+  local ns=$1 address=$2
+  local port="p${address##*.}"
+  ip link add wan netns "$ns" type veth peer name "$port" netns "$pub" || fail "cannot link $ns"
+  ip -n "$pub" link set "$port" master br0 up
+  ip -n "$ns" addr add "$address/24" dev wan
+  ip -n "$ns" link set wan up
+}
+
+# Side $1 (a or b) of kind $2; sets game_ns to the namespace its game runs in.
+make_side() {
+  local side=$1 kind=$2 n
+  [ "$side" = a ] && n=1 || n=2
+  if [ "$kind" = none ]; then
+    game_ns="${tag}g$side"; newns "$game_ns"; plug "$game_ns" "198.51.100.2$n"
+    ip -n "$game_ns" route add default via 198.51.100.1
+    return
+  fi
+  local router="${tag}r$side" home="${tag}h$side"
+  newns "$router"; newns "$home"
+  plug "$router" "198.51.100.1$n"
+  ip link add lan netns "$router" type veth peer name eth0 netns "$home"
+  ip -n "$router" addr add "10.0.$n.1/24" dev lan; ip -n "$router" link set lan up
+  ip -n "$home" addr add "10.0.$n.2/24" dev eth0; ip -n "$home" link set eth0 up
+  ip -n "$home" route add default via "10.0.$n.1"
+  in_ns "$router" sysctl -q -w net.ipv4.ip_forward=1
+  local how="masquerade"
+  [ "$kind" = symmetric ] && how="masquerade fully-random"
+  in_ns "$router" nft -f - <<NFT || fail "nftables cannot translate addresses here"
+table ip nat {
+  chain post { type nat hook postrouting priority 100; oifname "wan" $how; }
+}
+table ip filter {
+  chain input { type filter hook input priority 0; iifname "wan" ct state established,related accept; iifname "wan" drop; }
+  chain forward { type filter hook forward priority 0; iifname "wan" ct state established,related accept; iifname "wan" drop; }
+}
+NFT
+  game_ns=$home
+}
+make_side a "$side_a"; ns_a=$game_ns
+make_side b "$side_b"; ns_b=$game_ns
+
+# The servers, with the recommended configuration on the public address.
+sed -e 's/^listener .*/listener 1883 198.51.100.1/' -e "s|^acl_file .*|acl_file $servers/mosquitto.acl|" \
+  "$servers/mosquitto.conf" > "$work/mosquitto.conf"
+sed -e 's/^listening-ip=.*/listening-ip=198.51.100.1/' -e 's/^relay-ip=.*/relay-ip=198.51.100.1/' \
+  "$servers/turnserver.conf" > "$work/turnserver.conf"
+in_ns "$pub" mosquitto -c "$work/mosquitto.conf" > "$work/mosquitto.log" 2>&1 & pids+=($!)
+in_ns "$pub" turnserver -c "$work/turnserver.conf" --pidfile "$work/turn.pid" \
+  --userdb "$work/turn.db" > "$work/turnserver.log" 2>&1 & pids+=($!)
+
+# Polls until $1 (a command) succeeds, for at most $2 tenths of a second.
+await() { local tries=$2; until eval "$1"; do tries=$((tries - 1)); [ "$tries" -gt 0 ] || return 1; sleep 0.1; done; }
+await "in_ns $pub ss -ltn | grep -q 198.51.100.1:1883" 100 || fail "the meeting server did not start"
+await "in_ns $pub ss -lun | grep -q 198.51.100.1:3478" 100 || fail "the relay did not start"
+
+# Each game's own settings: the servers, a fast match the computer plays on both sides.
+for side in a b; do
+  mkdir -p "$work/$side"
+  cat > "$work/$side/Frostvel.INI" <<INI
+[Frostvel.Settings]
+ComputerPlayer=3
+GameSpeed=10
+MeetingServer=198.51.100.1
+Relay=198.51.100.1
+RelayUser=frostvel
+RelayPassword=frostvel
+INI
+done
+run_game() {
+  local side=$1 ns=$2; shift 2
+  in_ns "$ns" env XDG_CONFIG_HOME="$work/$side" XDG_DATA_HOME="$work/$side" QT_QPA_PLATFORM=offscreen \
+    "$game" --headless "$@" > "$work/$side.out" 2> "$work/$side.log" &
+  pids+=($!)
+}
+run_game a "$ns_a" --host --internet --max-ticks 300
+await "grep -q '^code ' $work/a.out" 150 || fail "the host printed no code"
+code=$(sed -n 's/^code //p' "$work/a.out" | head -n 1)
+[[ "$code" =~ ^[2-9A-HJ-NP-Z]{4}-[2-9A-HJ-NP-Z]{4}$ ]] || fail "not a code: '$code'"
+run_game b "$ns_b" --join "$code"
+host_pid=${pids[-2]} joiner_pid=${pids[-1]}
+
+# Bounded: a match of 300 ticks at 10 ms, the meeting and ICE's deadlines.
+await "! kill -0 $host_pid 2>/dev/null && ! kill -0 $joiner_pid 2>/dev/null" 600 || fail "the games did not end in time"
+wait "$host_pid"; host_exit=$?
+wait "$joiner_pid"; joiner_exit=$?
+[ "$host_exit" -eq 0 ] || fail "the host ended with $host_exit"
+[ "$joiner_exit" -eq 0 ] || fail "the joiner ended with $joiner_exit"
+line_a=$(grep ' ticks, state ' "$work/a.out")
+line_b=$(grep ' ticks, state ' "$work/b.out")
+[ -n "$line_a" ] && [ "$line_a" = "$line_b" ] || fail "the games disagree: '$line_a' and '$line_b'"
+case $want in
+  direct) pattern='Connected directly' ;;
+  relay) pattern='Connected through the relay' ;;
+esac
+for side in a b; do
+  last=$(grep -E 'Connected (directly|through the relay)' "$work/$side.log" | tail -n 1)
+  [[ "$last" == *"$pattern"* ]] || fail "side $side took the wrong path: '$last', not $want"
+done
+echo "ok: $side_a with $side_b, $want: $line_a"
