@@ -1,5 +1,6 @@
 #include "core/net/IceOffer.h"
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <array>
 #include <charconv>
@@ -65,8 +66,11 @@ std::string_view Word(std::string_view& Line)
     return Taken;
 }
 
+std::string CandidateLine(const TIceCandidate& C);
+
 std::optional<TIceCandidate> DecodeCandidate(std::string_view Line)
 {
+    const std::string_view Whole = Line;
     TIceCandidate C;
     C.Foundation = std::string(Word(Line));
     const auto Priority = Number<std::uint32_t>(Word(Line), 1, UINT32_MAX);
@@ -77,12 +81,14 @@ std::optional<TIceCandidate> DecodeCandidate(std::string_view Line)
         return std::nullopt;
     C.Priority = *Priority;
     C.Port = *Port;
-    for (std::size_t I = 0; I < KindNames.size(); ++I)
-        if (Kind == KindNames[I]) {
-            C.Kind = static_cast<TCandidateKind>(I);
-            return C;
-        }
-    return std::nullopt;
+    const auto Named = std::find(KindNames.begin(), KindNames.end(), Kind);
+    if (Named == KindNames.end())
+        return std::nullopt;
+    C.Kind = static_cast<TCandidateKind>(Named - KindNames.begin());
+    // One space between words and none at the end: only the line Encode writes.
+    if (CandidateLine(C) != "c " + std::string(Whole) + "\n")
+        return std::nullopt;
+    return C;
 }
 
 std::string CandidateLine(const TIceCandidate& C)

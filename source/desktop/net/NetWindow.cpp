@@ -13,6 +13,7 @@
 #include "core/platform/IniFile.h"
 #include "core/platform/KeyState.h"
 #include "desktop/input/Input.h"
+#include "desktop/net/InternetPlay.h"
 #include "desktop/dialogs/OptionsUnit.h"
 #include "desktop/dialogs/SpinEdit.h"
 #include "desktop/window/Timer.h"
@@ -78,6 +79,8 @@ bool TNetWindow::Start(const THeadlessNetOptions& Options, QString& Error)
     FForm.Timer1->SetEnabled(false);
     FForm.Label1->hide();
     FJoiner = !Options.Host;
+    if (Options.Internet || !Options.Code.empty())
+        return StartOverInternet(Options, Error);
     bool Linked = false;
     if (Options.Host) {
         const TSettings& Own = FForm.Settings();
@@ -213,4 +216,36 @@ void TNetWindow::MatchFinished()
     else
         FForm.Label1->hide();
     RestoreOwnSettings();
+}
+
+bool TNetWindow::StartOverInternet(const THeadlessNetOptions& Options, QString& Error)
+{
+    const auto Servers = InternetServersOf(FForm.Settings(), Error);
+    if (!Servers)
+        return false;
+    FInternet = std::make_unique<TInternetPlay>();
+    connect(FInternet.get(), &TInternetPlay::StatusChanged, this, [this](const QString& Text) {
+        if (!FNet.Session() || !FNet.Session()->Started())
+            Show(Text, FForm.Label1);
+    });
+    connect(FInternet.get(), &TInternetPlay::Failed, this, [this](const QString& Why) { Show(Why, FForm.Label1); });
+    if (Options.Host) {
+        // ENet listens on this machine alone: the internet link carries its datagrams.
+        if (!FNet.Host(QStringLiteral("127.0.0.1"), 0, NetSettingsOf(FForm.Settings()), Options.TickLimit, Error))
+            return false;
+        // No router is asked for a port on 127.0.0.1: its "this machine only" does not apply.
+        connect(&FNet, &TNetMatch::PortMappingChanged, this, [this] { HideReach(); });
+        FInternet->Host(*Servers, FNet.Transport().LocalPort());
+        return true;
+    }
+    FOwn = FForm.Settings();
+    FRestored = false;
+    LockOptions(true);
+    connect(FInternet.get(), &TInternetPlay::Linked, this, [this](std::uint16_t Port) {
+        QString Why;
+        if (!FNet.Join(QStringLiteral("127.0.0.1"), Port, Why))
+            Show(Why, FForm.Label1);
+    });
+    FInternet->Join(*Servers, Options.Code);
+    return true;
 }
