@@ -7,12 +7,16 @@
 # in unasked as a home router does. Nothing leaves these
 # namespaces. Both games must end in the same state, on the path the pairing calls for.
 #   internet-play.sh FROSTVEL_BINARY SERVERS_DIR SIDE_A SIDE_B direct|relay
-# SIDE is none, cone or symmetric. Exit 77 (skipped) without root or the tools.
+# SIDE is none, cone or symmetric. With "faults" in place of the path, no match is played:
+# each bad case (a code nobody hosts, a meeting server or relay that does not answer or
+# refuses, an offer that is garbage, too large, or from a peer that never answers) must end
+# the game with status 2 and its message within its deadline.
+# Exit 77 (skipped) without root or the tools.
 set -uo pipefail
 game=$1 servers=$2 side_a=$3 side_b=$4 want=$5
 
 [ "$(id -u)" -eq 0 ] || { echo "skipped: needs root for network namespaces"; exit 77; }
-for tool in ip nft mosquitto turnserver; do
+for tool in ip nft mosquitto mosquitto_pub turnserver; do
   command -v "$tool" >/dev/null || { echo "skipped: $tool is not installed (scripts/install-deps.sh)"; exit 77; }
 done
 
@@ -27,7 +31,11 @@ pids=()
 cleanup() {
   for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null; done
   for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null; done
-  for ns in "${namespaces[@]}"; do ip netns del "$ns" 2>/dev/null; done
+  # Whatever still runs in the namespaces made here is this test's own.
+  for ns in "${namespaces[@]}"; do
+    for pid in $(ip netns pids "$ns" 2>/dev/null); do kill -9 "$pid" 2>/dev/null; done
+    ip netns del "$ns" 2>/dev/null
+  done
   [ -n "${KEEP_WORK:-}" ] && echo "kept $work" || rm -rf "$work"
 }
 trap cleanup EXIT
@@ -91,8 +99,10 @@ sed -e 's/^listener .*/listener 1883 198.51.100.1/' -e "s|^acl_file .*|acl_file 
   "$servers/mosquitto.conf" > "$work/mosquitto.conf"
 sed -e 's/^listening-ip=.*/listening-ip=198.51.100.1/' -e 's/^relay-ip=.*/relay-ip=198.51.100.1/' \
   "$servers/turnserver.conf" > "$work/turnserver.conf"
-in_ns "$pub" mosquitto -c "$work/mosquitto.conf" > "$work/mosquitto.log" 2>&1 & pids+=($!)
-in_ns "$pub" turnserver -c "$work/turnserver.conf" --pidfile "$work/turn.pid" \
+# Started as `ip netns exec` itself (not through a function, which would fork a shell), so
+# that the pid kept is the server's.
+ip netns exec "$pub" mosquitto -c "$work/mosquitto.conf" > "$work/mosquitto.log" 2>&1 & pids+=($!)
+ip netns exec "$pub" turnserver -c "$work/turnserver.conf" --pidfile "$work/turn.pid" \
   --userdb "$work/turn.db" > "$work/turnserver.log" 2>&1 & pids+=($!)
 
 # Polls until $1 (a command) succeeds, for at most $2 tenths of a second.
@@ -100,31 +110,71 @@ await() { local tries=$2; until eval "$1"; do tries=$((tries - 1)); [ "$tries" -
 await "in_ns $pub ss -ltn | grep -q 198.51.100.1:1883" 100 || fail "the meeting server did not start"
 await "in_ns $pub ss -lun | grep -q 198.51.100.1:3478" 100 || fail "the relay did not start"
 
-# Each game's own settings: the servers, a fast match the computer plays on both sides.
-for side in a b; do
+# A game's own settings: the servers, a fast match the computer plays on both sides; further
+# lines may replace a server.
+settings() {
+  local side=$1 line key; shift
+  declare -A given=([ComputerPlayer]=3 [GameSpeed]=10 [MeetingServer]=198.51.100.1 [Relay]=198.51.100.1
+                    [RelayUser]=frostvel [RelayPassword]=frostvel)
+  for line in "$@"; do given[${line%%=*}]=${line#*=}; done
   mkdir -p "$work/$side"
-  cat > "$work/$side/Frostvel.INI" <<INI
-[Frostvel.Settings]
-ComputerPlayer=3
-GameSpeed=10
-MeetingServer=198.51.100.1
-Relay=198.51.100.1
-RelayUser=frostvel
-RelayPassword=frostvel
-INI
-done
+  { echo '[Frostvel.Settings]'; for key in "${!given[@]}"; do echo "$key=${given[$key]}"; done; } > "$work/$side/Frostvel.INI"
+}
 run_game() {
   local side=$1 ns=$2; shift 2
-  in_ns "$ns" env XDG_CONFIG_HOME="$work/$side" XDG_DATA_HOME="$work/$side" QT_QPA_PLATFORM=offscreen \
+  rm -f "$work/$side.out" "$work/$side.log"   # nothing of an earlier game is read as this one's
+  ip netns exec "$ns" env XDG_CONFIG_HOME="$work/$side" XDG_DATA_HOME="$work/$side" QT_QPA_PLATFORM=offscreen \
     "$game" --headless "$@" > "$work/$side.out" 2> "$work/$side.log" &
   pids+=($!)
+  game_pid=$!
 }
-run_game a "$ns_a" --host --internet --max-ticks 300
-await "grep -q '^code ' $work/a.out" 150 || fail "the host printed no code"
-code=$(sed -n 's/^code //p' "$work/a.out" | head -n 1)
-[[ "$code" =~ ^[2-9A-HJ-NP-Z]{4}-[2-9A-HJ-NP-Z]{4}$ ]] || fail "not a code: '$code'"
+# Hosts as side a and sets code to the code it printed.
+host() {
+  run_game a "$ns_a" --host --internet "$@"
+  host_pid=$game_pid
+  await "grep -q '^code ' $work/a.out" 150 || fail "the host printed no code"
+  code=$(sed -n 's/^code //p' "$work/a.out" | head -n 1)
+  [[ "$code" =~ ^[2-9A-HJ-NP-Z]{4}-[2-9A-HJ-NP-Z]{4}$ ]] || fail "not a code: '$code'"
+}
+# Waits at most $2 tenths of a second for game $1 to end with status 2 and say $3 on side $4.
+expect_refusal() {
+  local pid=$1 tenths=$2 message=$3 side=$4 status
+  await "! kill -0 $pid 2>/dev/null" "$tenths" || fail "side $side did not end in time (wanted: $message)"
+  wait "$pid"; status=$?
+  [ "$status" -eq 2 ] || fail "side $side ended with $status (wanted 2: $message)"
+  grep -qF "$message" "$work/$side.log" || fail "side $side did not say: $message"
+  echo "ok: $message"
+}
+
+if [ "$want" = faults ]; then
+  settings a; settings b
+  run_game b "$ns_b" --join 2222-2222
+  expect_refusal "$game_pid" 150 "No game has the code 2222-2222." b
+  settings b "MeetingServer=198.51.100.99"   # nobody is there
+  run_game b "$ns_b" --join 2222-2222
+  expect_refusal "$game_pid" 150 "The meeting server 198.51.100.99 does not answer." b
+  settings b "RelayPassword=not-the-password"
+  run_game b "$ns_b" --join 2222-2222
+  expect_refusal "$game_pid" 150 "The relay 198.51.100.1 did not answer, or refused this game." b
+  settings b "Relay=198.51.100.99"
+  run_game b "$ns_b" --join 2222-2222
+  expect_refusal "$game_pid" 150 "The relay 198.51.100.99 did not answer, or refused this game." b
+  # Offers left on the host's topic by someone who knows the code.
+  answer() { ip netns exec "$ns_b" mosquitto_pub -h 198.51.100.1 -u "${code/-/}" -t "frostvel/${code/-/}/join" -q 1 "$@"; }
+  host; answer -m 'frostvel-ice 1 and then nonsense'
+  expect_refusal "$host_pid" 50 "The other game's offer cannot be read." a
+  host; answer -s < <(head -c 3000 /dev/zero | tr '\0' 'c')
+  expect_refusal "$host_pid" 50 "The other game's offer is too large." a
+  printf 'frostvel-ice 1\nu abcd\np abcdefghijklmnopqrstuvwxyz\nc 1 2130706431 198.51.100.77 9 host\n' > "$work/offer"
+  host; answer -f "$work/offer"
+  expect_refusal "$host_pid" 300 "No way to the other player was found." a
+  exit 0
+fi
+
+settings a; settings b
+host --max-ticks 300
 run_game b "$ns_b" --join "$code"
-host_pid=${pids[-2]} joiner_pid=${pids[-1]}
+joiner_pid=$game_pid
 
 # Bounded: a match of 300 ticks at 10 ms, the meeting and ICE's deadlines.
 await "! kill -0 $host_pid 2>/dev/null && ! kill -0 $joiner_pid 2>/dev/null" 600 || fail "the games did not end in time"
