@@ -21,7 +21,7 @@ foreach(File IN LISTS Files)
   file(STRINGS "${File}" Lines REGEX "^[ \t]*#[ \t]*include[ \t]*[<\"]")
   foreach(Line IN LISTS Lines)
     string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*[<\"]([^>\"]*)[>\"].*" "\\1" Header "${Line}")
-    if(Header MATCHES "^(core/|[a-z_0-9]+(\\.h)?$|sys/)")
+    if(Header MATCHES "^(core/|[a-z_0-9]+(\\.h)?$|sys/|arpa/|netinet/)")
       continue()   # the core's own, the standard library's and the system's
     endif()
     if(Header MATCHES "^QtCore/" OR (Header MATCHES "^Q[A-Za-z]+$" AND EXISTS "${QtCoreFolder}/${Header}"))
