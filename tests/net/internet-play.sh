@@ -11,6 +11,9 @@
 # each bad case (a code nobody hosts, a meeting server or relay that does not answer or
 # refuses, an offer that is garbage, too large, or from a peer that never answers) must end
 # the game with status 2 and its message within its deadline.
+# With "load" (and the load driver, frostvel_internet_load, in place of the game): GAMES games
+# (500 unless set) meet at once, and their set-up times and the servers' CPU and memory are
+# printed (not part of make test).
 # Exit 77 (skipped) without root or the tools.
 set -uo pipefail
 game=$1 servers=$2 side_a=$3 side_b=$4 want=$5
@@ -145,6 +148,49 @@ expect_refusal() {
   grep -qF "$message" "$work/$side.log" || fail "side $side did not say: $message"
   echo "ok: $message"
 }
+
+# CPU seconds and peak memory (KiB) of process $1.
+usage() {
+  local ticks
+  ticks=$(awk '{ print $14 + $15 }' "/proc/$1/stat")
+  echo "$ticks $(awk '/^VmHWM:/ { print $2 }' "/proc/$1/status")"
+}
+
+if [ "$want" = load ]; then
+  games=${GAMES:-500} per=40
+  ulimit -n "$(ulimit -Hn)"
+  broker_pid=${pids[0]} relay_pid=${pids[1]}
+  drivers=()
+  for ((first = 0; first < games; first += per)); do
+    n=$((games - first < per ? games - first : per))
+    ip netns exec "$ns_a" "$game" host "$n" 198.51.100.1 198.51.100.1 > "$work/host-$first.out" 2> "$work/host-$first.log" &
+    pids+=($!); drivers+=($!)
+  done
+  await "[ \$(cat $work/host-*.out | grep -c '^code ') -ge $games ]" 1200 ||
+    fail "the hosts printed only $(cat "$work"/host-*.out | grep -c '^code ') codes"
+  read -r broker_before _ < <(usage "$broker_pid"); read -r relay_before _ < <(usage "$relay_pid")
+  started=$(date +%s.%N)
+  joiners=()
+  for out in "$work"/host-*.out; do
+    ip netns exec "$ns_b" "$game" join "$out" 198.51.100.1 198.51.100.1 > "${out/host-/join-}" 2> "${out/host-/join-}.log" &
+    pids+=($!); joiners+=($!)
+  done
+  for pid in "${joiners[@]}"; do await "! kill -0 $pid 2>/dev/null" 1300 || fail "the joiners did not end in time"; done
+  ended=$(date +%s.%N)
+  read -r broker_after broker_peak < <(usage "$broker_pid"); read -r relay_after relay_peak < <(usage "$relay_pid")
+  for pid in "${drivers[@]}"; do await "! kill -0 $pid 2>/dev/null" 300; done
+  hz=$(getconf CLK_TCK)
+  cat "$work"/host-*.log "$work"/join-*.log | sort | uniq -c | sort -rn | head -n 5
+  sed -n 's/^linked //p' "$work"/join-*.out | sort -n | awk -v games="$games" '
+    { ms[NR] = $1 } END { p99 = int(NR * 0.99) + 1; if (p99 > NR) p99 = NR
+      printf "set-up of %d games: %d linked, median %d ms, p99 %d ms, slowest %d ms\n",
+      games, NR, ms[int(NR * 0.5) + 1], ms[p99], ms[NR] }'
+  awk -v b0="$broker_before" -v b1="$broker_after" -v r0="$relay_before" -v r1="$relay_after" -v hz="$hz" \
+      -v bp="$broker_peak" -v rp="$relay_peak" -v s="$started" -v e="$ended" 'BEGIN {
+    printf "joining took %.1f s: broker %.2f CPU s, peak %d KiB; relay %.2f CPU s, peak %d KiB\n",
+           e - s, (b1 - b0) / hz, bp, (r1 - r0) / hz, rp }'
+  exit 0
+fi
 
 if [ "$want" = faults ]; then
   settings a; settings b

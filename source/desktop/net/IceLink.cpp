@@ -300,7 +300,11 @@ struct TIceLink::TWorker {
     {
         if (State == NICE_COMPONENT_STATE_FAILED && !Ready) {
             Fail(QStringLiteral("No way to the other player was found."));
-        } else if (State == NICE_COMPONENT_STATE_READY && !Ready && !Done) {
+        } else if ((State == NICE_COMPONENT_STATE_CONNECTED || State == NICE_COMPONENT_STATE_READY) && !Ready &&
+                   !Done) {
+            // Connected: a nominated pair works and carries datagrams now; ready comes only once
+            // the checks of the better pairs have run out, seconds later. A better pair that
+            // works later takes over (PairChanged).
             Ready = true;
             StopDeadline();
             PairChanged();
