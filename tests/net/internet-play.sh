@@ -6,7 +6,9 @@
 # (nftables: "cone" = masquerade, "symmetric" = masquerade fully-random), which drops what comes
 # in unasked as a home router does. Nothing leaves these
 # namespaces. Both games must end in the same state, on the path the pairing calls for.
-#   internet-play.sh FROSTVEL_BINARY SERVERS_DIR SIDE_A SIDE_B direct|relay
+#   internet-play.sh FROSTVEL_BINARY SERVERS_DIR SIDE_A SIDE_B direct|relay [windows]
+# With "windows", two real windows on a virtual display of the test's own play instead, and
+# their replays must agree.
 # SIDE is none, cone or symmetric. With "faults" in place of the path, no match is played:
 # each bad case (a code nobody hosts, a meeting server or relay that does not answer or
 # refuses, an offer that is garbage, too large, or from a peer that never answers) must end
@@ -16,7 +18,7 @@
 # printed (not part of make test).
 # Exit 77 (skipped) without root or the tools.
 set -uo pipefail
-game=$1 servers=$2 side_a=$3 side_b=$4 want=$5
+game=$1 servers=$2 side_a=$3 side_b=$4 want=$5 windows=${6:-}
 
 [ "$(id -u)" -eq 0 ] || { echo "skipped: needs root for network namespaces"; exit 77; }
 for tool in ip nft mosquitto mosquitto_pub turnserver; do
@@ -123,11 +125,20 @@ settings() {
   mkdir -p "$work/$side"
   { echo '[Frostvel.Settings]'; for key in "${!given[@]}"; do echo "$key=${given[$key]}"; done; } > "$work/$side/Frostvel.INI"
 }
+# Headless games, or windows on the display.
+shown=(env QT_QPA_PLATFORM=offscreen) how=(--headless)
+if [ "$windows" = windows ]; then
+  command -v Xvfb >/dev/null || { echo "skipped: Xvfb is not installed"; exit 77; }
+  # X's socket in /tmp/.X11-unix is a file: the games reach it from their namespaces.
+  Xvfb -displayfd 1 -nolisten tcp -screen 0 1280x800x24 > "$work/display" 2> "$work/xvfb.log" & pids+=($!)
+  await "[ -s $work/display ]" 100 || fail "the virtual display did not start"
+  shown=(env -u QT_QPA_PLATFORM DISPLAY=":$(cat "$work/display")") how=()
+fi
 run_game() {
   local side=$1 ns=$2; shift 2
   rm -f "$work/$side.out" "$work/$side.log"   # nothing of an earlier game is read as this one's
-  ip netns exec "$ns" env XDG_CONFIG_HOME="$work/$side" XDG_DATA_HOME="$work/$side" QT_QPA_PLATFORM=offscreen \
-    "$game" --headless "$@" > "$work/$side.out" 2> "$work/$side.log" &
+  ip netns exec "$ns" "${shown[@]}" XDG_CONFIG_HOME="$work/$side" XDG_DATA_HOME="$work/$side" \
+    "$game" "${how[@]}" "$@" > "$work/$side.out" 2> "$work/$side.log" &
   pids+=($!)
   game_pid=$!
 }
@@ -222,6 +233,14 @@ host --max-ticks 300
 run_game b "$ns_b" --join "$code"
 joiner_pid=$game_pid
 
+if [ "$windows" = windows ]; then
+  # A window stays open after its match: done when both have kept their replay.
+  replays() { ls "$work"/a/frostvel/replays/*.frostvel-replay "$work"/b/frostvel/replays/*.frostvel-replay 2>/dev/null | wc -l; }
+  await "[ \$(replays) -eq 2 ]" 600 || fail "the windows kept no replays in time"
+  line_a=$("$game" --check-replay "$(ls "$work"/a/frostvel/replays/*.frostvel-replay)")
+  line_b=$("$game" --check-replay "$(ls "$work"/b/frostvel/replays/*.frostvel-replay)")
+  [ -n "$line_a" ] && [ "$line_a" = "$line_b" ] || fail "the windows disagree: '$line_a' and '$line_b'"
+else
 # Bounded: a match of 300 ticks at 10 ms, the meeting and ICE's deadlines.
 await "! kill -0 $host_pid 2>/dev/null && ! kill -0 $joiner_pid 2>/dev/null" 600 || fail "the games did not end in time"
 wait "$host_pid"; host_exit=$?
@@ -231,6 +250,7 @@ wait "$joiner_pid"; joiner_exit=$?
 line_a=$(grep ' ticks, state ' "$work/a.out")
 line_b=$(grep ' ticks, state ' "$work/b.out")
 [ -n "$line_a" ] && [ "$line_a" = "$line_b" ] || fail "the games disagree: '$line_a' and '$line_b'"
+fi
 case $want in
   direct) pattern='Connected directly' ;;
   relay) pattern='Connected through the relay' ;;

@@ -9,7 +9,6 @@
 #include <QPointer>
 #include <algorithm>
 #include <arpa/inet.h>
-#include <atomic>
 #include <chrono>
 #include <fcntl.h>
 #include <functional>
@@ -96,7 +95,6 @@ struct TIceLink::TWorker {
     std::int64_t GatherStartMs = 0;
     int RelayRoundTripMs = 0;
     QString NoRelay;                 // what to say when the relay gives no allocation
-    std::atomic<std::uint64_t> Carried{0};
 
     template <typename F>
     void ToOwner(F&& Call)
@@ -320,7 +318,8 @@ struct TIceLink::TWorker {
         if (!nice_agent_get_selected_pair(Agent, Stream, Component, &Local, &Remote))
             return;
         const bool Relayed = Local->type == NICE_CANDIDATE_TYPE_RELAYED || Remote->type == NICE_CANDIDATE_TYPE_RELAYED;
-        const int Ms = Local->type == NICE_CANDIDATE_TYPE_RELAYED ? RelayRoundTripMs : 0;
+        // Both sides use the one relay: this side's round trip to it stands for the detour.
+        const int Ms = Relayed ? RelayRoundTripMs : 0;
         ToOwner([Owner = Owner, Relayed, Ms] {
             if (Owner)
                 emit Owner->Connected(Relayed, Ms);
@@ -351,7 +350,6 @@ struct TIceLink::TWorker {
             if (From.sin_port != Enet.sin_port || From.sin_addr.s_addr != Enet.sin_addr.s_addr || !Ready)
                 continue;
             nice_agent_send(Agent, Stream, Component, static_cast<guint>(Got), Bytes);
-            Carried.fetch_add(1, std::memory_order_relaxed);
         }
     }
 

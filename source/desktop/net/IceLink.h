@@ -43,8 +43,8 @@ public:
 signals:
     void Gathered(const Net::TIceOffer& Offer);
     // A pair works (and after that whenever ICE takes another): Relayed when it runs through a
-    // relay on either side; RelayRoundTripMs, this side's round trip to its relay, estimated
-    // from its allocation.
+    // relay on either side; RelayRoundTripMs, this side's round trip to the relay (both use the
+    // same one), estimated from its allocation: about what the detour through it adds.
     void Connected(bool Relayed, int RelayRoundTripMs);
     void Failed(const QString& Why);
 

@@ -39,20 +39,23 @@ TMeetingPlace::~TMeetingPlace()
 
 void TMeetingPlace::Host(const QString& Broker, std::uint16_t Port, const std::string& Code, const std::string& Offer)
 {
-    FHosting = true;
-    FCode = Code;
     FOffer = Offer;
-    FOwnTopic = "frostvel/" + Code + "/host";
-    FOtherTopic = "frostvel/" + Code + "/join";
-    Open(Broker, Port, FOwnTopic);
+    Begin(true, Broker, Port, Code);
 }
 
 void TMeetingPlace::Join(const QString& Broker, std::uint16_t Port, const std::string& Code)
 {
-    FHosting = false;
+    Begin(false, Broker, Port, Code);
+}
+
+void TMeetingPlace::Begin(bool Hosting, const QString& Broker, std::uint16_t Port, const std::string& Code)
+{
+    FHosting = Hosting;
     FCode = Code;
-    FOwnTopic = "frostvel/" + Code + "/join";
-    FOtherTopic = "frostvel/" + Code + "/host";
+    const std::string Host = "frostvel/" + Code + "/host";
+    const std::string Join = "frostvel/" + Code + "/join";
+    FOwnTopic = Hosting ? Host : Join;
+    FOtherTopic = Hosting ? Join : Host;
     Open(Broker, Port, FOwnTopic);
 }
 

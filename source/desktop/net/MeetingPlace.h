@@ -43,6 +43,7 @@ signals:
     void Failed(const QString& Why);
 
 private:
+    void Begin(bool Hosting, const QString& Broker, std::uint16_t Port, const std::string& Code);
     void Open(const QString& Broker, std::uint16_t Port, const std::string& WillTopic);
     void OnConnect(int Code);
     void OnMessage(const std::string& Topic, const QByteArray& Payload);
