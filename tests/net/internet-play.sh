@@ -160,6 +160,14 @@ expect_refusal() {
   echo "ok: $message"
 }
 
+# The host's offer is gone from the broker once it has left ($1: how it left).
+code_gone() {
+  local left
+  left=$(ip netns exec "$ns_b" mosquitto_sub -h 198.51.100.1 -u "${code/-/}" -t "frostvel/${code/-/}/host" -C 1 -W 2)
+  [ -z "$left" ] || fail "the code stayed on the meeting server after $1"
+  echo "ok: the code is gone after $1"
+}
+
 # CPU seconds and peak memory (KiB) of process $1.
 usage() {
   local ticks
@@ -220,6 +228,9 @@ if [ "$want" = faults ]; then
   answer() { ip netns exec "$ns_b" mosquitto_pub -h 198.51.100.1 -u "${code/-/}" -t "frostvel/${code/-/}/join" -q 1 "$@"; }
   host; answer -m 'frostvel-ice 1 and then nonsense'
   expect_refusal "$host_pid" 50 "The other game's offer cannot be read." a
+  code_gone "a failure"
+  host; kill -9 "$host_pid"; wait "$host_pid" 2>/dev/null
+  code_gone "the host vanished"
   host; answer -s < <(head -c 3000 /dev/zero | tr '\0' 'c')
   expect_refusal "$host_pid" 50 "The other game's offer is too large." a
   printf 'frostvel-ice 1\nu abcd\np abcdefghijklmnopqrstuvwxyz\nc 1 2130706431 198.51.100.77 9 host\n' > "$work/offer"
@@ -259,4 +270,5 @@ for side in a b; do
   last=$(grep -E 'Connected (directly|through the relay)' "$work/$side.log" | tail -n 1)
   [[ "$last" == *"$pattern"* ]] || fail "side $side took the wrong path: '$last', not $want"
 done
+code_gone "the match started"
 echo "ok: $side_a with $side_b, $want: $line_a"

@@ -30,8 +30,9 @@ TMeetingPlace::TMeetingPlace(QObject* Parent) : QObject(Parent)
 
 TMeetingPlace::~TMeetingPlace()
 {
+    // No farewell to the broker: a link that just ends is one whose last will it sends, which
+    // clears what this side left there unless Leave has cleared it already.
     if (FClient != nullptr) {
-        mosquitto_disconnect(FClient);
         mosquitto_loop_stop(FClient, true);
         mosquitto_destroy(FClient);
     }
@@ -179,6 +180,12 @@ void TMeetingPlace::Leave()
     if (FClient == nullptr || FDone)
         return;
     FDone = true;
+    Clear();
+}
+
+// Clears what this side left on the broker, then goes.
+void TMeetingPlace::Clear()
+{
     FDeadline.stop();
     disconnect(&FDeadline, nullptr, this, nullptr);
     if (!FConnected) {
@@ -198,8 +205,7 @@ void TMeetingPlace::Fail(const QString& Why)
     if (FDone)
         return;
     FDone = true;
-    FDeadline.stop();
     if (FClient != nullptr)
-        mosquitto_disconnect(FClient);
+        Clear();
     emit Failed(Why);
 }

@@ -50,6 +50,7 @@ private:
     void OnSubscribed();
     void OnPublished(int Id);
     void Fail(const QString& Why);
+    void Clear();
 
     mosquitto* FClient = nullptr;
     bool FHosting = false;
