@@ -12,7 +12,8 @@
 # SIDE is none, cone or symmetric. With "faults" in place of the path, no match is played:
 # each bad case (a code nobody hosts, a meeting server or relay that does not answer or
 # refuses, an offer that is garbage, too large, or from a peer that never answers) must end
-# the game with status 2 and its message within its deadline.
+# the game with status 2 and its message within its deadline; a meeting server that restarts
+# while the host waits must not lose the game.
 # With "load" (and the load driver, frostvel_internet_load, in place of the game): GAMES games
 # (500 unless set) meet at once, and their set-up times and the servers' CPU and memory are
 # printed (not part of make test).
@@ -163,7 +164,7 @@ expect_refusal() {
 # The host's offer is gone from the broker once it has left ($1: how it left).
 code_gone() {
   local left
-  left=$(ip netns exec "$ns_b" mosquitto_sub -h 198.51.100.1 -u "${code/-/}" -t "frostvel/${code/-/}/host" -C 1 -W 2)
+  left=$(ip netns exec "$ns_b" mosquitto_sub -h 198.51.100.1 -u "${code/-/}" -t "frostvel/${code/-/}/host" -C 1 -W 2 2>/dev/null)
   [ -z "$left" ] || fail "the code stayed on the meeting server after $1"
   echo "ok: the code is gone after $1"
 }
@@ -236,6 +237,18 @@ if [ "$want" = faults ]; then
   printf 'frostvel-ice 1\nu abcd\np abcdefghijklmnopqrstuvwxyz\nc 1 2130706431 198.51.100.77 9 host\n' > "$work/offer"
   host; answer -f "$work/offer"
   expect_refusal "$host_pid" 300 "No way to the other player was found." a
+  # The meeting server restarts (and forgets every message) while the host waits: the host
+  # signs in again, leaves its offer anew, and the game can still be joined.
+  host --max-ticks 100
+  kill "${pids[0]}"; wait "${pids[0]}" 2>/dev/null
+  ip netns exec "$pub" mosquitto -c "$work/mosquitto.conf" >> "$work/mosquitto.log" 2>&1 & pids+=($!)
+  await "ip netns exec $pub mosquitto_sub -h 198.51.100.1 -u ${code/-/} -t frostvel/${code/-/}/host -C 1 -W 1 >/dev/null 2>&1" 150 ||
+    fail "the host did not leave its offer again"
+  settings b
+  run_game b "$ns_b" --join "$code"
+  await "! kill -0 $game_pid 2>/dev/null && ! kill -0 $host_pid 2>/dev/null" 600 || fail "the games did not end after the restart"
+  wait "$game_pid" || fail "the joiner failed after the meeting server restarted"
+  echo "ok: joined after the meeting server restarted"
   exit 0
 fi
 

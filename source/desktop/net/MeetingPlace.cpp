@@ -117,9 +117,11 @@ void TMeetingPlace::Open(const QString& Broker, std::uint16_t Port, const std::s
         Fail(QStringLiteral("The network could not be started."));
 }
 
+// Also after the loop has connected again to a broker that dropped the link (whose will then
+// cleared this side's message): the subscription and the message are made anew.
 void TMeetingPlace::OnConnect(int Code)
 {
-    if (FDone || FConnected)
+    if (FDone)
         return;
     if (Code != 0) {
         Fail(QStringLiteral("The meeting server %1 refused this game.").arg(FBroker));
@@ -127,7 +129,7 @@ void TMeetingPlace::OnConnect(int Code)
     }
     FConnected = true;
     mosquitto_subscribe(FClient, nullptr, FOtherTopic.c_str(), 1);
-    if (FHosting)
+    if (!FOffer.empty())
         mosquitto_publish(FClient, &FOfferId, FOwnTopic.c_str(), static_cast<int>(FOffer.size()), FOffer.data(), 1, true);
 }
 
@@ -147,8 +149,10 @@ void TMeetingPlace::OnSubscribed()
 
 void TMeetingPlace::OnPublished(int Id)
 {
-    if (Id == FOfferId && FHosting && !FDone)
+    if (Id == FOfferId && FHosting && !FDone && !FPublished) {
+        FPublished = true;
         emit Published();
+    }
     if (Id == FLastClearId)
         mosquitto_disconnect(FClient);
 }
@@ -172,7 +176,7 @@ void TMeetingPlace::Answer(const std::string& Offer)
     if (FClient == nullptr || FDone)
         return;
     FOffer = Offer;
-    mosquitto_publish(FClient, nullptr, FOwnTopic.c_str(), static_cast<int>(FOffer.size()), FOffer.data(), 1, true);
+    mosquitto_publish(FClient, &FOfferId, FOwnTopic.c_str(), static_cast<int>(FOffer.size()), FOffer.data(), 1, true);
 }
 
 void TMeetingPlace::Leave()

@@ -57,6 +57,7 @@ private:
     bool FConnected = false;
     bool FDone = false;
     bool FArrived = false;
+    bool FPublished = false;
     std::string FCode;
     std::string FOffer;
     std::string FOwnTopic;     // where this side writes

@@ -45,7 +45,7 @@ int RunHeadlessNetMatch(const THeadlessNetOptions& Options)
         std::fprintf(stderr, "frostvel: %s\n", qPrintable(Error));
         return 2;
     }
-    if (Options.Host) {
+    if (Options.Host && !OverInternet) {
         std::printf("frostvel: hosting on port %u\n", unsigned{Net.Transport().LocalPort()});
         std::fflush(stdout);
     }
