@@ -27,7 +27,7 @@ SANITIZE     := -O1 -g -fno-omit-frame-pointer -fsanitize=address,undefined -fno
 SANITIZE_ENV := ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:detect_stack_use_after_return=1 \
                 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
-.PHONY: all deps configure build run test check sanitize fuzz-build fuzz-check fuzz soak bench package install uninstall clean
+.PHONY: all deps configure build run test check sanitize fuzz-build fuzz-check fuzz soak bench package install uninstall clean servers
 
 all: build
 
@@ -138,6 +138,10 @@ strength: deps
 	@cmake -S . -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=Release -DFROSTVEL_BENCH=ON -DFROSTVEL_TESTS=OFF >/dev/null
 	@cmake --build $(BENCH_BUILD) -j $(BUILD_JOBS) --target frostvel_strength
 	@$(BENCH_BUILD)/bench/frostvel_strength
+
+# The meeting server and the relay for internet play on this machine, until stopped.
+servers: deps
+	@scripts/servers.sh
 
 package: build
 	@cd $(BUILD) && cpack -G DEB

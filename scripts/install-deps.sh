@@ -8,6 +8,7 @@ packages=(
   clang-14 libclang-rt-14-dev
   qt6-base-dev libgl-dev libsdl2-dev libudev-dev qt6-wayland libxxhash-dev zlib1g-dev libenet-dev
   libminiupnpc-dev libnatpmp-dev
+  libnice-dev libmosquitto-dev mosquitto mosquitto-clients coturn iproute2 nftables
   libgtest-dev libbenchmark-dev
   xvfb xdotool x11-utils x11-apps imagemagick openbox weston
   fonts-dejavu-core fonts-liberation2

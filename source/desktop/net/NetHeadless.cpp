@@ -11,6 +11,8 @@
 #include "core/settings/Settings.h"
 #include "desktop/window/Randomize.h"
 #include "desktop/net/NetMatch.h"
+#include "desktop/net/InternetHeadless.h"
+#include "desktop/net/InternetPlay.h"
 
 Net::TMatchSettings MatchSettingsFromFile(int& ComputerSides)
 {
@@ -54,22 +56,27 @@ int RunHeadlessNetMatch(const THeadlessNetOptions& Options)
     Computers.Set(Local, (Sides & Local) != 0);
 
     QString Error;
-    const bool Linked = Options.Host ? Net.Host(Options.Address, Options.Port, Settings, Options.TickLimit, Error)
-                                     : Net.Join(Options.Address, Options.Port, Error);
+    TInternetPlay Internet;
+    const bool OverInternet = Options.Internet || !Options.Code.empty();
+    const bool Linked = OverInternet ? StartInternetMatch(Options, Settings, Net, Internet, Error)
+                        : Options.Host ? Net.Host(Options.Address, Options.Port, Settings, Options.TickLimit, Error)
+                                       : Net.Join(Options.Address, Options.Port, Error);
     if (!Linked) {
         std::fprintf(stderr, "frostvel: %s\n", qPrintable(Error));
         return 2;
     }
-    if (Options.Host) {
+    if (Options.Host && !OverInternet) {
         std::printf("frostvel: hosting on port %u\n", unsigned{Net.Transport().LocalPort()});
         std::fflush(stdout);
     }
 
-    // One line when the router has answered: the address a friend outside joins at, or why none.
-    QObject::connect(&Net, &TNetMatch::PortMappingChanged, [&] {
-        if (Net.PortMappingSettled())
-            std::fprintf(stderr, "frostvel: %s\n", qPrintable(Net.PortMappingText()));
-    });
+    // One line when the router has answered: the address a friend outside joins at, or why none
+    // (over the internet ENet listens on this machine alone, and no router is asked).
+    if (!OverInternet)
+        QObject::connect(&Net, &TNetMatch::PortMappingChanged, [&] {
+            if (Net.PortMappingSettled())
+                std::fprintf(stderr, "frostvel: %s\n", qPrintable(Net.PortMappingText()));
+        });
     QObject::connect(&Net, &TNetMatch::Started, [&] {
         std::fprintf(stderr, "frostvel: match started, player %d, input delay %u\n", Net.LocalPlayer(),
                      unsigned{Net.Session()->Lockstep()->InputDelay()});
@@ -110,6 +117,7 @@ int RunHeadlessNetMatch(const THeadlessNetOptions& Options)
         QObject::connect(&Net.Transport(), &TNetTransport::Closed, qApp, &QCoreApplication::quit);
         QTimer::singleShot(1000, qApp, &QCoreApplication::quit);
     });
-    QCoreApplication::exec();
-    return Status;
+    // Internet play ends the loop with its own status when no link could be made.
+    const int LoopStatus = QCoreApplication::exec();
+    return LoopStatus != 0 ? LoopStatus : Status;
 }

@@ -5,8 +5,10 @@
 #include <QFile>
 #include <QFontInfo>
 #include <QLabel>
+#include <QMessageBox>
 #include <QScrollBar>
 #include <QSignalBlocker>
+#include <QTimer>
 #include <algorithm>
 #include <cstdio>
 
@@ -14,6 +16,7 @@
 #include "core/platform/KeyState.h"
 #include "core/net/LocalAddresses.h"
 #include "desktop/input/Input.h"
+#include "desktop/net/InternetPlay.h"
 #include "desktop/dialogs/OptionsUnit.h"
 #include "desktop/dialogs/SpinEdit.h"
 #include "desktop/window/Timer.h"
@@ -82,6 +85,8 @@ bool TNetWindow::Start(const THeadlessNetOptions& Options, QString& Error)
     FForm.Timer1->SetEnabled(false);
     FForm.Label1->hide();
     FJoiner = !Options.Host;
+    if (Options.Internet || !Options.Code.empty())
+        return StartOverInternet(Options, Error);
     bool Linked = false;
     if (Options.Host) {
         const TSettings& Own = FForm.Settings();
@@ -269,4 +274,51 @@ void TNetWindow::MatchFinished()
         FForm.Label1->hide();
     RestoreOwnSettings();
     ShowRematch();
+}
+
+bool TNetWindow::StartOverInternet(const THeadlessNetOptions& Options, QString& Error)
+{
+    const auto Servers = InternetServersOf(FForm.Settings(), Error);
+    if (!Servers)
+        return false;
+    FInternet = std::make_unique<TInternetPlay>();
+    connect(FInternet.get(), &TInternetPlay::StatusChanged, this, [this](const QString& Text) {
+        std::fprintf(stderr, "frostvel: %s\n", qPrintable(Text));
+        // A sentence a line: the window is narrower than the longer texts.
+        if (!FNet.Session() || !FNet.Session()->Started())
+            Show(QString(Text).replace(QStringLiteral(". "), QStringLiteral(".\n")), FForm.Label1);
+    });
+    // In a box as when a game cannot host or join at all: most reasons are longer than the
+    // window is wide. File > New Game plays on this machine again.
+    connect(FInternet.get(), &TInternetPlay::Failed, this, [this](const QString& Why) {
+        std::fprintf(stderr, "frostvel: %s\n", qPrintable(Why));
+        FForm.Label1->hide();
+        QTimer::singleShot(0, &FForm, [Form = &FForm, Why] {
+            QMessageBox::warning(Form, QStringLiteral("Play Over Network"), Why);
+        });
+    });
+    if (Options.Host) {
+        // ENet listens on this machine alone: the internet link carries its datagrams.
+        if (!FNet.Host(QStringLiteral("127.0.0.1"), 0, NetSettingsOf(FForm.Settings()), Options.TickLimit, Error))
+            return false;
+        // No router is asked for a port on 127.0.0.1: its "this machine only" does not apply.
+        connect(&FNet, &TNetMatch::PortMappingChanged, this, [this] { HideReach(); });
+        // On standard output too, as the port of a game hosted by address.
+        connect(FInternet.get(), &TInternetPlay::CodeReady, this, [](const QString& Code) {
+            std::printf("code %s\n", qPrintable(Code));
+            std::fflush(stdout);
+        });
+        FInternet->Host(*Servers, FNet.Transport().LocalPort());
+        return true;
+    }
+    FOwn = FForm.Settings();
+    FRestored = false;
+    LockOptions(true);
+    connect(FInternet.get(), &TInternetPlay::Linked, this, [this](std::uint16_t Port) {
+        QString Why;
+        if (!FNet.Join(QStringLiteral("127.0.0.1"), Port, Why))
+            Show(Why, FForm.Label1);
+    });
+    FInternet->Join(*Servers, Options.Code);
+    return true;
 }

@@ -7,12 +7,14 @@
 #include <QObject>
 #include <QString>
 #include <cstdint>
+#include <memory>
 
 #include "core/settings/Settings.h"
 #include "desktop/net/NetHeadless.h"
 #include "desktop/net/NetMatch.h"
 
 class QLabel;
+class TInternetPlay;
 class TForm1;
 
 class TNetWindow : public QObject {
@@ -41,6 +43,8 @@ private:
     void HideReach();
     void ShowRematch();
     void RematchBegun();
+    // Hosts or joins by code on the internet: the window shows the code and what is happening.
+    bool StartOverInternet(const THeadlessNetOptions& Options, QString& Error);
 
     TForm1& FForm;
     TNetMatch FNet;
@@ -50,4 +54,5 @@ private:
     bool FJoiner = false;
     bool FRestored = true;
     TSettings FOwn;                   // the joiner's own settings, for after the match
+    std::unique_ptr<TInternetPlay> FInternet;
 };

@@ -721,6 +721,12 @@ void TForm1::NetPlay1Click()
     Options.Host = Dialog.Choice() == TNetDialog::TChoice::Host;
     Options.Address = Options.Host ? QString() : Dialog.JoinHost();
     Options.Port = Options.Host ? Dialog.HostPort() : Dialog.JoinPort();
+    if (Dialog.Choice() == TNetDialog::TChoice::HostInternet) {
+        Options.Host = true;
+        Options.Internet = true;
+    } else if (Dialog.Choice() == TNetDialog::TChoice::JoinCode) {
+        Options.Code = Dialog.JoinCode();
+    }
     StartNetPlay(Options);
 }
 
