@@ -14,6 +14,7 @@ namespace {
 
 std::atomic<std::uint64_t> Ticks{0};
 std::atomic<std::uint64_t> Frames{0};
+std::atomic<std::uint64_t> WorstTick{0};
 int TickLog = -1;
 int TickTimesLog = -1;
 const char* FirstFrameLog = nullptr;
@@ -40,6 +41,8 @@ void WriteCounts(int)
     char* End = PutNumber(Line, Ticks.load());
     *End++ = ' ';
     End = PutNumber(End, Frames.load());
+    *End++ = ' ';
+    End = PutNumber(End, WorstTick.exchange(0));
     *End++ = '\n';
     if (pwrite(TickLog, Line, static_cast<std::size_t>(End - Line), 0) > 0)
         (void)ftruncate(TickLog, End - Line);
@@ -98,6 +101,14 @@ void CountTick()
     if (TickTimes && Index < MaxTickTimes)
         TickTimes[Index] = SteadyNow();
     Ticks.store(Index + 1, std::memory_order_release);
+}
+
+void TimeTick(long long Nanoseconds)
+{
+    const auto Taken = static_cast<std::uint64_t>(Nanoseconds > 0 ? Nanoseconds : 0);
+    std::uint64_t Worst = WorstTick.load(std::memory_order_relaxed);
+    while (Taken > Worst && !WorstTick.compare_exchange_weak(Worst, Taken, std::memory_order_relaxed)) {
+    }
 }
 
 void CountFrame()

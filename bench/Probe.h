@@ -1,7 +1,8 @@
 #pragma once
 // Counters for the tick-rate probe (bench/tick-rate-probe.sh), which watches the real program
 // and the bare window from outside. Environment:
-//   FROSTVEL_TICK_LOG         a file; each SIGUSR1 rewrites it with "ticks frames"
+//   FROSTVEL_TICK_LOG         a file; each SIGUSR1 rewrites it with "ticks frames worst", worst
+//                             the longest tick (ns) since the signal before
 //   FROSTVEL_FIRST_FRAME_LOG  a file; gets the wall-clock time (ns) when the first frame is painted
 //   FROSTVEL_TICK_TIMES       a file; each SIGUSR2 rewrites it with the steady-clock time (ns) of
 //                             every tick so far, one a line (the first million ticks)
@@ -10,6 +11,8 @@ namespace Probe {
 
 void Install();
 void CountTick();
+// How long one tick's work took.
+void TimeTick(long long Nanoseconds);
 // Called when a paint has finished.
 void CountFrame();
 

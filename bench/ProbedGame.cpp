@@ -4,6 +4,7 @@
 //   FROSTVEL_PROBE_END_MATCH  set: once the first frame is shown, player 1's top row is
 //                             blocked, so the next tick ends the match as a player's loss would
 #include <QObject>
+#include <chrono>
 #include <cstdlib>
 
 #include "Probe.h"
@@ -23,6 +24,12 @@ void BlockTopRow(TSnowScreen& Screen)
 const bool Attached = [] {
     TGameWindows::AfterCreate() = [] {
         Probe::Install();
+        // Each tick's own work, timed around the window's handler.
+        Form1->Timer1->OnTimer = [Inner = Form1->Timer1->OnTimer] {
+            const auto Start = std::chrono::steady_clock::now();
+            Inner();
+            Probe::TimeTick(std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - Start).count());
+        };
         QObject::connect(Form1->Timer1, &TTimer::Ticked, [] { Probe::CountTick(); });
         QObject::connect(Form1->View, &TGameView::FrameShown, [] { Probe::CountFrame(); });
         if (std::getenv("FROSTVEL_PROBE_END_MATCH") != nullptr)
