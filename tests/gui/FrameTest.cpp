@@ -159,6 +159,32 @@ TEST_F(Frames, TicksEveryMillisecondGetAFrameAndAScoreOnceARefresh)
     EXPECT_EQ(Form1->ScoreBar->geometry(), ScorePlace) << "the menu bar was laid out anew";
 }
 
+// Once nothing moves the frames stop, whatever sizes the window went through meanwhile (rows
+// asked for at an old size, a window too small for the picture).
+TEST_F(Frames, FramesStopWhenNothingMovesAfterAnySizes)
+{
+    int Composed = 0;
+    QObject::connect(Form1->View, &TGameView::FrameComposed, [&Composed] { ++Composed; });
+    const struct {
+        int Width, Height;
+    } Sizes[] = {{1400, 900}, {700, 500}, {100, 80}, {641, 437}};
+    for (const auto& Size : Sizes) {
+        SCOPED_TRACE(testing::Message() << Size.Width << " x " << Size.Height);
+        // A grab composes rows that only the screen's next frame shows.
+        Tick();
+        GrabView();
+        SetDeviceClientSize(Size.Width, Size.Height);
+        Tick();
+        int Before = -1;
+        EXPECT_TRUE(QTest::qWaitFor([&] {
+            const bool Still = Before == Composed;
+            Before = Composed;
+            QTest::qWait(100);
+            return Still && Before == Composed;
+        }, 5000));
+    }
+}
+
 TEST_F(Frames, AnEndedMatchKeepsNoTimerRunning)
 {
     for (int X = 1; X <= 158; ++X)

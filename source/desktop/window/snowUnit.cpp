@@ -154,6 +154,8 @@ void TGameView::ComposeFrame()
     if (FForm->PictureRect().isEmpty())
         return;
     FUnshown += ChangedRows(FForm->ComposeFrame());
+    // Only what a paint can reach: a row left outside would be asked for again and again.
+    FUnshown &= rect();
 }
 
 QRegion TGameView::ChangedRows(const std::vector<bool>& Changed) const
@@ -190,6 +192,9 @@ QRegion TGameView::ChangedRows(const std::vector<bool>& Changed) const
 
 void TGameView::resizeEvent(QResizeEvent*)
 {
+    // Rows asked for at the old size mean nothing at the new one: all of the view is painted anew.
+    FAsked = QRegion();
+    FUnshown = rect();
     FForm->FormResize();
 }
 
