@@ -16,7 +16,6 @@
 #include <QScreen>
 #include <QTimer>
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdlib>
 
@@ -32,17 +31,20 @@ public:
         Resize();
         Pacer.setSingleShot(true);
         Pacer.setTimerType(Qt::PreciseTimer);
-        connect(&Pacer, &QTimer::timeout, this, [this] { update(PictureRect()); });
+        connect(&Pacer, &QTimer::timeout, this, [this] {
+            LastFrame.start();
+            update(PictureRect());
+        });
     }
 
-    // A repaint of the picture once a refresh has passed since the last one.
+    // A repaint of the picture once a refresh has passed since the last was asked for.
     void RequestFrame()
     {
         if (Pacer.isActive())
             return;
         const qreal Rate = screen() && screen()->refreshRate() >= 30 ? screen()->refreshRate() : 60.0;
         const auto FrameTime = static_cast<qint64>(1e9 / Rate);
-        const qint64 Since = LastPaint.isValid() ? LastPaint.nsecsElapsed() : FrameTime;
+        const qint64 Since = LastFrame.isValid() ? LastFrame.nsecsElapsed() : FrameTime;
         Pacer.start(Since >= FrameTime ? 0 : static_cast<int>((FrameTime - Since + 999'999) / 1'000'000));
     }
 
@@ -56,7 +58,6 @@ protected:
 
     void paintEvent(QPaintEvent* Event) override
     {
-        LastPaint.start();
         {
             QPainter Painter(this);
             if (!PictureRect().contains(Event->rect()))
@@ -82,7 +83,7 @@ private:
 
     QImage Picture;
     QTimer Pacer;
-    QElapsedTimer LastPaint;
+    QElapsedTimer LastFrame;
 };
 
 } // namespace
@@ -126,10 +127,10 @@ int main(int argc, char** argv)
         Timer.setTimerType(Qt::PreciseTimer);
         Timer.setInterval(std::max(1, std::atoi(argv[2])));
         QObject::connect(&Timer, &QTimer::timeout, View, [View] {
-            const auto Start = std::chrono::steady_clock::now();
+            const Probe::TTickTime Start = Probe::StartTick();
             Probe::CountTick();
             View->RequestFrame();
-            Probe::TimeTick(std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - Start).count());
+            Probe::StopTick(Start);
         });
         Timer.start();
     }

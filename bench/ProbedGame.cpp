@@ -4,7 +4,6 @@
 //   FROSTVEL_PROBE_END_MATCH  set: once the first frame is shown, player 1's top row is
 //                             blocked, so the next tick ends the match as a player's loss would
 #include <QObject>
-#include <chrono>
 #include <cstdlib>
 
 #include "Probe.h"
@@ -26,9 +25,9 @@ const bool Attached = [] {
         Probe::Install();
         // Each tick's own work, timed around the window's handler.
         Form1->Timer1->OnTimer = [Inner = Form1->Timer1->OnTimer] {
-            const auto Start = std::chrono::steady_clock::now();
+            const Probe::TTickTime Start = Probe::StartTick();
             Inner();
-            Probe::TimeTick(std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - Start).count());
+            Probe::StopTick(Start);
         };
         QObject::connect(Form1->Timer1, &TTimer::Ticked, [] { Probe::CountTick(); });
         QObject::connect(Form1->View, &TGameView::FrameShown, [] { Probe::CountFrame(); });
