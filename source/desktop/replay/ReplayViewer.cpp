@@ -18,7 +18,6 @@
 #include "desktop/window/PictureLabel.h"
 #include "desktop/replay/ReplayRecorder.h"
 #include "desktop/window/SteadyButton.h"
-#include "desktop/window/ScoreBar.h"
 #include "desktop/window/Timer.h"
 #include "desktop/window/snowUnit.h"
 
@@ -223,7 +222,6 @@ void TReplayViewer::Seek(std::uint32_t Tick)
 void TReplayViewer::Played()
 {
     FForm.View->RequestFrame();
-    FForm.ScoreBar->Refresh();
     if (FRun->AtEnd()) {
         FForm.Timer1->SetEnabled(false);
         // The label the match ended with (a match that was left had none); the score of wins

@@ -78,28 +78,41 @@ TGameView::TGameView(TForm1* Form) : QWidget(Form), FForm(Form)
     setMinimumSize(0, 0);
     FFramePacer.setSingleShot(true);
     FFramePacer.setTimerType(Qt::PreciseTimer);
-    connect(&FFramePacer, &QTimer::timeout, this, [this] { UpdatePicture(); });
+    connect(&FFramePacer, &QTimer::timeout, this, [this] {
+        ComposeFrame();
+        emit FrameComposed();
+        if (FUnshown.isEmpty())
+            return;
+        FAsked += FUnshown;
+        update(FUnshown);
+    });
 }
 
 void TGameView::paintEvent(QPaintEvent* Event)
 {
-    // Whatever asked for this paint, it shows the latest picture: no frame is left waiting.
-    FFramePacer.stop();
-    FFramePending = false;
-    FFrameClock.start();
-    // Every paint shows the match as it is now. Rows that changed since the last frame are asked
-    // for again where this paint does not put them on the screen: outside its region, or all
-    // of them when it paints somewhere else (a grab).
-    const QRegion Changed = ChangedRows(FForm->ComposeFrame());
+    const QRegion& Painted = Event->region();
     bool OnScreen = false;
     {
         QPainter Painter(this);
         QBackingStore* Store = window()->backingStore();
         OnScreen = Store && Painter.paintEngine() && Painter.paintEngine()->paintDevice() == Store->paintDevice();
-        FForm->FormPaint(Painter, Event->rect());
+        // A paint that only puts the last frame's rows on the screen shows that frame as it was
+        // composed; anything else (an expose, a resize, a grab) shows the match as it is now.
+        const bool AskedFrame = OnScreen && !FAsked.isEmpty() && (Painted - FAsked).isEmpty();
+        if (!AskedFrame)
+            ComposeFrame();
+        const bool Margins = !AskedFrame || !MarginsKept(Painted);
+        FForm->FormPaint(Painter, Event->rect(), Margins);
+        if (OnScreen && Margins)
+            FMarginsFor = QSize(FForm->DeviceClientWidth(), FForm->DeviceClientHeight());
     }
-    if (!Changed.isEmpty())
-        update(OnScreen ? Changed - Event->region() : Changed);
+    if (OnScreen) {
+        FUnshown -= Painted;
+        FAsked -= Painted;
+    }
+    // Rows this paint did not put on the screen come with the next frame, in its turn.
+    if (!FUnshown.isEmpty())
+        RequestFrame();
     emit FrameShown();
     if (!FShownOnce) {
         FShownOnce = true;
@@ -107,31 +120,46 @@ void TGameView::paintEvent(QPaintEvent* Event)
     }
 }
 
-void TGameView::RequestFrame()
+bool TGameView::MarginsKept(const QRegion& Painted) const
 {
-    // A tick may come every millisecond; the window shows at most one frame per screen refresh,
-    // composed from the playfields as they are then.
-    if (FFramePending || FFramePacer.isActive())
-        return;
-    const QScreen* Shown = screen();
-    const qreal Refresh = Shown && Shown->refreshRate() >= 30 ? Shown->refreshRate() : 60.0;
-    const auto FrameTime = static_cast<qint64>(1e9 / Refresh);
-    const qint64 Since = FFrameClock.isValid() ? FFrameClock.nsecsElapsed() : FrameTime;
-    if (Since >= FrameTime)
-        UpdatePicture();
-    else
-        FFramePacer.start(static_cast<int>((FrameTime - Since + 999'999) / 1'000'000));
+    if (FMarginsFor != QSize(FForm->DeviceClientWidth(), FForm->DeviceClientHeight()))
+        return false;
+    // A see-through label over a margin is drawn again over what the paint leaves there.
+    const QRect Picture = FForm->PictureRect();
+    for (const QObject* Child : children()) {
+        const auto* Widget = qobject_cast<const QWidget*>(Child);
+        if (Widget && Widget->isVisible() && !Picture.contains(Widget->geometry()) && Painted.intersects(Widget->geometry()))
+            return false;
+    }
+    return true;
 }
 
-void TGameView::UpdatePicture()
+qint64 TGameView::FrameNanoseconds() const
 {
+    const QScreen* Shown = screen();
+    const qreal Refresh = Shown && Shown->refreshRate() >= 30 ? Shown->refreshRate() : 60.0;
+    return static_cast<qint64>(1e9 / Refresh);
+}
+
+void TGameView::RequestFrame()
+{
+    // A tick may come every millisecond: it only arms the pacer, which composes one frame from
+    // the playfields as they are when a refresh has passed since the last.
+    if (FFramePacer.isActive())
+        return;
+    const qint64 FrameTime = FrameNanoseconds();
+    const qint64 Since = FFrameClock.isValid() ? FFrameClock.nsecsElapsed() : FrameTime;
+    FFramePacer.start(Since >= FrameTime ? 0 : static_cast<int>((FrameTime - Since + 999'999) / 1'000'000));
+}
+
+void TGameView::ComposeFrame()
+{
+    FFrameClock.start();
     if (FForm->PictureRect().isEmpty())
         return;
-    const QRegion Rows = ChangedRows(FForm->ComposeFrame());
-    if (Rows.isEmpty())
-        return;
-    FFramePending = true;
-    update(Rows);
+    FUnshown += ChangedRows(FForm->ComposeFrame());
+    // Only what a paint can reach: a row left outside would be asked for again and again.
+    FUnshown &= rect();
 }
 
 QRegion TGameView::ChangedRows(const std::vector<bool>& Changed) const
@@ -168,6 +196,9 @@ QRegion TGameView::ChangedRows(const std::vector<bool>& Changed) const
 
 void TGameView::resizeEvent(QResizeEvent*)
 {
+    // Rows asked for at the old size mean nothing at the new one: all of the view is painted anew.
+    FAsked = QRegion();
+    FUnshown = rect();
     FForm->FormResize();
 }
 
@@ -282,6 +313,8 @@ TForm1::TForm1(QWidget* Parent) : QMainWindow(Parent)
 
     ScoreBar = new TScoreBar(Match, MainMenu1);
     MainMenu1->setCornerWidget(ScoreBar, Qt::TopRightCorner);
+    // The score changes with nearly every tick: it is shown once a frame, beside the picture.
+    connect(View, &TGameView::FrameComposed, ScoreBar, &TScoreBar::Refresh);
     Pause = new TPauseControl(*this, *Timer1, *PausedLabel, *Pause1);
 
     Recorder = new TReplayRecorder(this);
@@ -424,9 +457,9 @@ QRect TForm1::PictureRect() const
     return QRectF((CW - W) / 2 / Ratio, (CH - H) / 2 / Ratio, W / Ratio, H / Ratio).toAlignedRect();
 }
 
-void TForm1::FormPaint(QPainter& Painter, const QRect& Dirty)
+void TForm1::FormPaint(QPainter& Painter, const QRect& Dirty, bool Margins)
 {
-    DrawScreen(Painter, Dirty);
+    DrawScreen(Painter, Dirty, Margins);
 }
 
 const std::vector<bool>& TForm1::ComposeFrame()
@@ -436,7 +469,7 @@ const std::vector<bool>& TForm1::ComposeFrame()
     return FFrame.Compose(*Screens[1], *Screens[2], CursorImage);
 }
 
-void TForm1::DrawScreen(QPainter& Painter, const QRect& Dirty)
+void TForm1::DrawScreen(QPainter& Painter, const QRect& Dirty, bool Margins)
 {
     const int W = PictureWidth();
     const int H = PictureHeight();
@@ -464,8 +497,8 @@ void TForm1::DrawScreen(QPainter& Painter, const QRect& Dirty)
                 Painter.drawImage(Band.topLeft(), FBand, QRect(0, 0, W, Count * Scale));
             }
         }
-        // The margins keep their colour between frames; only a resize or an expose reaches them.
-        if (!Picture.contains(DeviceDirty)) {
+        // The margins keep their colour between frames: only a new size or an expose paints them.
+        if (Margins && !Picture.contains(DeviceDirty)) {
             const int Right = Picture.right() + 1;
             const int Bottom = Picture.bottom() + 1;
             Painter.fillRect(QRect(0, 0, CW, Picture.top()), FBrush);
@@ -572,7 +605,6 @@ void TForm1::Timer1Timer()
     const TMatchResult Result = Match.Tick(Commands);
     Recorder->Ticked(Match, Result);
     View->RequestFrame();
-    ScoreBar->Refresh();
     if (Result != TMatchResult::Running)
         ShowResult(Result);
 }

@@ -46,15 +46,20 @@ class TGameView : public QWidget {
     Q_OBJECT
 public:
     explicit TGameView(TForm1* Form);
-    // Asks for a frame showing the playfields as they are now: at most one per screen refresh,
-    // of the whole-width rows that changed since the last one.
+    // Asks for a frame showing the playfields as they are when it comes: at most one per screen
+    // refresh, composed outside the caller, of the whole-width rows that changed on the screen.
     void RequestFrame();
+    // The time between two frames: one refresh of the view's screen (60 a second where the
+    // screen reports no rate, or one too slow to be believed).
+    qint64 FrameNanoseconds() const;
 
 signals:
     // Once, when the first frame has been painted.
     void FirstFrameShown();
     // After every paint.
     void FrameShown();
+    // Once a frame, as it is composed: whatever else shows the match catches up now.
+    void FrameComposed();
 
 protected:
     void paintEvent(QPaintEvent* Event) override;
@@ -63,14 +68,18 @@ protected:
     void keyPressEvent(QKeyEvent* Event) override;
 
 private:
-    void UpdatePicture();
+    void ComposeFrame();
     // The whole-width rows of the client area that show the changed view rows.
     QRegion ChangedRows(const std::vector<bool>& Changed) const;
+    // Whether a paint of Painted may leave the margins as the screen has them.
+    bool MarginsKept(const QRegion& Painted) const;
     TForm1* FForm;
-    bool FFramePending = false;     // an update is asked for and not painted yet
     bool FShownOnce = false;
-    QTimer FFramePacer;             // waits out the rest of a screen refresh; every paint stops it
-    QElapsedTimer FFrameClock;      // since the last frame was shown
+    QRegion FUnshown;               // rows composed since they were last put on the screen
+    QRegion FAsked;                 // what the last frame asked to repaint, not painted yet
+    QSize FMarginsFor;              // the device client size the screen's margins were painted at
+    QTimer FFramePacer;             // waits out the rest of a screen refresh
+    QElapsedTimer FFrameClock;      // since the last frame was composed
 };
 
 class TForm1 : public QMainWindow {
@@ -83,12 +92,12 @@ public:
     // Handlers and operations.
     void FormCreate();
     // Dirty is the part of the client area (window coordinates) that the paint must cover.
-    void FormPaint(QPainter& Painter, const QRect& Dirty);
+    void FormPaint(QPainter& Painter, const QRect& Dirty, bool Margins = true);
     void FormResize();
     // Shows both views and both cursors, centred, through Painter, as the last ComposeFrame
-    // left them; the margins around the picture only where Dirty reaches them. The view
-    // composes the frame before every paint.
-    void DrawScreen(QPainter& Painter, const QRect& Dirty);
+    // left them; the margins around the picture where Dirty reaches them, unless Margins is
+    // false (the screen still has them). The view composes a frame before it asks for a paint.
+    void DrawScreen(QPainter& Painter, const QRect& Dirty, bool Margins = true);
     // Composes the picture of the match as it stands; one flag per view row, whether it changed
     // since the last composition.
     const std::vector<bool>& ComposeFrame();
