@@ -2,14 +2,18 @@
 // picture of the game's size, centred, as the game would at the window's size, on a
 // Qt::PreciseTimer.
 //   bare_window startup        shows a 640 x 436 picture once (start-up to the first frame)
-//   bare_window tick INTERVAL  on every timeout counts a tick and repaints the picture
+//   bare_window tick INTERVAL  on every timeout counts a tick and asks for a repaint of the
+//                              picture, at most one per screen refresh (60 a second where the
+//                              screen reports no rate), as a simple correct program would
 // It reports through the probe's counters (Probe.h).
 #include <QApplication>
 #include <QLabel>
 #include <QMainWindow>
 #include <QMenuBar>
 #include <QPaintEvent>
+#include <QElapsedTimer>
 #include <QPainter>
+#include <QScreen>
 #include <QTimer>
 #include <algorithm>
 #include <cmath>
@@ -25,6 +29,23 @@ public:
     {
         setAttribute(Qt::WA_OpaquePaintEvent);
         Resize();
+        Pacer.setSingleShot(true);
+        Pacer.setTimerType(Qt::PreciseTimer);
+        connect(&Pacer, &QTimer::timeout, this, [this] {
+            LastFrame.start();
+            update(PictureRect());
+        });
+    }
+
+    // A repaint of the picture once a refresh has passed since the last was asked for.
+    void RequestFrame()
+    {
+        if (Pacer.isActive())
+            return;
+        const qreal Rate = screen() && screen()->refreshRate() >= 30 ? screen()->refreshRate() : 60.0;
+        const auto FrameTime = static_cast<qint64>(1e9 / Rate);
+        const qint64 Since = LastFrame.isValid() ? LastFrame.nsecsElapsed() : FrameTime;
+        Pacer.start(Since >= FrameTime ? 0 : static_cast<int>((FrameTime - Since + 999'999) / 1'000'000));
     }
 
     QRect PictureRect() const
@@ -61,6 +82,8 @@ private:
     }
 
     QImage Picture;
+    QTimer Pacer;
+    QElapsedTimer LastFrame;
 };
 
 } // namespace
@@ -104,8 +127,10 @@ int main(int argc, char** argv)
         Timer.setTimerType(Qt::PreciseTimer);
         Timer.setInterval(std::max(1, std::atoi(argv[2])));
         QObject::connect(&Timer, &QTimer::timeout, View, [View] {
+            const Probe::TTickTime Start = Probe::StartTick();
             Probe::CountTick();
-            View->update(View->PictureRect());
+            View->RequestFrame();
+            Probe::StopTick(Start);
         });
         Timer.start();
     }

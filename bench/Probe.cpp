@@ -14,6 +14,8 @@ namespace {
 
 std::atomic<std::uint64_t> Ticks{0};
 std::atomic<std::uint64_t> Frames{0};
+std::atomic<std::uint64_t> WorstTick{0};
+std::atomic<std::uint64_t> WorstTickCpu{0};
 int TickLog = -1;
 int TickTimesLog = -1;
 const char* FirstFrameLog = nullptr;
@@ -36,10 +38,14 @@ char* PutNumber(char* At, std::uint64_t Value)
 
 void WriteCounts(int)
 {
-    char Line[64];
+    char Line[96];
     char* End = PutNumber(Line, Ticks.load());
     *End++ = ' ';
     End = PutNumber(End, Frames.load());
+    *End++ = ' ';
+    End = PutNumber(End, WorstTick.exchange(0));
+    *End++ = ' ';
+    End = PutNumber(End, WorstTickCpu.exchange(0));
     *End++ = '\n';
     if (pwrite(TickLog, Line, static_cast<std::size_t>(End - Line), 0) > 0)
         (void)ftruncate(TickLog, End - Line);
@@ -98,6 +104,36 @@ void CountTick()
     if (TickTimes && Index < MaxTickTimes)
         TickTimes[Index] = SteadyNow();
     Ticks.store(Index + 1, std::memory_order_release);
+}
+
+namespace {
+
+long long Now(clockid_t Clock)
+{
+    timespec Time{};
+    clock_gettime(Clock, &Time);
+    return static_cast<long long>(Time.tv_sec) * 1000000000LL + Time.tv_nsec;
+}
+
+void KeepWorst(std::atomic<std::uint64_t>& Worst, long long Nanoseconds)
+{
+    const auto Taken = static_cast<std::uint64_t>(Nanoseconds > 0 ? Nanoseconds : 0);
+    std::uint64_t Was = Worst.load(std::memory_order_relaxed);
+    while (Taken > Was && !Worst.compare_exchange_weak(Was, Taken, std::memory_order_relaxed)) {
+    }
+}
+
+} // namespace
+
+TTickTime StartTick()
+{
+    return {Now(CLOCK_MONOTONIC), Now(CLOCK_THREAD_CPUTIME_ID)};
+}
+
+void StopTick(const TTickTime& Start)
+{
+    KeepWorst(WorstTick, Now(CLOCK_MONOTONIC) - Start.Wall);
+    KeepWorst(WorstTickCpu, Now(CLOCK_THREAD_CPUTIME_ID) - Start.Cpu);
 }
 
 void CountFrame()

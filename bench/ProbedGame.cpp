@@ -23,6 +23,12 @@ void BlockTopRow(TSnowScreen& Screen)
 const bool Attached = [] {
     TGameWindows::AfterCreate() = [] {
         Probe::Install();
+        // Each tick's own work, timed around the window's handler.
+        Form1->Timer1->OnTimer = [Inner = Form1->Timer1->OnTimer] {
+            const Probe::TTickTime Start = Probe::StartTick();
+            Inner();
+            Probe::StopTick(Start);
+        };
         QObject::connect(Form1->Timer1, &TTimer::Ticked, [] { Probe::CountTick(); });
         QObject::connect(Form1->View, &TGameView::FrameShown, [] { Probe::CountFrame(); });
         if (std::getenv("FROSTVEL_PROBE_END_MATCH") != nullptr)

@@ -4,7 +4,8 @@
 //   number of falling flakes and the scale;
 // - composing and painting a frame of the window at 640x436, 1920x1080 and 3840x2160 (the
 //   update a tick asks for: the picture, no margins), beside a bare drawImage of an RGB32
-//   picture of the same size and a memcpy of its bytes;
+//   picture of the same size and a memcpy of its bytes; a frame of whole-width rows with the
+//   margins painted again and with them kept;
 // - allocations, counted by a replaced global operator new: none may happen in a tick, a
 //   snowfall step or a composed frame.
 #include <QApplication>
@@ -126,6 +127,29 @@ void BM_Frame(benchmark::State& State)
     State.counters["picture_height"] = Form1->PictureHeight();
 }
 BENCHMARK(BM_Frame)->Args({640, 436})->Args({1920, 1080})->Args({3840, 2160})->Unit(benchmark::kMicrosecond);
+
+// A frame of rows across the whole client area, as the view asks for them: with the margins
+// painted again (as after a new size) and with them kept (every other frame).
+void BM_FrameAcrossTheWidth(benchmark::State& State)
+{
+    const auto Width = static_cast<int>(State.range(0));
+    const auto Height = static_cast<int>(State.range(1));
+    const bool Margins = State.range(2) != 0;
+    SetClient(Width, Height);
+    FillBoth(1000);
+    QImage Client = ClientImage(Width, Height);
+    QPainter Painter(&Client);
+    const QRect Dirty(0, 0, Form1->ClientWidth(), Form1->ClientHeight());
+    for (auto _ : State) {
+        Form1->ComposeFrame();
+        Form1->DrawScreen(Painter, Dirty, Margins);
+    }
+}
+BENCHMARK(BM_FrameAcrossTheWidth)
+    ->ArgNames({"w", "h", "margins"})
+    ->ArgsProduct({{1920}, {1080}, {0, 1}})
+    ->ArgsProduct({{3840}, {2160}, {0, 1}})
+    ->Unit(benchmark::kMicrosecond);
 
 // A whole repaint of the window through Qt (paint event, margins, offscreen flush) at the
 // client size of the picture at a scale: comparable with older builds' figures.
@@ -269,6 +293,11 @@ int main(int argc, char** argv)
                         Figure(Frame, "%.0f", 9, 1e-3) + Figure(Bare, "%.0f", 14, 1e-3) + Figure(Copy, "%.0f", 11, 1e-3) +
                         Figure(Ratio(Frame, Bare), "%.2f", 17) + Figure(Ratio(Frame, Copy), "%.2f", 14));
     }
+    Lines.push_back(Format("A frame across the width, us: 1920x1080 %s with the margins, %s without; 3840x2160 %s, %s",
+                           Figure(Reporter.Nanoseconds("BM_FrameAcrossTheWidth/w:1920/h:1080/margins:1"), "%.0f", 1, 1e-3).c_str(),
+                           Figure(Reporter.Nanoseconds("BM_FrameAcrossTheWidth/w:1920/h:1080/margins:0"), "%.0f", 1, 1e-3).c_str(),
+                           Figure(Reporter.Nanoseconds("BM_FrameAcrossTheWidth/w:3840/h:2160/margins:1"), "%.0f", 1, 1e-3).c_str(),
+                           Figure(Reporter.Nanoseconds("BM_FrameAcrossTheWidth/w:3840/h:2160/margins:0"), "%.0f", 1, 1e-3).c_str()));
     Lines.push_back(Format("A whole repaint through Qt at the picture's size, us: %s (640x436)  %s (1280x872)  %s (2880x1962)",
                            Figure(Reporter.Nanoseconds("BM_ViewRepaint/2"), "%.0f", 1, 1e-3).c_str(),
                            Figure(Reporter.Nanoseconds("BM_ViewRepaint/4"), "%.0f", 1, 1e-3).c_str(),

@@ -2,16 +2,18 @@
 # The tick-rate probe: the real game under Xvfb, its window filling the screen, beside a bare
 # Qt window with the same menu, timer and picture, measured in the same run, interleaved.
 # Prints (medians of REPEATS runs, with their ranges) achieved ticks and frames per second, the
-# CPU of the program and of the display server (what a laptop's battery pays for both), and
-# the milliseconds of both per frame; peak memory at 3840x2160; start-up to the first painted
-# frame (LAUNCHES launches each); wakeups per second once a match has ended and nothing moves;
-# and the pacing of the ticks after STALLS stalls of 35 to 95 ms.
+# CPU of the program and of the display server (what a laptop's battery pays for both), the
+# milliseconds of both per frame, and the longest tick's work in each run; peak memory at
+# 3840x2160 and at 640x436; start-up to the first painted frame (LAUNCHES launches each);
+# wakeups per second once a match has ended and nothing moves; and the pacing of the ticks
+# after STALLS stalls of 35 to 95 ms.
 #
 #   bench/tick-rate-probe.sh BUILD_DIR [OTHER_FROSTVEL]
 #
 # BUILD_DIR is a build with FROSTVEL_BENCH=ON (make bench makes one): bench/frostvel_probe is
-# the game with the probe's counters, bench/bare_window the yardstick. OTHER_FROSTVEL, a second
-# probe build of the game (say, of an older commit), is measured too.
+# the game with the probe's counters, bench/bare_window the yardstick (it repaints at most once
+# a screen refresh, as the game should). OTHER_FROSTVEL, a second probe build of the game (say,
+# of an older commit), is measured too.
 # Environment: SPEEDS ("1 5 30"), SCREENS ("1920x1080 3840x2160"), SECONDS_EACH (3),
 # REPEATS (3), LAUNCHES (15), STALLS (30), IDLE_SECONDS (5), CPUS (run the programs on these
 # cores, say "2,3"), SERVER_CPUS (run Xvfb on these), SUMMARY (a file the table is appended to).
@@ -46,17 +48,10 @@ cleanup() {
 trap cleanup EXIT
 hz=$(getconf CLK_TCK)
 
-start_display() {   # start_display WxH: a display of our own; Xvfb picks a free number itself
-  local number=$work/display
-  : >"$number"
-  "${server_pin[@]}" Xvfb -displayfd 3 -screen 0 "$1x24" -nolisten tcp -noreset 3>"$number" >/dev/null 2>&1 &
-  xvfb_pid=$!
-  for _ in $(seq 200); do
-    [ -s "$number" ] && { export DISPLAY=":$(cat "$number")"; return 0; }
-    kill -0 $xvfb_pid 2>/dev/null || break
-    sleep 0.025
-  done
-  echo "tick-rate-probe: no Xvfb display could be started" >&2; exit 1
+source "$(dirname "$0")/../scripts/own-display.sh"
+start_display() {   # start_display WxH: a display of our own
+  own_display "$1x24" "${server_pin[@]}" || { echo "tick-rate-probe: no Xvfb display could be started" >&2; exit 1; }
+  xvfb_pid=$own_display_pid
 }
 
 stop_display() { kill "$xvfb_pid" 2>/dev/null || true; wait "$xvfb_pid" 2>/dev/null || true; xvfb_pid=; }
@@ -72,7 +67,7 @@ window_of() {   # window_of TITLE: waits for the window and prints its id
 }
 
 cpu_ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
-counts() {   # counts PID LOG: "ticks frames" as the program has them now
+counts() {   # counts PID LOG: "ticks frames worst_tick_ns worst_tick_cpu_ns" as the program has them now
   rm -f "$2.new"; : >"$2"; kill -USR1 "$1"
   for _ in $(seq 100); do [ -s "$2" ] && break; sleep 0.01; done
   cat "$2"
@@ -96,7 +91,8 @@ launch() {
 stop_app() { kill "$app_pid" 2>/dev/null || true; wait "$app_pid" 2>/dev/null || true; app_pid=; }
 title_of() { [ "$1" = bare ] && echo Bare || echo Frostvel; }
 
-# run_one KIND PROGRAM SPEED FILL W H: prints "ticks/s frames/s cpu% server_cpu% peak_kB"
+# run_one KIND PROGRAM SPEED FILL W H: prints "ticks/s frames/s cpu% server_cpu% peak_kB worst_tick_us
+# worst_tick_cpu_us"
 run_one() {
   local kind=$1 program=$2 speed=$3 fill=$4 w=$5 h=$6 config=$work/config log=$work/ticks title=Frostvel
   rm -rf "$config"; mkdir -p "$config"
@@ -108,17 +104,17 @@ run_one() {
     XDG_CONFIG_HOME=$config FROSTVEL_TICK_LOG=$log "${pin[@]}" "$program" >/dev/null 2>&1 &
   fi
   app_pid=$!
-  local id; id=$(window_of "$title") || { echo "0 0 0 0"; kill $app_pid; wait $app_pid 2>/dev/null || true; app_pid=; return; }
+  local id; id=$(window_of "$title") || { echo "0 0 0 0 0 0 0"; kill $app_pid; wait $app_pid 2>/dev/null || true; app_pid=; return; }
   [ "$fill" = 1 ] && xdotool windowmove "$id" 0 0 windowsize "$id" "$w" "$h"
   sleep 1
-  local c0 t0 x0 s0 c1 t1 x1 s1
-  read -r c0 f0 < <(counts $app_pid "$log"); t0=$(cpu_ticks $app_pid); x0=$(cpu_ticks $xvfb_pid); s0=$(date +%s%N)
+  local c0 f0 t0 x0 s0 c1 f1 w1 u1 t1 x1 s1
+  read -r c0 f0 _ _ < <(counts $app_pid "$log"); t0=$(cpu_ticks $app_pid); x0=$(cpu_ticks $xvfb_pid); s0=$(date +%s%N)
   sleep "$seconds"
-  read -r c1 f1 < <(counts $app_pid "$log"); t1=$(cpu_ticks $app_pid); x1=$(cpu_ticks $xvfb_pid); s1=$(date +%s%N)
+  read -r c1 f1 w1 u1 < <(counts $app_pid "$log"); t1=$(cpu_ticks $app_pid); x1=$(cpu_ticks $xvfb_pid); s1=$(date +%s%N)
   local peak; peak=$(awk '/VmHWM/ {print $2}' /proc/$app_pid/status)
   kill $app_pid; wait $app_pid 2>/dev/null || true; app_pid=
-  awk -v c=$((c1 - c0)) -v f=$((f1 - f0)) -v t=$((t1 - t0)) -v x=$((x1 - x0)) -v ns=$((s1 - s0)) -v hz="$hz" -v p="$peak" \
-    'BEGIN { s = ns / 1e9; printf "%.1f %.1f %.1f %.1f %d\n", c / s, f / s, 100 * t / hz / s, 100 * x / hz / s, p }'
+  awk -v c=$((c1 - c0)) -v f=$((f1 - f0)) -v t=$((t1 - t0)) -v x=$((x1 - x0)) -v ns=$((s1 - s0)) -v hz="$hz" -v p="$peak" -v w="${w1:-0}" -v u="${u1:-0}" \
+    'BEGIN { s = ns / 1e9; printf "%.1f %.1f %.1f %.1f %d %.1f %.1f\n", c / s, f / s, 100 * t / hz / s, 100 * x / hz / s, p, w / 1e3, u / 1e3 }'
 }
 
 # idle KIND PROGRAM: wakeups per second of the program once nothing moves: the game after its
@@ -224,33 +220,34 @@ label_of() { case $1 in game) echo "frostvel";; other) echo "other";; bare) echo
 out=$work/table
 {
   echo "Tick-rate probe: $(nproc) cores, ${seconds}s windows, medians (ranges) of $repeats interleaved runs"
-  printf '%-22s %-5s %-9s %-22s %-20s %-18s %-18s %-18s %-16s\n' window speed program ticks/s frames/s "CPU %" \
-    "server CPU %" "both CPU %" "both ms/frame"
+  printf '%-22s %-5s %-9s %-22s %-20s %-18s %-18s %-18s %-16s %-18s %-16s\n' window speed program ticks/s frames/s "CPU %" \
+    "server CPU %" "both CPU %" "both ms/frame" "worst tick us" "its CPU us"
 } >"$out"
-declare -A peak
+declare -A peak small_peak
 for screen in $screens; do
   w=${screen%x*}; h=${screen#*x}
   start_display "$screen"
   sizes="fill"; [ "$screen" = 1920x1080 ] && sizes="start fill"
   for size in $sizes; do
     for speed in $speeds; do
-      [ "$size" = start ] && [ "$speed" != 1 ] && continue
-      declare -A tk=() fr=() cp=() sv=() bo=() pf=()
+      [ "$size" = start ] && [ "$speed" != 1 ] && [ "$speed" != 30 ] && continue
+      declare -A tk=() fr=() cp=() sv=() bo=() pf=() wt=() wc=()
       for _ in $(seq "$repeats"); do
         for kind in $kinds; do
-          read -r t f c x p < <(run_one $kind "$(program_of $kind)" "$speed" $([ $size = fill ] && echo 1 || echo 0) "$w" "$h")
+          read -r t f c x p wst wcp < <(run_one $kind "$(program_of $kind)" "$speed" $([ $size = fill ] && echo 1 || echo 0) "$w" "$h")
           tk[$kind]="${tk[$kind]:-} $t"; fr[$kind]="${fr[$kind]:-} $f"; cp[$kind]="${cp[$kind]:-} $c"
-          sv[$kind]="${sv[$kind]:-} $x"; bo[$kind]="${bo[$kind]:-} $(awk -v a="$c" -v b="$x" 'BEGIN { print a + b }')"
+          sv[$kind]="${sv[$kind]:-} $x"; wt[$kind]="${wt[$kind]:-} $wst"; wc[$kind]="${wc[$kind]:-} $wcp"; bo[$kind]="${bo[$kind]:-} $(awk -v a="$c" -v b="$x" 'BEGIN { print a + b }')"
           pf[$kind]="${pf[$kind]:-} $(awk -v a="$c" -v b="$x" -v f="$f" 'BEGIN { print (f > 0 ? 10 * (a + b) / f : 0) }')"
           [ "$screen" = 3840x2160 ] && [ "$speed" = 30 ] && peak[$kind]="${peak[$kind]:-} $p"
+          [ "$size" = start ] && [ "$speed" = 30 ] && small_peak[$kind]="${small_peak[$kind]:-} $p"
         done
       done
       for kind in $kinds; do
         where=$([ $size = fill ] && echo "$screen filled" || echo "640x436 on $screen")
         # shellcheck disable=SC2086
-        printf '%-22s %-5s %-9s %-22s %-20s %-18s %-18s %-18s %-16s\n' "$where" "$speed" "$(label_of $kind)" \
+        printf '%-22s %-5s %-9s %-22s %-20s %-18s %-18s %-18s %-16s %-18s %-16s\n' "$where" "$speed" "$(label_of $kind)" \
           "$(statsf ${tk[$kind]})" "$(statsf ${fr[$kind]})" "$(statsf ${cp[$kind]})" "$(statsf ${sv[$kind]})" \
-          "$(statsf ${bo[$kind]})" "$(statsf2 ${pf[$kind]})" >>"$out"
+          "$(statsf ${bo[$kind]})" "$(statsf2 ${pf[$kind]})" "$(stats ${wt[$kind]})" "$(stats ${wc[$kind]})" >>"$out"
       done
       for kind in $kinds; do
         [ "$kind" = bare ] && continue
@@ -265,6 +262,12 @@ if [ -n "${peak[game]:-}" ]; then
   for kind in $kinds; do
     # shellcheck disable=SC2086
     echo "peak memory at 3840x2160, $(label_of $kind): $(stats $(printf '%s\n' ${peak[$kind]} | awk '{print $1 / 1024}')) MB" >>"$out"
+  done
+fi
+if [ -n "${small_peak[game]:-}" ]; then
+  for kind in $kinds; do
+    # shellcheck disable=SC2086
+    echo "peak memory at 640x436, $(label_of $kind): $(statsf $(printf '%s\n' ${small_peak[$kind]} | awk '{print $1 / 1024}')) MB" >>"$out"
   done
 fi
 start_display 1920x1080

@@ -11,7 +11,28 @@ endif()
 set(FROSTVEL_SHARE "${PROJECT_SOURCE_DIR}/share")
 set(FROSTVEL_ICON_SIZES 16 32 48 64 128 256)
 
-install(TARGETS frostvel RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}")
+# Debian keeps games in games/ beside bin/ (/usr/games and /usr/local/games are on its PATH); a
+# prefix of one's own (~/.local) has only its bin/ on the PATH. Chosen when installing, by the
+# prefix installed into: the package is staged into <folder>/usr from a build configured for
+# ~/.local.
+install(CODE [[
+  if(CMAKE_INSTALL_PREFIX MATCHES "/usr(/local)?/?$")
+    set(FROSTVEL_GAMES_DIR games)
+  else()
+    set(FROSTVEL_GAMES_DIR bin)
+  endif()
+]])
+install(TARGETS frostvel RUNTIME DESTINATION "\${FROSTVEL_GAMES_DIR}")
+# The manual page and the changelog, compressed as Debian wants them (-n: no name or time inside,
+# so the same sources give the same package).
+set(FROSTVEL_MANUAL "${PROJECT_SOURCE_DIR}/share/frostvel.6")
+add_custom_command(OUTPUT frostvel.6.gz changelog.gz
+  COMMAND gzip -9n -c "${FROSTVEL_MANUAL}" > frostvel.6.gz
+  COMMAND gzip -9n -c "${FROSTVEL_SHARE}/debian/changelog" > changelog.gz
+  DEPENDS "${FROSTVEL_MANUAL}" "${FROSTVEL_SHARE}/debian/changelog" VERBATIM)
+add_custom_target(frostvel_documents ALL DEPENDS frostvel.6.gz changelog.gz)
+install(FILES "${PROJECT_BINARY_DIR}/frostvel.6.gz" DESTINATION "${CMAKE_INSTALL_MANDIR}/man6")
+install(FILES "${PROJECT_BINARY_DIR}/changelog.gz" DESTINATION "${CMAKE_INSTALL_DOCDIR}")
 install(FILES "${FROSTVEL_SHARE}/applications/frostvel.desktop"
         DESTINATION "${CMAKE_INSTALL_DATADIR}/applications")
 install(FILES "${FROSTVEL_SHARE}/metainfo/org.frostvel.Frostvel.metainfo.xml"
@@ -23,7 +44,7 @@ foreach(size IN LISTS FROSTVEL_ICON_SIZES)
           DESTINATION "${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps")
 endforeach()
 install(FILES "${PROJECT_SOURCE_DIR}/README.md" DESTINATION "${CMAKE_INSTALL_DOCDIR}")
-install(FILES "${PROJECT_SOURCE_DIR}/LICENSE" DESTINATION "${CMAKE_INSTALL_DOCDIR}" RENAME copyright)
+install(FILES "${FROSTVEL_SHARE}/debian/copyright" DESTINATION "${CMAKE_INSTALL_DOCDIR}")
 
 # The Debian package: `cpack -G DEB` in the build folder (`make package`).
 set(CPACK_GENERATOR "DEB")
@@ -70,11 +91,16 @@ include(CPack)
 # Checks of the installed tree and of the package, run with the other tests.
 if(FROSTVEL_TESTS)
   add_test(NAME package.install
-           COMMAND "${PROJECT_SOURCE_DIR}/tests/package/check-install.sh"
+           COMMAND ${FROSTVEL_TEST_LAUNCHER} "${PROJECT_SOURCE_DIR}/tests/package/check-install.sh"
                    "${PROJECT_BINARY_DIR}" "${FROSTVEL_COMPONENT}")
   add_test(NAME package.deb
-           COMMAND "${PROJECT_SOURCE_DIR}/tests/package/check-deb.sh"
+           COMMAND ${FROSTVEL_TEST_LAUNCHER} "${PROJECT_SOURCE_DIR}/tests/package/check-deb.sh"
                    "${PROJECT_BINARY_DIR}" "${FROSTVEL_COMPONENT}")
+  # The manual page's options are those of --help.
+  add_test(NAME package.manual
+           COMMAND ${FROSTVEL_TEST_LAUNCHER} "${PROJECT_SOURCE_DIR}/tests/package/check-manual.sh"
+                   "$<TARGET_FILE:frostvel>" "${FROSTVEL_MANUAL}")
+  set_tests_properties(package.manual PROPERTIES LABELS package)
   # Both write install_manifest_<component>.txt in the build folder.
   set_tests_properties(package.install package.deb PROPERTIES
                        LABELS package RESOURCE_LOCK frostvel_install_manifest)

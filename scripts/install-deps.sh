@@ -8,10 +8,12 @@ packages=(
   clang-14 libclang-rt-14-dev
   qt6-base-dev libgl-dev libsdl2-dev libudev-dev qt6-wayland libxxhash-dev zlib1g-dev libenet-dev
   libminiupnpc-dev libnatpmp-dev
+  libnice-dev libmosquitto-dev mosquitto mosquitto-clients coturn iproute2 nftables
   libgtest-dev libbenchmark-dev
   xvfb xdotool x11-utils x11-apps imagemagick openbox weston
   fonts-dejavu-core fonts-liberation2
   desktop-file-utils appstream dpkg-dev file
+  iproute2 util-linux lintian man-db
 )
 
 missing=()

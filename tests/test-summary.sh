@@ -2,9 +2,13 @@
 # The last lines of make test: for each level, how many tests ran, passed and failed, and which
 # were skipped and why, over every part of the run (the levels, the sanitizer build, the fuzz
 # runs). Reads the JUnit files that ctest wrote into the folder given; a part without one did
-# not get as far as its tests. Fails when anything failed or did not run.
+# not get as far as its tests. Fails when anything failed or did not run, or when a test's name
+# carries the bytes of its parameter (which differ between builds: give the type a PrintTo).
+# First prints each failed test's output (its last lines; LOG, when given, has it all).
+# Usage: test-summary.sh FOLDER [LOG]
 set -eu
 folder=$1
+log=${2:-}
 # file:prefix of its levels:name of the part
 parts="1-levels::levels 2-sanitize:sanitize:sanitize 3-fuzz::fuzz"
 status=0
@@ -42,15 +46,47 @@ for part in $parts; do
   fi
 done
 
+# The output of each failed test, as CTest kept it, from its last lines.
+for part in $parts; do
+  file=$folder/${part%%:*}.xml
+  [ -f "$file" ] || continue
+  awk -v keep=60 -v logfile="$log" '
+    function unescape(s) {
+      gsub(/&quot;/, "\"", s); gsub(/&apos;/, "\047", s); gsub(/&lt;/, "<", s); gsub(/&gt;/, ">", s)
+      gsub(/&amp;/, "\\&", s); return s
+    }
+    function flush(   i, from) {
+      if (!failed) return
+      printf "\n---- %s ----\n", name
+      from = (n > keep) ? (n - keep + 1) : 1
+      where = logfile == "" ? "" : "; all of it is in " logfile
+      if (from > 1) printf "(its first %d lines left out%s)\n", from - 1, where
+      for (i = from; i <= n; i++) print lines[i]
+    }
+    /^[ \t]*<testcase / {
+      name = $0; sub(/.*<testcase name="/, "", name); sub(/".*/, "", name); name = unescape(name)
+      failed = ($0 ~ / status="fail"/); n = 0; inside = 0; next
+    }
+    /<system-out>/ { inside = 1; sub(/.*<system-out>/, "") }
+    inside {
+      last = sub(/<\/system-out>.*/, "")
+      if (!(last && $0 == "")) lines[++n] = unescape($0)
+      if (last) inside = 0
+      next
+    }
+    /^[ \t]*<\/testcase>/ { flush(); failed = 0 }' "$file"
+done
+
 echo
 echo "== make test: what ran =="
 awk -F '\t' '
   BEGIN {
     # The levels in the order of the README; any other after them, as they come.
-    n_known = split("levels,unit,gui,e2e,package,make,soak,sanitize,sanitize unit,sanitize gui,fuzz", known, ",")
+    n_known = split("levels,unit,gui,e2e,net,package,make,soak,sanitize,sanitize unit,sanitize gui,fuzz", known, ",")
     for (i = 1; i <= n_known; i++) rank[known[i]] = i
   }
   { if (!($1 in seen)) { seen[$1] = 1; order[++n] = $1 } }
+  $2 ~ /-byte object </ { bad[++nbad] = "  unstable name (the bytes of its parameter; give the type a PrintTo): " $2 }
   $3 == "run"      { passed[$1]++ }
   $3 == "fail"     { failed[$1]++; bad[++nbad] = "  failed (" $1 "): " $2 }
   $3 == "notrun" || $3 == "disabled" || $3 == "skipped" {
@@ -76,5 +112,7 @@ awk -F '\t' '
     exit (tf > 0 || nbad > 0) ? 1 : 0
   }' "$rows" || status=1
 
-if [ "$status" -eq 0 ]; then echo "make test: passed"; else echo "make test: FAILED"; fi
+verdict=passed
+[ "$status" -eq 0 ] || verdict=FAILED
+echo "make test: $verdict${log:+; the whole log: $log}"
 exit "$status"

@@ -19,53 +19,6 @@ namespace {
 constexpr int ScreenWidth = 1920;
 constexpr int ScreenHeight = 1080;
 
-// Openbox on the display, with a configuration folder of its own, until the end of the scope.
-class TWindowManager {
-public:
-    explicit TWindowManager(const TVirtualDisplay& Display) : FDisplay(Display)
-    {
-        if (QStandardPaths::findExecutable(QStringLiteral("openbox")).isEmpty())
-            return;
-        QProcessEnvironment Environment = Display.Environment();
-        for (const char* Folder : {"HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME"})
-            Environment.insert(QLatin1String(Folder), FHome.path());
-        FProcess.setProcessEnvironment(Environment);
-        FProcess.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        FProcess.setStandardOutputFile(QProcess::nullDevice());
-        // A window manager announces itself on the root window once it manages the screen.
-        // Openbox gives up at once when the display refuses it; it is started again until the
-        // deadline.
-        FReady = WaitFor([this] {
-            // waitForFinished(0) lets the process notice that openbox has ended.
-            if (FProcess.state() == QProcess::NotRunning || FProcess.waitForFinished(0)) {
-                FProcess.start(QStringLiteral("openbox"), {});
-                return false;
-            }
-            return Run(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")},
-                       FDisplay.Environment())
-                .contains(QStringLiteral("window id"));
-        }, 30000);
-    }
-    ~TWindowManager() { Stop(FProcess); }
-    TWindowManager(const TWindowManager&) = delete;
-    TWindowManager& operator=(const TWindowManager&) = delete;
-
-    bool Installed() const { return !QStandardPaths::findExecutable(QStringLiteral("openbox")).isEmpty(); }
-    bool Ready() const { return FReady; }
-    // Openbox keeps its messages in its cache folder.
-    QString Log() const
-    {
-        QFile File(FHome.filePath(QStringLiteral("openbox/openbox.log")));
-        return File.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(File.readAll()) : QString();
-    }
-
-private:
-    const TVirtualDisplay& FDisplay;
-    QTemporaryDir FHome;
-    QProcess FProcess;
-    bool FReady = false;
-};
-
 // A dialog's place: its client area on the screen and its frame's margins around it.
 struct TPlace {
     QRect Client;

@@ -4,9 +4,11 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QRegularExpression>
+#include <QStandardPaths>
 #include <QThread>
 #include <gtest/gtest.h>
 #include <iostream>
+#include <unistd.h>
 
 QString Run(const QString& Program, const QStringList& Arguments, const QProcessEnvironment& Environment)
 {
@@ -93,34 +95,54 @@ TVirtualDisplay::TVirtualDisplay(const QString& Screen)
     ADD_FAILURE() << "no Xvfb display answered within 60 s; the last: " << Problem.toStdString();
 }
 
+namespace {
+
+// Display numbers from a range no desktop, remote session or xvfb-run takes, spread over the
+// range by process, so that test programs side by side seldom try the same one.
+int FirstDisplayCandidate()
+{
+    constexpr int Lowest = 1000, Count = 29000;
+    return Lowest + static_cast<int>((static_cast<unsigned>(getpid()) * 16u) % Count);
+}
+
+bool DisplayLooksFree(int Number)
+{
+    return !QFile::exists(QStringLiteral("/tmp/.X%1-lock").arg(Number))
+        && !QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(Number));
+}
+
+} // namespace
+
 QString TVirtualDisplay::Start(const QString& Screen)
 {
-    // The server picks a display number that no other server holds and writes it to its
-    // standard output once it takes connections. Choosing a free number here instead raced
-    // with tests side by side: a server that lost the race exited unnoticed, and its test went
-    // on with the winner's display.
+    // A number from a high range that no server holds, and the server's lock file on it, which
+    // keeps every other server off it, in any network namespace. A server that finds the
+    // number taken after all (a race with one starting beside it) exits, and the next start
+    // takes the next number. The server counts as ours once the lock names its process: its
+    // clients connect through the abstract socket of this test's own network namespace.
     // -noreset: by default a server resets when its last client leaves, and a reset drops every
     // connection still being set up. The tests' short clients (xwininfo, xprop, xdotool) leave
     // all the time, so the game or openbox connecting at that moment found "no display".
+    static int Candidate = FirstDisplayCandidate();
+    do
+        FNumber = Candidate++;
+    while (!DisplayLooksFree(FNumber));
     FServer.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    FServer.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
-                                            QStringLiteral("0"), Screen, QStringLiteral("-nolisten"), QStringLiteral("tcp"),
-                                            QStringLiteral("-noreset")});
+    FServer.start(QStringLiteral("Xvfb"), {Name(), QStringLiteral("-screen"), QStringLiteral("0"), Screen,
+                                            QStringLiteral("-nolisten"), QStringLiteral("tcp"), QStringLiteral("-noreset")});
     if (!FServer.waitForStarted(10000))
         return QStringLiteral("Xvfb did not start (%1)").arg(FServer.errorString());
-    QByteArray Output;
-    QElapsedTimer Clock;
-    Clock.start();
-    while (!Output.contains('\n') && Clock.elapsed() < 30000 && !FServer.waitForFinished(0)) {
-        FServer.waitForReadyRead(1000);
-        Output += FServer.readAllStandardOutput();
-    }
-    bool Number = false;
-    FNumber = Output.trimmed().toInt(&Number);
-    if (!Number || !Output.contains('\n'))
-        return FServer.state() == QProcess::NotRunning
-            ? QStringLiteral("Xvfb ended with exit status %1 before it named its display").arg(FServer.exitCode())
-            : QStringLiteral("Xvfb named no display within 30 s");
+    const QString Lock = QStringLiteral("/tmp/.X%1-lock").arg(FNumber);
+    const bool Locked = WaitFor([&] {
+        if (FServer.waitForFinished(0))
+            return true;
+        QFile File(Lock);
+        return File.open(QIODevice::ReadOnly) && File.readAll().trimmed().toLongLong() == FServer.processId();
+    }, 30000);
+    if (FServer.state() == QProcess::NotRunning)
+        return QStringLiteral("Xvfb on %1 ended with exit status %2 (the number is taken?)").arg(Name()).arg(FServer.exitCode());
+    if (!Locked)
+        return QStringLiteral("Xvfb on %1 took no lock within 30 s").arg(Name());
     // Ready once a client gets its answer: xdpyinfo connects and asks the server.
     QString Refusal;
     const bool Answers = WaitFor([&] {
@@ -346,4 +368,45 @@ void Stop(QProcess& Process)
 TGameProcess::TGameProcess(const TVirtualDisplay& Display, const QString& SettingsText)
     : TGameProcess(Display, TLaunch{.SettingsText = SettingsText})
 {
+}
+
+TWindowManager::TWindowManager(const TVirtualDisplay& Display) : FDisplay(Display)
+{
+    if (!Installed())
+        return;
+    QProcessEnvironment Environment = Display.Environment();
+    for (const char* Folder : {"HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME"})
+        Environment.insert(QLatin1String(Folder), FHome.path());
+    FProcess.setProcessEnvironment(Environment);
+    FProcess.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    FProcess.setStandardOutputFile(QProcess::nullDevice());
+    // A window manager announces itself on the root window once it manages the screen.
+    // Openbox gives up at once when the display refuses it; it is started again until the
+    // deadline.
+    FReady = WaitFor([this] {
+        // waitForFinished(0) lets the process notice that openbox has ended.
+        if (FProcess.state() == QProcess::NotRunning || FProcess.waitForFinished(0)) {
+            FProcess.start(QStringLiteral("openbox"), {});
+            return false;
+        }
+        return Run(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")},
+                   FDisplay.Environment())
+            .contains(QStringLiteral("window id"));
+    }, 30000);
+}
+
+TWindowManager::~TWindowManager()
+{
+    Stop(FProcess);
+}
+
+bool TWindowManager::Installed() const
+{
+    return !QStandardPaths::findExecutable(QStringLiteral("openbox")).isEmpty();
+}
+
+QString TWindowManager::Log() const
+{
+    QFile File(FHome.filePath(QStringLiteral("openbox/openbox.log")));
+    return File.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(File.readAll()) : QString();
 }

@@ -36,6 +36,26 @@ private:
     QProcess FServer;
 };
 
+// Openbox on the display, with a configuration folder of its own, until the end of the scope.
+class TWindowManager {
+public:
+    explicit TWindowManager(const TVirtualDisplay& Display);
+    ~TWindowManager();
+    TWindowManager(const TWindowManager&) = delete;
+    TWindowManager& operator=(const TWindowManager&) = delete;
+
+    bool Installed() const;
+    bool Ready() const { return FReady; }
+    // Openbox keeps its messages in its cache folder.
+    QString Log() const;
+
+private:
+    const TVirtualDisplay& FDisplay;
+    QTemporaryDir FHome;
+    QProcess FProcess;
+    bool FReady = false;
+};
+
 // The picture area of the game's client area within a picture of its window.
 struct TPicture {
     QImage Shot;    // the whole window, menu bar included

@@ -1,6 +1,7 @@
 // The real program under Xvfb: what a player sees, and what real key presses and window sizes do.
 #include <QDir>
 #include <QElapsedTimer>
+#include <QRegularExpression>
 #include <gtest/gtest.h>
 
 #include "E2ESupport.h"
@@ -96,6 +97,21 @@ QPoint Press(TGameProcess& Frostvel, const QString& Key, int Half, QPoint From)
 bool StepsDown(QPoint From, QPoint To)
 {
     return To.x() == From.x() && To.y() > From.y() && (To.y() - From.y()) % 3 == 0 && To.y() < ViewRows * 2 / 3;
+}
+
+// Whether one of the game's menus is on the screen: a shown window of the game's class, not titled
+// "Frostvel".
+bool MenuShown(const TVirtualDisplay& Display)
+{
+    static const QRegularExpression MenuLine(QStringLiteral("^\\s*(0x[0-9a-f]+) \"frostvel\": \\(\"frostvel\""),
+                                             QRegularExpression::MultilineOption);
+    const QString Tree = Run(QStringLiteral("xwininfo"), {QStringLiteral("-root"), QStringLiteral("-tree")}, Display.Environment());
+    for (auto Match = MenuLine.globalMatch(Tree); Match.hasNext();) {
+        const QString Id = Match.next().captured(1);
+        if (Run(QStringLiteral("xwininfo"), {QStringLiteral("-id"), Id}, Display.Environment()).contains(QStringLiteral("IsViewable")))
+            return true;
+    }
+    return false;
 }
 
 class Game : public ::testing::Test {
@@ -346,4 +362,32 @@ TEST_F(Game, MultiColouredSnowFallsInRainbowColours)
     if (!Path.isEmpty())
         Picture.Shot.copy(Picture.Left, Picture.Top - Picture.MenuHeight, Picture.Width, Picture.Height + Picture.MenuHeight)
             .save(Path);
+}
+
+// Under a window manager, as a player has it: File opened with the mouse and closed with Esc
+// leaves the keyboard with the players; V moves player 1 right and opens no View menu.
+TEST_F(Game, AMenuClosedByEscGivesTheKeyboardBackToThePlayers)
+{
+    TWindowManager Manager(Display);
+    if (!Manager.Installed())
+        GTEST_SKIP() << "openbox is not installed (scripts/install-deps.sh installs it)";
+    ASSERT_TRUE(Manager.Ready()) << "openbox did not start:\n" << Manager.Log().toStdString();
+    TGameProcess Frostvel(Display, QStringLiteral("[Frostvel.Settings]\nNumSurfaces=0\nGameSpeed=60\n"));
+    ASSERT_TRUE(Frostvel.Started());
+    Frostvel.Xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), Frostvel.Window()});
+    const TPicture Shown = Frostvel.Grab();
+    const QPoint From = CrossCentre(Shown, 0);
+    ASSERT_NE(From, QPoint(-1, -1));
+
+    Frostvel.Xdotool({QStringLiteral("mousemove"), QString::number(Shown.ScreenX + 14),
+                      QString::number(Shown.ScreenY - Shown.MenuHeight / 2), QStringLiteral("click"), QStringLiteral("1")});
+    ASSERT_TRUE(WaitFor([&] { return MenuShown(Display); }, 10000)) << "the click opened no menu";
+    Frostvel.Xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
+    ASSERT_TRUE(WaitFor([&] { return !MenuShown(Display); }, 10000)) << "Esc left the menu open";
+
+    EXPECT_TRUE(Frostvel.HoldUntil({QStringLiteral("v")}, [&](const TPicture& Picture) {
+        return CrossCentre(Picture, 0).x() > From.x();
+    }, 10000)) << "V did not move player 1";
+    EXPECT_FALSE(MenuShown(Display)) << "V opened a menu";
+    EXPECT_EQ(CrossCentre(Frostvel.Grab(), 0).y(), From.y());
 }

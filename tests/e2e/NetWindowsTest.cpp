@@ -53,20 +53,52 @@ struct TWindowGame {
     ~TWindowGame() { Stop(Process); }
     QString Replay() const
     {
-        const QDir Folder(Home.filePath(QStringLiteral("frostvel/replays")));
-        const QStringList Files = Folder.entryList({QStringLiteral("*.frostvel-replay")}, QDir::Files);
-        return Files.isEmpty() ? QString() : Folder.filePath(Files.first());
+        const QStringList Files = Replays();
+        return Files.isEmpty() ? QString() : Files.first();
     }
+    QStringList Replays() const
+    {
+        const QDir Folder(Home.filePath(QStringLiteral("frostvel/replays")));
+        QStringList Files;
+        for (const QString& Name : Folder.entryList({QStringLiteral("*.frostvel-replay")}, QDir::Files))
+            Files << Folder.filePath(Name);
+        return Files;
+    }
+    // A key pressed in this game's window, as a player would: the window has the keyboard first.
+    void Press(const TVirtualDisplay& Display, const QString& Key)
+    {
+        const QString Window = Run(QStringLiteral("xdotool"),
+                                   {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
+                                    QString::number(Process.processId())},
+                                   Display.Environment())
+                                   .section(QLatin1Char('\n'), 0, 0);
+        ASSERT_FALSE(Window.isEmpty());
+        Run(QStringLiteral("xdotool"), {QStringLiteral("windowfocus"), QStringLiteral("--sync"), Window}, Display.Environment());
+        Run(QStringLiteral("xdotool"), {QStringLiteral("key"), Key}, Display.Environment());
+    }
+};
+
+// A host of a match of Ticks ticks and a joiner, on a port of 127.0.0.1.
+struct TWindowPair {
+    TWindowPair(const TVirtualDisplay& Display, int Ticks)
+        : Port(QString::number(FreeUdpPort())),
+          Host(Display, {QStringLiteral("--host"), QStringLiteral("127.0.0.1:") + Port, QStringLiteral("--max-ticks"),
+                         QString::number(Ticks)}),
+          Joiner(Display, {QStringLiteral("--join"), QStringLiteral("127.0.0.1:") + Port})
+    {
+    }
+    QString Port;
+    TWindowGame Host;
+    TWindowGame Joiner;
 };
 
 TEST(NetWindows, TwoWindowsPlayOneMatchOverTheNetwork)
 {
     TVirtualDisplay Display;
     ASSERT_TRUE(Display.Ready());
-    const QString Port = QString::number(FreeUdpPort());
-    TWindowGame Host(Display, {QStringLiteral("--host"), QStringLiteral("127.0.0.1:") + Port,
-                               QStringLiteral("--max-ticks"), QStringLiteral("600")});
-    TWindowGame Joiner(Display, {QStringLiteral("--join"), QStringLiteral("127.0.0.1:") + Port});
+    TWindowPair Pair(Display, 600);
+    TWindowGame& Host = Pair.Host;
+    TWindowGame& Joiner = Pair.Joiner;
     ASSERT_TRUE(WaitFor([&] { return !Host.Replay().isEmpty() && !Joiner.Replay().isEmpty(); }, 60000))
         << "no replay kept on " << (Host.Replay().isEmpty() ? "the host" : "the joiner");
     EXPECT_TRUE(Host.Process.state() == QProcess::Running && Joiner.Process.state() == QProcess::Running);
@@ -120,6 +152,41 @@ TEST(NetWindows, AMatchTheJoinerLeavesIsKeptOnBothSides)
         EXPECT_GE(std::stoul(Check.Line.substr(std::string("Left after ").size())), 150u) << Check.Line;
     }
     EXPECT_TRUE(Host.Running() && Joiner.Running());
+}
+
+// After a match both players ask for the next one with a key, and it is played over the same
+// link with the same settings, without the dialog: each keeps a second replay, the same on both.
+TEST(NetWindows, BothAskForARematchAndPlayItWithoutTheDialog)
+{
+    TVirtualDisplay Display;
+    ASSERT_TRUE(Display.Ready());
+    TWindowPair Pair(Display, 300);
+    TWindowGame& Host = Pair.Host;
+    TWindowGame& Joiner = Pair.Joiner;
+    ASSERT_TRUE(WaitFor([&] { return Host.Replays().size() == 1 && Joiner.Replays().size() == 1; }, 60000))
+        << "no first match on " << (Host.Replays().isEmpty() ? "the host" : "the joiner");
+    const QString HostFirst = Host.Replay();
+    const QString JoinerFirst = Joiner.Replay();
+
+    Host.Press(Display, QStringLiteral("Return"));
+    Joiner.Press(Display, QStringLiteral("F2"));
+    ASSERT_TRUE(WaitFor([&] { return Host.Replays().size() == 2 && Joiner.Replays().size() == 2; }, 60000))
+        << "no rematch kept on " << (Host.Replays().size() < 2 ? "the host" : "the joiner");
+    EXPECT_TRUE(Host.Process.state() == QProcess::Running && Joiner.Process.state() == QProcess::Running);
+    QStringList HostSecond = Host.Replays();
+    HostSecond.removeAll(HostFirst);
+    QStringList JoinerSecond = Joiner.Replays();
+    JoinerSecond.removeAll(JoinerFirst);
+    ASSERT_EQ(HostSecond.size(), 1);
+    ASSERT_EQ(JoinerSecond.size(), 1);
+    const TReplayCheck First = CheckReplay(HostFirst);
+    const TReplayCheck HostCheck = CheckReplay(HostSecond.first());
+    const TReplayCheck JoinerCheck = CheckReplay(JoinerSecond.first());
+    EXPECT_EQ(HostCheck.ExitCode, 0) << HostCheck.Line;
+    EXPECT_EQ(HostCheck.Line, JoinerCheck.Line);
+    EXPECT_NE(HostCheck.Line.find(" after 300 ticks"), std::string::npos) << HostCheck.Line;
+    // A new match, not the first played again.
+    EXPECT_NE(HostCheck.Line, First.Line);
 }
 
 } // namespace

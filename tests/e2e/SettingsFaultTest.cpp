@@ -262,6 +262,12 @@ std::string FaultName(const ::testing::TestParamInfo<TFault>& Info)
     return Names[static_cast<int>(Info.param)];
 }
 
+// The parameter as gtest prints it (and CTest's test names show it): its name, not its bytes.
+void PrintTo(TFault Fault, std::ostream* Out)
+{
+    *Out << FaultName({Fault, 0});
+}
+
 } // namespace
 
 TEST_P(SettingsFault, TheGamePlaysAndARefusedSaveLeavesTheFileAsItWas)

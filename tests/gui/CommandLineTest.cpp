@@ -50,3 +50,20 @@ TEST(CommandLine, HelpListsTheGamesOptionsButNotTheToolkits)
     EXPECT_FALSE(Help.contains(QLatin1String("platform")));
     EXPECT_FALSE(Help.contains(QLatin1String("<executable_name>")));
 }
+
+TEST(CommandLine, HostsOnTheInternetAndJoinsByCodeOrAddress)
+{
+    const TCommandLine Host = ParseCommandLine({"frostvel", "--headless", "--internet", "--host"});
+    EXPECT_TRUE(Host.Play && Host.Net.Host && Host.Net.Internet);
+    const TCommandLine ByCode = ParseCommandLine({"frostvel", "--headless", "--join", "k7qm-4wzp"});
+    EXPECT_TRUE(ByCode.Play && !ByCode.Net.Host);
+    EXPECT_EQ(ByCode.Net.Code, "K7QM4WZP");
+    // Not a code (the alphabet has no 0): a host's name, as before.
+    const TCommandLine ByName = ParseCommandLine({"frostvel", "--join", "ABCD-EFG0"});
+    EXPECT_TRUE(ByName.Play && ByName.Net.Code.empty());
+    EXPECT_EQ(ByName.Net.Address.toStdString(), "ABCD-EFG0");
+    const TCommandLine Alone = ParseCommandLine({"frostvel", "--internet"});
+    EXPECT_EQ(Alone.ExitCode, 2);
+    EXPECT_TRUE(Alone.Error.contains(QLatin1String("--internet goes with --host")));
+    EXPECT_EQ(ParseCommandLine({"frostvel", "--join", "K7QM-4WZP", "--internet"}).ExitCode, 2);
+}

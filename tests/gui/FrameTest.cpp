@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QPaintEvent>
 #include <QBackingStore>
+#include <QElapsedTimer>
 #include <QTest>
 #include <QTimer>
 #include <QWindow>
@@ -14,6 +15,7 @@
 
 #include "GuiSupport.h"
 #include "desktop/window/FramePicture.h"
+#include "desktop/window/ScoreBar.h"
 #include "desktop/window/Timer.h"
 
 namespace {
@@ -119,6 +121,68 @@ TEST_F(Frames, AFrameRepaintsOnlyTheRowsThatChangedAcrossTheWholeWidth)
     const QRect Picture = Form1->PictureRect();
     EXPECT_GT(Bounds.top(), Picture.top());
     EXPECT_LT(Bounds.bottom(), Picture.top() + Picture.height() / 2) << "the cursor's rows, not the picture";
+}
+
+// A tick every millisecond gets a frame once a refresh, and the score beside the menus no more
+// often: the frame clock, not the tick, paces both.
+TEST_F(Frames, TicksEveryMillisecondGetAFrameAndAScoreOnceARefresh)
+{
+    struct TPaintCount : QObject {
+        int Paints = 0;
+        bool eventFilter(QObject*, QEvent* Event) override
+        {
+            Paints += Event->type() == QEvent::Paint ? 1 : 0;
+            return false;
+        }
+    } ScorePaints;
+    int Composed = 0;
+    QObject::connect(Form1->View, &TGameView::FrameComposed, [&Composed] { ++Composed; });
+    ChangeSettings([](TSettings& S) { S.GameSpeed = 1; });
+    const QRect ScorePlace = Form1->ScoreBar->geometry();
+    Form1->ScoreBar->installEventFilter(&ScorePaints);
+    const int ShownBefore = Shown;
+    QElapsedTimer Clock;
+    Clock.start();
+    Form1->Timer1->SetEnabled(true);
+    const std::uint64_t TicksBefore = Form1->Timer1->Ticks();
+    QTest::qWait(400);
+    Form1->Timer1->SetEnabled(false);
+    const qint64 Elapsed = Clock.nsecsElapsed();
+    Form1->ScoreBar->removeEventFilter(&ScorePaints);
+    ASSERT_TRUE(Form1->Label1->isHidden()) << "the match ran throughout";
+    ASSERT_GT(Form1->Timer1->Ticks(), TicksBefore);
+    const qint64 Refreshes = Elapsed / Form1->View->FrameNanoseconds() + 1;
+    EXPECT_GT(Shown, ShownBefore);
+    EXPECT_LE(Shown - ShownBefore, Refreshes);
+    EXPECT_LE(Composed, Refreshes);
+    EXPECT_LE(ScorePaints.Paints, Composed);
+    EXPECT_EQ(Form1->ScoreBar->geometry(), ScorePlace) << "the menu bar was laid out anew";
+}
+
+// Once nothing moves the frames stop, whatever sizes the window went through meanwhile (rows
+// asked for at an old size, a window too small for the picture).
+TEST_F(Frames, FramesStopWhenNothingMovesAfterAnySizes)
+{
+    int Composed = 0;
+    QObject::connect(Form1->View, &TGameView::FrameComposed, [&Composed] { ++Composed; });
+    const struct {
+        int Width, Height;
+    } Sizes[] = {{1400, 900}, {700, 500}, {100, 80}, {641, 437}};
+    for (const auto& Size : Sizes) {
+        SCOPED_TRACE(testing::Message() << Size.Width << " x " << Size.Height);
+        // A grab composes rows that only the screen's next frame shows.
+        Tick();
+        GrabView();
+        SetDeviceClientSize(Size.Width, Size.Height);
+        Tick();
+        int Before = -1;
+        EXPECT_TRUE(QTest::qWaitFor([&] {
+            const bool Still = Before == Composed;
+            Before = Composed;
+            QTest::qWait(100);
+            return Still && Before == Composed;
+        }, 5000));
+    }
 }
 
 TEST_F(Frames, AnEndedMatchKeepsNoTimerRunning)

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "core/platform/KeyState.h"
+#include "desktop/dialogs/GameDialog.h"
 #include "desktop/input/KeyboardInput.h"
 
 namespace {
@@ -332,20 +333,36 @@ TEST_F(KeyboardInput, MouseButtonsAreHeldWhilePressed)
     }
 }
 
-// The game runs while a dialog has the focus; its keys and clicks count too.
-TEST_F(KeyboardInput, EventsInAnotherWindowCount)
+// The game runs while one of its own dialogs has the keyboard: the keys it does not use, and
+// clicks, count. In any other dialog of ours (a file dialog, a message box) the player types:
+// no key counts there, clicks still do.
+TEST_F(KeyboardInput, KeysCountInTheGamesDialogsButNotWhereThePlayerTypes)
 {
-    QDialog Dialog(&Top);
-    Dialog.show();
-    Dialog.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&Dialog));
-    Press(Dialog, Qt::Key_Z, 52);
-    QTest::mousePress(&Dialog, Qt::LeftButton);
-    EXPECT_TRUE(Held('Z'));
-    EXPECT_TRUE(Held(1));
-    Release(Dialog, Qt::Key_Z, 52);
-    QTest::mouseRelease(&Dialog, Qt::LeftButton);
-    EXPECT_EQ(Table(), TKeyboardState{});
+    TGameDialog GameDialog(&Top, 100, 50);
+    QDialog Typing(&Top);
+    const struct {
+        const char* Name;
+        QDialog* Dialog;
+        bool KeysCount;
+    } Cases[] = {{"a game dialog", &GameDialog, true}, {"another dialog", &Typing, false}};
+    for (const auto& Case : Cases) {
+        SCOPED_TRACE(Case.Name);
+        QDialog& Dialog = *Case.Dialog;
+        Dialog.show();
+        Dialog.windowHandle()->requestActivate();
+        ASSERT_TRUE(QTest::qWaitFor([&Dialog] { return QApplication::activeWindow() == &Dialog; }));
+        Press(Dialog, Qt::Key_Z, 52);
+        Press(Dialog, Qt::Key_Right, 114);
+        QTest::mousePress(&Dialog, Qt::LeftButton);
+        EXPECT_EQ(Held('Z'), Case.KeysCount);
+        EXPECT_FALSE(Held(39)) << "a key the dialog uses stays there";
+        EXPECT_TRUE(Held(1));
+        Release(Dialog, Qt::Key_Z, 52);
+        Release(Dialog, Qt::Key_Right, 114);
+        QTest::mouseRelease(&Dialog, Qt::LeftButton);
+        EXPECT_EQ(Table(), TKeyboardState{});
+        Dialog.hide();
+    }
 }
 
 } // namespace

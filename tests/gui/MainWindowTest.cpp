@@ -67,12 +67,13 @@ TEST_F(MainWindow, StartsWithARunningMatchAtScaleTwo)
                            QStringLiteral("Save Replay As..."), QStringLiteral("-"), QStringLiteral("Play Over Network..."),
                            QStringLiteral("-"), QStringLiteral("Exit")}));
     EXPECT_EQ(Captions(Form1->View1), (QStringList{QStringLiteral("Show Score"), QStringLiteral("Full Screen")}));
-    EXPECT_EQ(Captions(Form1->Help1), QStringList{QStringLiteral("About")});
-    // The items show their keys.
-    EXPECT_EQ(Form1->NewGame1->shortcut(), QKeySequence(Qt::Key_F2));
+    EXPECT_EQ(Captions(Form1->Help1), (QStringList{QStringLiteral("How to Play"), QStringLiteral("About")}));
+    // The items show their keys; Ctrl+N and Ctrl+Q are player 2's with the standard keys.
+    EXPECT_EQ(Form1->NewGame1->shortcuts(), QList<QKeySequence>{QKeySequence(Qt::Key_F2)});
     EXPECT_EQ(Form1->Pause1->shortcut(), QKeySequence(Qt::Key_Pause));
     EXPECT_EQ(Form1->FullScreen1->shortcut(), QKeySequence(Qt::Key_F11));
-    EXPECT_EQ(Form1->Exit1->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Q));
+    EXPECT_EQ(Form1->HowToPlay1->shortcut(), QKeySequence(Qt::Key_F1));
+    EXPECT_TRUE(Form1->Exit1->shortcuts().isEmpty());
 }
 
 TEST_F(MainWindow, AboutBoxShowsTheGameAndItsVersion)

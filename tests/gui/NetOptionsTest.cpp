@@ -147,6 +147,9 @@ TEST_F(NetOptions, TheJoinersOptionsShowTheHostsValuesAndCannotChangeThem)
     ExpectShown({3, 7, 3, false, true});
     for (QWidget* Control : MatchControls())
         EXPECT_FALSE(Control->isEnabled()) << Control->metaObject()->className();
+    // Greyed out with a word why.
+    EXPECT_TRUE(OptionsForm->HostSetsThem->isVisible());
+    EXPECT_EQ(OptionsForm->HostSetsThem->text(), "The host of the match over the network sets these options.");
 
     // What a player can try: click every control, arrow keys and digits, then OK.
     for (QWidget* Control : MatchControls())
@@ -185,6 +188,7 @@ TEST_F(NetOptions, TheJoinersOptionsShowTheHostsValuesAndCannotChangeThem)
     ExpectShown({20, 50, 5, true, false});
     for (QWidget* Control : MatchControls())
         EXPECT_TRUE(Control->isEnabled()) << Control->metaObject()->className();
+    EXPECT_FALSE(OptionsForm->HostSetsThem->isVisible());
     const TIniFile Ini(SettingsPath().toStdString());
     EXPECT_EQ(Ini.ReadInteger("Frostvel.Settings", "GameSpeed", -1), 20);
     EXPECT_EQ(Ini.ReadInteger("Frostvel.Settings", "ElevationRate", -1), 50);

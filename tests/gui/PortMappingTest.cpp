@@ -87,6 +87,8 @@ protected:
     QLabel* Shown() const { return Form1->View->findChild<QLabel*>(QStringLiteral("PortMapping")); }
     bool Shows(const QString& Text) const { return Shown() != nullptr && Shown()->isVisible() && Shown()->text() == Text; }
     QString PortText() const { return QString::number(Form1->NetPlay->Net().Transport().LocalPort()); }
+    // The line before the router's: where a game on the network (here, on this machine) joins.
+    QString JoinsHere() const { return QStringLiteral("A game on this machine joins at 127.0.0.1:%1\n").arg(PortText()); }
 
     std::shared_ptr<TGate> Gate = std::make_shared<TGate>();
 };
@@ -96,10 +98,11 @@ protected:
 TEST_F(PortMappingWindow, ShowsTheAddressAFriendJoinsAtAndClosesThePortAtANewGame)
 {
     Host();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return Shows(QStringLiteral("Opening the port on your router...")); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Shows(JoinsHere() + QStringLiteral("Opening the port on your router...")); },
+                                10000));
     EXPECT_TRUE(Form1->Label1->isVisible());
     Gate->Release();
-    const QString Joins = QStringLiteral("Your friend joins at 203.0.113.7:") + PortText();
+    const QString Joins = JoinsHere() + QStringLiteral("Your friend joins at 203.0.113.7:") + PortText();
     ASSERT_TRUE(QTest::qWaitFor([&] { return Shows(Joins); }, 10000)) << Shown()->text().toStdString();
     // For copying into a message to the friend, and never read as markup.
     EXPECT_EQ(Shown()->textFormat(), Qt::PlainText);
@@ -118,13 +121,13 @@ TEST_F(PortMappingWindow, SaysPlainlyWhenNoRouterOpensThePort)
     Gate->Answer = PortMap::TStatus::NoRouter;
     Gate->Release();
     Host();
-    const QString Text = QStringLiteral("No router here opens ports for games (UPnP and NAT-PMP did not answer): a "
-                                        "friend outside your network cannot join unless port %1 (UDP) is forwarded "
-                                        "by hand.")
-                             .arg(PortText());
+    const QString Text = JoinsHere() + QStringLiteral("No router here opens ports for games (UPnP and NAT-PMP did "
+                                                      "not answer): a friend outside your network cannot join unless "
+                                                      "port %1 (UDP) is forwarded by hand.")
+                                           .arg(PortText());
     ASSERT_TRUE(QTest::qWaitFor([&] { return Shows(Text); }, 10000)) << Shown()->text().toStdString();
     // Wrapped to the window, under the line above it and not cut off at its edges, also after
-    // the window has changed its size.
+    // the window has changed its size (one too low for both lines keeps the router's).
     const auto Fits = [&] {
         const QRect At = Shown()->geometry();
         return At.left() >= 0 && At.right() < Form1->ClientWidth() && At.bottom() < Form1->ClientHeight() &&
@@ -141,7 +144,8 @@ TEST_F(PortMappingWindow, SaysPlainlyWhenNoRouterOpensThePort)
 TEST_F(PortMappingWindow, HostingThatEndsWhileTheRouterIsAskedStopsAsking)
 {
     Host();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return Shows(QStringLiteral("Opening the port on your router...")); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Shows(JoinsHere() + QStringLiteral("Opening the port on your router...")); },
+                                10000));
     ASSERT_TRUE(QTest::qWaitFor([&] { return Gate->Asked == 1; }, 10000));
     Form1->NewGame1Click();
     EXPECT_TRUE(QTest::qWaitFor([&] { return Gate->GaveUp == 1; }, 10000));
@@ -154,6 +158,9 @@ TEST_F(PortMappingWindow, AGameForThisMachineAloneAsksNoRouter)
     UsePortMappers(nullptr);
     Host();
     ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return Shows(QStringLiteral("Hosting for this machine only: no port is opened on the router.")); }, 10000));
+        [&] {
+            return Shows(JoinsHere() + QStringLiteral("Hosting for this machine only: no port is opened on the router."));
+        },
+        10000));
     EXPECT_EQ(Gate->Asked, 0);
 }

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QMenu>
@@ -159,6 +160,33 @@ TEST_F(ReplayWindow, TheBarPausesStepsSpeedsUpAndSeeks)
     EXPECT_FALSE(Viewer.Paused());
     Tick();
     EXPECT_EQ(At(), 1008u);
+}
+
+// A file that claims a hundred million idle ticks: a drag of the slider to its end leaves the
+// window's events running while the seek goes on, and it stops where the match was decided.
+TEST_F(ReplayWindow, ASeekToTheEndOfAHugeClaimDoesNotFreezeTheWindow)
+{
+    StartSeeded("");
+    TReplay Idle;
+    Idle.StartRandom = {1, 2, 3, 4};
+    Idle.Ticks = MaxReplayTicks;
+    for (int I = 1; I <= 2; ++I)
+        Idle.Runs[I] = {{TPlayerCommand{}, MaxReplayTicks}};
+    Idle.Result = TMatchResult::Draw;
+    TReplayViewer& Viewer = *Form1->Viewer;
+    Viewer.Watch(Idle);
+    Viewer.SetPaused(true);
+    Viewer.Slider->setValue(Viewer.Slider->maximum());
+    EXPECT_TRUE(Viewer.Seeking());
+    EXPECT_LT(Viewer.Run()->Tick(), 5000u);
+    QElapsedTimer Clock;
+    Clock.start();
+    while (Viewer.Seeking() && Clock.elapsed() < 60000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    ASSERT_FALSE(Viewer.Seeking());
+    EXPECT_TRUE(Viewer.Run()->DecidedEarly());
+    EXPECT_LT(Viewer.Run()->Tick(), 100000u);
+    EXPECT_TRUE(Form1->Label1->isVisible());
 }
 
 TEST_F(ReplayWindow, EscLeavesTheReplayAndThePlayersSettingsComeBack)
@@ -321,4 +349,33 @@ TEST(ReplayCommandLine, TheReplayOptionsTakeAFile)
         EXPECT_EQ(Command.Error.isEmpty(), Case.Play);
     }
     EXPECT_TRUE(ParseCommandLine({"frostvel", "--help"}).Output.contains("--check-replay <file>"));
+}
+
+// A click in the slider's groove pages by a tenth of the match, either way; the buttons keep
+// their place when Pause becomes Resume.
+TEST_F(ReplayWindow, AGrooveClickPagesByATenthAndTheButtonsStayPut)
+{
+    StartSeeded("ElevationRate=5\nNumSurfaces=7");
+    PlayToResult(1200);
+    Form1->Viewer->WatchLastMatch1->trigger();
+    TReplayViewer& Viewer = *Form1->Viewer;
+    ASSERT_TRUE(Viewer.Watching());
+    QWidget* Step = Viewer.Bar->widgetForAction(Viewer.StepButton);
+    const int StepX = Step->x();
+    Viewer.PauseButton->trigger();
+    ASSERT_EQ(Viewer.PauseButton->text(), "Resume");
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Step->x(), StepX);
+
+    const std::uint32_t Length = Viewer.Run()->Length();
+    ASSERT_GE(Length, 100u);
+    Viewer.Seek(Length / 2);
+    QSlider* Slider = Viewer.Slider;
+    const QPoint Right(Slider->width() - 3, Slider->height() / 2);
+    const QPoint Left(3, Slider->height() / 2);
+    QTest::mouseClick(Slider, Qt::LeftButton, {}, Right);
+    EXPECT_EQ(Viewer.Run()->Tick(), Length / 2 + Length / 10);
+    QTest::mouseClick(Slider, Qt::LeftButton, {}, Left);
+    QTest::mouseClick(Slider, Qt::LeftButton, {}, Left);
+    EXPECT_EQ(Viewer.Run()->Tick(), Length / 2 - Length / 10);
 }

@@ -1,6 +1,8 @@
 // The score beside the menus: each player's points towards moving the opponent's view, the
 // matches won since the start, and View > Show Score, kept in the settings file.
 #include <QAction>
+#include <QApplication>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QMenuBar>
 #include <QTest>
@@ -89,4 +91,43 @@ TEST_F(Score, ShowScoreHidesItAndTheChoiceIsKept)
         EXPECT_TRUE(Form1->ShowScore1->isChecked());
         EXPECT_TRUE(Form1->ScoreBar->isVisible());
     }
+}
+
+// However many digits the score grows to, it keeps its place and its width in the menu bar (no
+// new layout of the bar while a match runs), and the largest score fits it.
+TEST_F(Score, KeepsItsPlaceAsItsDigitsGrow)
+{
+    Start("NumSurfaces=0\n");
+    const QRect Place = Form1->ScoreBar->geometry();
+    int HiddenOrShown = 0;
+    struct TVisibilitySpy : QObject {
+        int* Count;
+        bool eventFilter(QObject*, QEvent* Event) override
+        {
+            *Count += Event->type() == QEvent::Hide || Event->type() == QEvent::Show ? 1 : 0;
+            return false;
+        }
+    } Spy;
+    Spy.Count = &HiddenOrShown;
+    Form1->ScoreBar->installEventFilter(&Spy);
+    ChangeSettings([](TSettings& S) { S.ElevationRate = 32767; });
+    for (const std::int32_t Points : {9, 10, 999, 1000, 32767}) {
+        SCOPED_TRACE(Points);
+        Screen(1).FallenCount = Points;
+        Screen(2).FallenCount = Points;
+        Tick();
+        QApplication::processEvents();
+        EXPECT_EQ(Form1->ScoreBar->geometry(), Place);
+    }
+    for (int Match = 0; Match < 9999; ++Match) {
+        Form1->ScoreBar->RecordResult(TMatchResult::Player1Wins);
+        Form1->ScoreBar->RecordResult(TMatchResult::Player2Wins);
+    }
+    QApplication::processEvents();
+    Form1->ScoreBar->removeEventFilter(&Spy);
+    EXPECT_EQ(Form1->ScoreBar->geometry(), Place);
+    EXPECT_EQ(HiddenOrShown, 0);
+    const QString Largest = Form1->ScoreBar->Text();
+    EXPECT_TRUE(Largest.startsWith(QStringLiteral("32767/32767     9999 : 9999     "))) << Largest.toStdString();
+    EXPECT_LE(QFontMetrics(Form1->ScoreBar->font()).horizontalAdvance(Largest), Place.width());
 }

@@ -15,6 +15,7 @@
 #include "GuiSupport.h"
 #include "core/platform/IniFile.h"
 #include "desktop/window/Forms.h"
+#include "desktop/dialogs/HowToPlay.h"
 #include "desktop/dialogs/OptionsUnit.h"
 
 namespace {
@@ -91,6 +92,17 @@ TEST_F(ScreenFit, TheMainWindowAndTheDialogsStartOnTheScreen)
         EXPECT_TRUE(Area->contains(OptionsForm->frameGeometry().topLeft()));
     }
     OptionsForm->hide();
+    // How to Play fits the screen where it can, and scrolls its text.
+    Form1->HowToPlay1Click();
+    ASSERT_TRUE(Form1->HowToPlay->isVisible());
+    if (Area) {
+        const QRect Help = Form1->HowToPlay->frameGeometry();
+        EXPECT_TRUE(Area->contains(Help.topLeft()));
+        if (Area->width() >= 640 && Area->height() >= 480) {
+            EXPECT_TRUE(Area->contains(Help)) << Help.width() << " x " << Help.height();
+        }
+    }
+    Form1->HowToPlay->hide();
 }
 
 // The box read the file's name as rich text: a path with an <img> of 60000 x 60000 pixels

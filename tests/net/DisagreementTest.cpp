@@ -34,7 +34,8 @@ namespace {
 // altered and held back until the other side has run past tick 120.
 class TLyingPeer {
 public:
-    TLyingPeer() { enet_initialize(); }
+    // WordOnly: the hashes stay true, and the peer only says that the games disagree at tick 100.
+    explicit TLyingPeer(bool WordOnly = false) : FWordOnly(WordOnly) { enet_initialize(); }
     ~TLyingPeer()
     {
         if (FHost != nullptr)
@@ -76,7 +77,7 @@ public:
     {
         QElapsedTimer Clock;
         Clock.start();
-        while (FSession->Outcome() == Net::TOutcome::None && Clock.elapsed() < Ms)
+        while (FSession->Outcome() == Net::TOutcome::None && !FSaidIt && Clock.elapsed() < Ms)
             Service(1);
         Send();
     }
@@ -129,7 +130,8 @@ private:
     {
         for (auto& Datagram : FSession->TakeOutgoing()) {
             const std::optional<Net::TMessage> Message = Net::Decode(Datagram.Bytes);
-            if (Message && std::holds_alternative<Net::THash>(*Message) && std::get<Net::THash>(*Message).Tick == 100) {
+            if (!FWordOnly && Message && std::holds_alternative<Net::THash>(*Message) &&
+                std::get<Net::THash>(*Message).Tick == 100) {
                 Net::THash Wrong = std::get<Net::THash>(*Message);
                 Wrong.Hash ^= 1;
                 FHeld = Net::Encode(Wrong);
@@ -140,6 +142,10 @@ private:
         // Once this side has the other's commands for tick 120 + the input delay, the other has
         // run at least 120 ticks.
         const Net::TLockstep* Lock = FSession->Lockstep();
+        if (FWordOnly && !FSaidIt && Lock != nullptr && FSession->TicksRun() >= 120u + Lock->InputDelay()) {
+            SendNow(Net::Encode(Net::TEnd{Net::TEndReason::Disagree, 100}), Net::ReliableChannel);
+            FSaidIt = true;
+        }
         if (FHeld && (FSession->Outcome() != Net::TOutcome::None ||
                       (Lock != nullptr && FSession->TicksRun() >= 120u + Lock->InputDelay()))) {
             SendNow(*FHeld, Net::ReliableChannel);
@@ -163,6 +169,8 @@ private:
     QElapsedTimer FClock;
     std::optional<std::vector<std::uint8_t>> FHeld;
     std::string FDumpAt100;
+    bool FWordOnly;
+    bool FSaidIt = false;
 };
 
 // A headless game whose home, settings, data, temporary and working folders all lie in one
@@ -216,30 +224,41 @@ void PrintTo(TGameSide Side, std::ostream* Out)
     *Out << (Side == TGameSide::Hosts ? "the game hosts" : "the game joins");
 }
 
+// The game in a folder of its own, hosting for Peer or joining it.
+std::unique_ptr<TConfinedGame> StartAgainst(TLyingPeer& Peer, TGameSide Side)
+{
+    if (Side == TGameSide::Hosts) {
+        auto Game = std::make_unique<TConfinedGame>(QStringList{"--host", "127.0.0.1:0", "--max-ticks", "1000"});
+        const QString Port = Game->Child().WaitForOut(QStringLiteral("hosting on port (\\d+)"), 10000);
+        if (Port.isEmpty() || !Peer.Join(static_cast<std::uint16_t>(Port.toUInt()))) {
+            ADD_FAILURE() << "no game to join: " << Game->Child().Err().toStdString();
+            return nullptr;
+        }
+        return Game;
+    }
+    Net::TMatchSettings Settings;
+    Settings.GameSpeed = 2;
+    if (!Peer.Host(Settings, 1000)) {
+        ADD_FAILURE() << "the peer cannot host";
+        return nullptr;
+    }
+    return std::make_unique<TConfinedGame>(QStringList{"--join", QStringLiteral("127.0.0.1:%1").arg(Peer.Port())});
+}
+
 class Disagreement : public ::testing::TestWithParam<TGameSide> {};
 
 TEST_P(Disagreement, BothStopAndTheGameKeepsItsReplayAndTheTicksState)
 {
     TLyingPeer Peer;
-    std::unique_ptr<TConfinedGame> Game;
-    if (GetParam() == TGameSide::Hosts) {
-        Game = std::make_unique<TConfinedGame>(QStringList{"--host", "127.0.0.1:0", "--max-ticks", "1000"});
-        const QString Port = Game->Child().WaitForOut(QStringLiteral("hosting on port (\\d+)"), 10000);
-        ASSERT_FALSE(Port.isEmpty()) << Game->Child().Err().toStdString();
-        ASSERT_TRUE(Peer.Join(static_cast<std::uint16_t>(Port.toUInt())));
-    } else {
-        Net::TMatchSettings Settings;
-        Settings.GameSpeed = 2;
-        ASSERT_TRUE(Peer.Host(Settings, 1000));
-        Game = std::make_unique<TConfinedGame>(
-            QStringList{"--join", QStringLiteral("127.0.0.1:%1").arg(Peer.Port())});
-    }
+    const std::unique_ptr<TConfinedGame> Game = StartAgainst(Peer, GetParam());
+    ASSERT_NE(Game, nullptr);
     TChild& Child = Game->Child();
 
     Peer.PlayUntilOver(60000);
     Peer.ServeWhile(Child, 20000);
     ASSERT_EQ(Child.WaitForExit(10000), 1) << Child.Err().toStdString();
-    EXPECT_EQ(Peer.Session().Outcome(), Net::TOutcome::Disagree);
+    // The peer's hashes were true: the difference is the game's finding, not the peer's.
+    EXPECT_EQ(Peer.Session().Outcome(), Net::TOutcome::PeerDisagree);
     EXPECT_EQ(Peer.Session().DisagreeTick(), 100u);
     EXPECT_TRUE(Child.Err().contains(QStringLiteral("frostvel: The two games disagree at tick 100\n")))
         << Child.Err().toStdString();
@@ -271,6 +290,28 @@ TEST_P(Disagreement, BothStopAndTheGameKeepsItsReplayAndTheTicksState)
     const std::set<std::string> Expected{"config/Frostvel.INI", Folder + QFileInfo(Replay).fileName().toStdString(),
                                          Folder + QFileInfo(Dump).fileName().toStdString()};
     EXPECT_EQ(Game->Files(), Expected);
+}
+
+// A peer that only says the games disagree, though every hash agreed: the game reports the
+// peer's word as the peer's, exits with its own status and keeps no dump claiming a difference.
+TEST_P(Disagreement, APeersWordAloneIsReportedAsThePeersWithoutADump)
+{
+    TLyingPeer Peer(true);
+    const std::unique_ptr<TConfinedGame> Game = StartAgainst(Peer, GetParam());
+    ASSERT_NE(Game, nullptr);
+    TChild& Child = Game->Child();
+    Peer.PlayUntilOver(60000);
+    Peer.ServeWhile(Child, 20000);
+    ASSERT_EQ(Child.WaitForExit(10000), 4) << Child.Err().toStdString();
+    EXPECT_TRUE(Child.Err().contains(
+        QStringLiteral("frostvel: The other game stopped: it reports that the two games disagree at tick 100\n")))
+        << Child.Err().toStdString();
+    EXPECT_FALSE(Child.Err().contains(QStringLiteral("The two games disagree"))) << Child.Err().toStdString();
+    const QString Replay = Child.WaitForErr(QStringLiteral("replay kept in (.*)\\n"), 1000);
+    ASSERT_FALSE(Replay.isEmpty()) << Child.Err().toStdString();
+    const std::string Folder = "data/frostvel/replays/";
+    EXPECT_EQ(Game->Files(),
+              (std::set<std::string>{"config/Frostvel.INI", Folder + QFileInfo(Replay).fileName().toStdString()}));
 }
 
 INSTANTIATE_TEST_SUITE_P(GameSide, Disagreement, ::testing::Values(TGameSide::Hosts, TGameSide::Joins),

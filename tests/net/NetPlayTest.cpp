@@ -50,6 +50,13 @@ std::string CaseName(const ::testing::TestParamInfo<TLinkCase>& Info)
            std::to_string(Info.param.LossPercent);
 }
 
+// The parameter as gtest prints it (and CTest's test names show it): its values, not its bytes.
+void PrintTo(const TLinkCase& Case, std::ostream* Out)
+{
+    *Out << Case.Ticks << " ticks of " << Case.TickMs << " ms, round trip " << Case.RoundTripMs << " ms, jitter "
+         << Case.JitterMs << " ms, loss " << Case.LossPercent << "%";
+}
+
 class NetMatrix : public ::testing::TestWithParam<TLinkCase> {};
 
 TEST_P(NetMatrix, BothEndInTheSameStateAsTheirReplays)
@@ -161,6 +168,21 @@ public:
             }
         return false;
     }
+    // Waits until the other side closes the link.
+    bool WaitDisconnect(int Ms)
+    {
+        ENetEvent Event;
+        QElapsedTimer Clock;
+        Clock.start();
+        while (Clock.elapsed() < Ms)
+            if (enet_host_service(FHost, &Event, 20) > 0) {
+                if (Event.type == ENET_EVENT_TYPE_RECEIVE)
+                    enet_packet_destroy(Event.packet);
+                if (Event.type == ENET_EVENT_TYPE_DISCONNECT)
+                    return true;
+            }
+        return false;
+    }
     std::optional<Net::TMessage> WaitMessage(int Ms)
     {
         ENetEvent Event;
@@ -189,20 +211,76 @@ private:
 
 constexpr std::uint32_t OtherVersion = Net::PackVersion(0, 0, 1);
 
-TEST(NetPlay, TheHostRefusesAGameOfAnotherVersion)
+// Neither a game of another version nor a connection that never says Hello ends hosting or
+// keeps the one place: the first is refused at once, the second dropped at the handshake
+// deadline, and a real joiner that tried meanwhile gets in and plays the match out.
+TEST(NetPlay, TheHostRefusesAnotherVersionDropsASquatterAndGoesOnHosting)
 {
-    TGame Host({"--host", "127.0.0.1:0"}, 30);
+    TGame Host({"--host", "127.0.0.1:0", "--max-ticks", "100"}, 10);
     const QString Port = Host.Child().WaitForOut(QStringLiteral("hosting on port (\\d+)"), 10000);
     ASSERT_FALSE(Port.isEmpty());
-    TFakePeer Joiner;
-    ASSERT_TRUE(Joiner.Connect(static_cast<std::uint16_t>(Port.toUInt())));
-    ASSERT_TRUE(Joiner.WaitConnect(5000));
-    Joiner.Send(Net::THello{OtherVersion, 1, 1});
-    const auto Answer = Joiner.WaitMessage(5000);
-    ASSERT_TRUE(Answer.has_value());
-    EXPECT_TRUE(std::holds_alternative<Net::TRefuse>(*Answer));
-    EXPECT_EQ(Host.Child().WaitForExit(10000), 2);
-    EXPECT_TRUE(Host.Child().Err().contains(QStringLiteral("the other 0.0.1 (rules 1)"))) << Host.Child().Err().toStdString();
+    const auto PortNumber = static_cast<std::uint16_t>(Port.toUInt());
+    {
+        TFakePeer Other;
+        ASSERT_TRUE(Other.Connect(PortNumber));
+        ASSERT_TRUE(Other.WaitConnect(5000));
+        Other.Send(Net::THello{OtherVersion, 1, 1});
+        const auto Answer = Other.WaitMessage(5000);
+        ASSERT_TRUE(Answer.has_value());
+        EXPECT_TRUE(std::holds_alternative<Net::TRefuse>(*Answer));
+        EXPECT_TRUE(Other.WaitDisconnect(5000));
+    }
+    EXPECT_EQ(Host.Child().Process().state(), QProcess::Running) << Host.Child().Err().toStdString();
+
+    TFakePeer Squatter;
+    ASSERT_TRUE(Squatter.Connect(PortNumber));
+    ASSERT_TRUE(Squatter.WaitConnect(5000));
+    QElapsedTimer Clock;
+    Clock.start();
+    TGame Joiner({"--join", "127.0.0.1:" + Port}, 10);
+    EXPECT_TRUE(Squatter.WaitDisconnect(20000));
+    const qint64 Dropped = Clock.elapsed();
+    EXPECT_GE(Dropped, 4000);
+    ASSERT_EQ(Host.Child().WaitForExit(40000), 0) << Host.Child().Err().toStdString();
+    ASSERT_EQ(Joiner.Child().WaitForExit(10000), 0) << Joiner.Child().Err().toStdString();
+    EXPECT_EQ(Host.Line(), Joiner.Line());
+}
+
+// A game that tries to join a match already under way hears so at once, and the match goes on.
+TEST(NetPlay, AGameThatJoinsAMatchUnderWayIsToldItHasStarted)
+{
+    TGame Host({"--host", "127.0.0.1:0", "--max-ticks", "1000"}, 10);
+    const QString Port = Host.Child().WaitForOut(QStringLiteral("hosting on port (\\d+)"), 10000);
+    ASSERT_FALSE(Port.isEmpty());
+    TGame Joiner({"--join", "127.0.0.1:" + Port}, 10);
+    ASSERT_FALSE(Host.Child().WaitForErr(QStringLiteral("(match started)"), 10000).isEmpty());
+    TGame Late({"--join", "127.0.0.1:" + Port}, 10);
+    EXPECT_EQ(Late.Child().WaitForExit(10000), 2);
+    EXPECT_TRUE(Late.Child().Err().contains(QStringLiteral("frostvel: That game has already started\n")))
+        << Late.Child().Err().toStdString();
+    ASSERT_EQ(Host.Child().WaitForExit(40000), 0) << Host.Child().Err().toStdString();
+    ASSERT_EQ(Joiner.Child().WaitForExit(10000), 0) << Joiner.Child().Err().toStdString();
+    EXPECT_EQ(Host.Line(), Joiner.Line());
+}
+
+// Where no game hosts, the joiner says so, not that a connection was lost.
+TEST(NetPlay, AJoinerWhereNoGameHostsSaysSo)
+{
+    const int Held = socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in Address{};
+    Address.sin_family = AF_INET;
+    Address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t Size = sizeof Address;
+    ASSERT_EQ(bind(Held, reinterpret_cast<sockaddr*>(&Address), sizeof Address), 0);
+    ASSERT_EQ(getsockname(Held, reinterpret_cast<sockaddr*>(&Address), &Size), 0);
+    const QString Where = QStringLiteral("127.0.0.1:%1").arg(ntohs(Address.sin_port));
+    // The port is this test's and answers nothing.
+    TGame Joiner({"--join", Where}, 10);
+    EXPECT_EQ(Joiner.Child().WaitForExit(40000), 2);
+    close(Held);
+    EXPECT_TRUE(Joiner.Child().Err().contains("frostvel: No game answers at " + Where + "\n"))
+        << Joiner.Child().Err().toStdString();
+    EXPECT_FALSE(Joiner.Child().Err().contains(QStringLiteral("Connection lost"))) << Joiner.Child().Err().toStdString();
 }
 
 TEST(NetPlay, TheJoinerRefusesAHostOfAnotherVersion)
@@ -214,6 +292,7 @@ TEST(NetPlay, TheJoinerRefusesAHostOfAnotherVersion)
     const auto Hello = Host.WaitMessage(5000);
     ASSERT_TRUE(Hello.has_value() && std::holds_alternative<Net::THello>(*Hello));
     Net::TWelcome Welcome;
+    Welcome.RandomState = {1, 2, 3, 4};
     Welcome.GameVersion = OtherVersion;
     Welcome.RulesVersion = std::get<Net::THello>(*Hello).RulesVersion;
     Host.Send(Welcome);

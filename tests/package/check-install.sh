@@ -23,6 +23,8 @@ expected=(
   share/icons/hicolor/scalable/apps/frostvel.svg
   share/doc/frostvel/README.md
   share/doc/frostvel/copyright
+  share/doc/frostvel/changelog.gz
+  share/man/man6/frostvel.6.gz
 )
 for size in 16 32 48 64 128 256; do
   expected+=("share/icons/hicolor/${size}x${size}/apps/frostvel.png")

@@ -12,12 +12,10 @@ pids=()
 cleanup() { for ((i = ${#pids[@]} - 1; i >= 0; i--)); do kill "${pids[i]}" 2>/dev/null || true; wait "${pids[i]}" 2>/dev/null || true; done; rm -rf "$work"; }
 trap cleanup EXIT
 
-# A display of its own: Xvfb picks a free number and says which.
-exec 3> >(cat > "$work/display")
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 2>/dev/null &
-pids+=($!)
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
-export DISPLAY=":$(head -n 1 "$work/display")"
+# A display of its own.
+source "$(dirname "$0")/../../scripts/own-display.sh"
+own_display 1280x1024x24 || exit 1
+pids+=("$own_display_pid")
 
 mkdir -p "$work/config"
 printf '[Frostvel.Settings]\nGameSpeed=1\nElevationRate=40\n' > "$work/config/Frostvel.INI"

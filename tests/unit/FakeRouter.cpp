@@ -1,6 +1,7 @@
 #include "FakeRouter.h"
 
 #include <arpa/inet.h>
+#include <cerrno>
 #include <cstring>
 #include <netinet/in.h>
 #include <poll.h>
@@ -151,11 +152,42 @@ void TFakeUpnpRouter::Serve()
             continue;
         std::string Request;
         if (ReadRequest(Client, Request)) {
-            const std::string Reply = Answer(Request);
-            send(Client, Reply.data(), Reply.size(), MSG_NOSIGNAL);
+            const TStream How = Request.rfind("GET ", 0) == 0 ? DescriptionStream : ActionStream;
+            if (How != TStream::None) {
+                if (How == ActionStream)
+                    Answer(Request);   // recorded as asked
+                Stream(Client, How);
+            } else {
+                const std::string Reply = Answer(Request);
+                send(Client, Reply.data(), Reply.size(), MSG_NOSIGNAL);
+            }
         }
         close(Client);
     }
+}
+
+void TFakeUpnpRouter::Stream(int Client, TStream How)
+{
+    FHungUp = false;
+    const std::string Head = "HTTP/1.1 200 OK\r\nContent-Type: text/xml\r\nConnection: close\r\n\r\n<root>";
+    send(Client, Head.data(), Head.size(), MSG_NOSIGNAL);
+    const std::string Block(How == TStream::Endless ? 16384 : 1, ' ');
+    while (!FStop) {
+        pollfd Wait{Client, POLLOUT, 0};
+        const int Ready = poll(&Wait, 1, How == TStream::Trickle ? 20 : 100);
+        if (Ready < 0 || (Wait.revents & (POLLERR | POLLHUP)) != 0)
+            break;
+        if (Ready == 0)
+            continue;
+        const ssize_t Put = send(Client, Block.data(), Block.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (Put < 0 && errno != EAGAIN && errno != EWOULDBLOCK)
+            break;
+        if (Put > 0)
+            FStreamed += static_cast<std::size_t>(Put);
+        if (How == TStream::Trickle)
+            poll(nullptr, 0, 20);
+    }
+    FHungUp = !FStop;
 }
 
 std::string TFakeUpnpRouter::Answer(const std::string& Request)

@@ -30,6 +30,14 @@ public:
     bool DescribeNoConnection = false;   // the description lists no WANIPConnection
     bool GarbageDescription = false;     // seeded bytes in place of the description
     bool GarbageActions = false;         // seeded bytes in place of every SOAP answer
+    // Answers that never end: a head, then bytes as fast as they are taken (Endless), or one
+    // byte every 20 ms (Trickle), until the reader hangs up.
+    enum class TStream : std::uint8_t { None, Endless, Trickle };
+    TStream DescriptionStream = TStream::None;
+    TStream ActionStream = TStream::None;
+    // Bytes of such answers sent, and whether the reader hung up on the last one.
+    std::size_t Streamed() const { return FStreamed; }
+    bool HungUp() const { return FHungUp; }
 
     struct TAction {
         std::string Name;
@@ -42,6 +50,9 @@ public:
 private:
     void Serve();
     std::string Answer(const std::string& Request);
+    void Stream(int Client, TStream How);
+    std::atomic<std::size_t> FStreamed{0};
+    std::atomic<bool> FHungUp{false};
     int FListen = -1;
     std::uint16_t FPort = 0;
     std::atomic<bool> FStop{false};

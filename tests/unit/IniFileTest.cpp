@@ -838,12 +838,15 @@ TEST_F(IniFileTest, LinksAreFollowedAndKeptAndALinkToNothingIsLeftAlone)
     EXPECT_FALSE(QFileInfo::exists(Elsewhere.path() + "/gone"));
 }
 
+// Without a folder, the reason a save is refused says where the file is kept and what the
+// variables hold instead.
 TEST(SettingsFileName, OnlyAnAbsoluteFolderCounts)
 {
     struct TCase {
         const char* ConfigHome;   // nullptr: unset
         const char* Home;
         std::string Expected;
+        const char* Named = nullptr;   // in the reason, for a name without a folder
     };
     const TCase Cases[] = {
         {"/cfg", "/home/p", "/cfg/Frostvel.INI"},
@@ -853,9 +856,9 @@ TEST(SettingsFileName, OnlyAnAbsoluteFolderCounts)
         {"cfg", "/home/p", "/home/p/.config/Frostvel.INI"},
         {"./cfg", "/home/p/", "/home/p/.config/Frostvel.INI"},
         {nullptr, "/", "/.config/Frostvel.INI"},
-        {nullptr, nullptr, "Frostvel.INI"},
-        {"", "", "Frostvel.INI"},
-        {"cfg", "home", "Frostvel.INI"},
+        {nullptr, nullptr, "Frostvel.INI", "XDG_CONFIG_HOME is not set, HOME is not set"},
+        {"", "", "Frostvel.INI", "XDG_CONFIG_HOME is \"\", HOME is \"\""},
+        {"cfg", "home", "Frostvel.INI", "XDG_CONFIG_HOME is \"cfg\", HOME is \"home\""},
     };
     const QByteArray OldConfig = qgetenv("XDG_CONFIG_HOME");
     const bool HadConfig = qEnvironmentVariableIsSet("XDG_CONFIG_HOME");
@@ -869,8 +872,20 @@ TEST(SettingsFileName, OnlyAnAbsoluteFolderCounts)
     for (const TCase& Case : Cases) {
         Set("XDG_CONFIG_HOME", Case.ConfigHome);
         Set("HOME", Case.Home);
-        EXPECT_EQ(SettingsFileName(), Case.Expected)
-            << (Case.ConfigHome ? Case.ConfigHome : "<unset>") << ", " << (Case.Home ? Case.Home : "<unset>");
+        SCOPED_TRACE(std::string(Case.ConfigHome ? Case.ConfigHome : "<unset>") + ", " + (Case.Home ? Case.Home : "<unset>"));
+        EXPECT_EQ(SettingsFileName(), Case.Expected);
+        if (Case.Named == nullptr)
+            continue;
+        TIniFile Ini(SettingsFileName());
+        Ini.WriteInteger("S", "k", 6);
+        try {
+            Ini.UpdateFile();
+            ADD_FAILURE() << "UpdateFile did not throw";
+        } catch (const EIniFileException& E) {
+            EXPECT_NE(E.Reason().find("$XDG_CONFIG_HOME/Frostvel.INI or else $HOME/.config/Frostvel.INI"), std::string::npos)
+                << E.Reason();
+            EXPECT_NE(E.Reason().find(Case.Named), std::string::npos) << E.Reason();
+        }
     }
     Set("XDG_CONFIG_HOME", HadConfig ? OldConfig.constData() : nullptr);
     qputenv("HOME", OldHome);

@@ -103,6 +103,12 @@ struct TModifier {
     std::uint16_t Left, Right, Generic;
 };
 
+// The parameter as gtest prints it (and CTest's test names show it): its name, not its bytes.
+void PrintTo(const TModifier& Modifier, std::ostream* Out)
+{
+    *Out << Modifier.Name;
+}
+
 class ModifierTest : public KeyStateTest, public ::testing::WithParamInterface<TModifier> {};
 
 // The generic code stays held until both sides are up, whichever side goes first.

@@ -250,6 +250,42 @@ TEST(Lockstep, TheHostRaisesTheDelayOnStallsAndLowersItWhenCommandsPileUp)
     EXPECT_EQ(*Lower, 5);
 }
 
+// A peer's echo times and stall counts are its word: they count only as far as this side can
+// vouch for them, or a peer could push the round trip to 45 s and the delay up without end.
+TEST(Lockstep, ThePeersEchoesAndStallsCountOnlyAsFarAsThisSideCanVouchForThem)
+{
+    struct TCase {
+        const char* Name;
+        std::uint32_t Echo;
+        std::uint16_t Hold;
+        std::int64_t At;
+        std::int64_t RoundTripMs;
+    };
+    // The host sends at 100 ms, its clock then reading 101.
+    const TCase Cases[] = {
+        {"a true echo", 101, 10, 180, 70},
+        {"an echo of a time not sent yet", 500, 0, 600, -1},
+        {"an echo from longer ago than a live link allows", 101, 0, 100 + 45000, -1},
+        {"a hold longer than the whole way", 101, 500, 180, -1},
+    };
+    for (const TCase& C : Cases) {
+        TLockstep Host(1, 3, 30, 0);
+        Host.Outgoing(100);
+        Net::TCommands FromJoiner;
+        FromJoiner.EchoTime = C.Echo;
+        FromJoiner.EchoHold = C.Hold;
+        ASSERT_TRUE(Host.Receive(FromJoiner, C.At)) << C.Name;
+        EXPECT_EQ(Host.RoundTripMs(), C.RoundTripMs) << C.Name;
+    }
+
+    // 30000 waits claimed 10 ms into the match, when one tick at most could have fallen due.
+    TLockstep Host(1, 3, 30, 0);
+    Net::TCommands FromJoiner;
+    FromJoiner.Stalls = 30000;
+    ASSERT_TRUE(Host.Receive(FromJoiner, 10));
+    EXPECT_FALSE(Host.ProposedDelay(1000));
+}
+
 TEST(HashCheck, AgreesOrNamesTheTickWhicheverSideComesFirst)
 {
     Net::THashCheck Check;

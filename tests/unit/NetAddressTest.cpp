@@ -1,6 +1,11 @@
-// What a player types to join a game: a host with an optional port.
+// What a player types to join a game: a host with an optional port; and where a host says a
+// friend joins it.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
+#include "core/net/LocalAddresses.h"
 #include "core/net/NetAddress.h"
 
 namespace {
@@ -46,3 +51,26 @@ TEST(NetAddress, HostAndOptionalPort)
 }
 
 } // namespace
+
+// Where a host says a friend joins: the addresses a friend on the network can type, or the one
+// it listens on; nothing when none is known.
+TEST(NetAddress, TheHostNamesWhereAFriendOnTheNetworkJoins)
+{
+    const struct {
+        std::vector<std::string> Lan;
+        std::string Listen;
+        const char* Text;
+    } Cases[] = {
+        {{"192.168.1.20"}, "", "A friend on your network joins at 192.168.1.20:24650"},
+        {{"192.168.1.20", "10.0.0.3"}, "", "A friend on your network joins at 192.168.1.20:24650 or 10.0.0.3:24650"},
+        {{"10.0.0.1", "10.0.0.2", "10.0.0.3", "10.0.0.4"}, "0.0.0.0",
+         "A friend on your network joins at 10.0.0.1:24650 or 10.0.0.2:24650 or 10.0.0.3:24650"},
+        {{"192.168.1.20"}, "127.0.0.1", "A game on this machine joins at 127.0.0.1:24650"},
+        {{}, "192.168.1.20", "A friend on your network joins at 192.168.1.20:24650"},
+        {{}, "", ""},
+    };
+    for (const auto& C : Cases)
+        EXPECT_EQ(Net::JoinAtText(C.Lan, C.Listen, 24650), C.Text);
+    for (const std::string& Address : Net::LanAddresses())
+        EXPECT_NE(Address.rfind("127.", 0), 0u) << Address;
+}

@@ -42,6 +42,8 @@ std::vector<Net::TMessage> OneOfEach()
         Net::TChange{65535, 4000000000u, OddSettings(), 1},
         Net::THash{100, 0x0123456789ABCDEFull},
         Net::TEnd{Net::TEndReason::Disagree, 4200},
+        Net::TRematch{65535},
+        Net::TBusy{Net::TBusyReason::Joining},
     };
 }
 
@@ -88,7 +90,7 @@ void Put32(Bytes& B, std::size_t At, std::uint32_t V)
 
 TEST(NetProtocol, AFieldOutOfRangeSpoilsTheWholeDatagram)
 {
-    const Net::TWelcome Welcome{Net::PackVersion(3, 1, 0), 1, {}, {}, 3, 0};
+    const Net::TWelcome Welcome{Net::PackVersion(3, 1, 0), 1, {}, {1, 2, 3, 4}, 3, 0};
     Net::TCommands Commands;
     Commands.Commands.assign(4, TPlayerCommand{});
     const Net::TChange Change{1, 10, {}, 2};
@@ -121,7 +123,10 @@ TEST(NetProtocol, AFieldOutOfRangeSpoilsTheWholeDatagram)
         {"end for no reason", Net::TEnd{}, [](Bytes& B) { B[1] = 0; }},
         {"end for an unknown reason", Net::TEnd{}, [](Bytes& B) { B[1] = 4; }},
         {"kind 0", Net::TEnd{}, [](Bytes& B) { B[0] = 0; }},
-        {"kind 8", Net::TEnd{}, [](Bytes& B) { B[0] = 8; }},
+        {"a rematch of the first match", Net::TRematch{}, [](Bytes& B) { Put16(B, 1, 1); }},
+        {"busy for no reason", Net::TBusy{}, [](Bytes& B) { B[1] = 0; }},
+        {"busy for an unknown reason", Net::TBusy{}, [](Bytes& B) { B[1] = 3; }},
+        {"kind 10", Net::TEnd{}, [](Bytes& B) { B[0] = 10; }},
         {"kind 255", Net::TEnd{}, [](Bytes& B) { B[0] = 255; }},
         {"nothing at all", Net::TEnd{}, [](Bytes& B) { B.clear(); }},
     };
@@ -131,6 +136,18 @@ TEST(NetProtocol, AFieldOutOfRangeSpoilsTheWholeDatagram)
         Case.Spoil(Datagram);
         EXPECT_FALSE(Net::Decode(Datagram).has_value()) << Case.Name;
     }
+}
+
+// The generator cannot leave the all-zero state, and the match would not take it: a joiner
+// must learn why the welcome is refused rather than wait for a handshake that never ends.
+TEST(NetProtocol, AWelcomeWithAnAllZeroRandomStateIsRefusedWithItsReason)
+{
+    Net::TWelcome Welcome{Net::PackVersion(3, 1, 0), 1, {}, {0, 0, 0, 0}, 3, 0};
+    std::string Why;
+    EXPECT_FALSE(Net::Decode(Net::Encode(Welcome), Why).has_value());
+    EXPECT_EQ(Why, "its random state is all zeros");
+    Welcome.RandomState = {0, 0, 0, 1};
+    EXPECT_TRUE(Net::Decode(Net::Encode(Welcome), Why).has_value());
 }
 
 } // namespace

@@ -396,21 +396,76 @@ TEST(NetSession, APeerThatLeavesEndsTheMatchOnTheOtherSideAtOnce)
     EXPECT_EQ(Game.Session(1).OutcomeText(), "The other player left");
 }
 
-TEST(NetSession, GamesOfAnotherVersionOrOtherRulesAreRefusedOnBothSides)
+TEST(NetSession, GamesOfAnotherVersionOrOtherRulesAreRefusedAndTheHostGoesOnHosting)
 {
     const Net::TVersion Others[] = {{Net::PackVersion(3, 2, 0), 1}, {Net::PackVersion(3, 1, 0), 2}};
     for (const Net::TVersion& Other : Others) {
         TNetGame Game({20, 0, 0}, AtSpeed(30), 100, Other);
+        Game.Session(1).Connected(0, 0);
         Game.Play(1'000'000);
-        EXPECT_EQ(Game.Session(1).Outcome(), Net::TOutcome::Refused);
         EXPECT_EQ(Game.Session(2).Outcome(), Net::TOutcome::Refused);
-        EXPECT_FALSE(Game.Session(1).Started());
         EXPECT_FALSE(Game.Session(2).Started());
-        EXPECT_NE(Game.Session(1).OutcomeText().find("this one is version 3.1.0 (rules 1)"), std::string::npos)
-            << Game.Session(1).OutcomeText();
         EXPECT_NE(Game.Session(2).OutcomeText().find("the other 3.1.0 (rules 1)"), std::string::npos)
             << Game.Session(2).OutcomeText();
+        // The host dropped that game and waits for the next.
+        EXPECT_EQ(Game.Session(1).Outcome(), Net::TOutcome::None);
+        EXPECT_FALSE(Game.Session(1).Started());
+        EXPECT_TRUE(Game.Session(1).TakeDropPeer());
+        EXPECT_FALSE(Game.Session(1).TakeDropPeer());
     }
+}
+
+// A link that never says Hello is dropped at the deadline, and not one whose Hello is merely
+// slow; either way the host plays the next joiner's match out.
+TEST(NetSession, TheHostDropsALinkWithoutAHelloAtTheDeadlineAndPlaysTheNextJoiner)
+{
+    TMatch Match;
+    TNetSession Host = TNetSession::Host(Match, ThisVersion, AtSpeed(30), {1, 2, 3, 4}, 100);
+    Host.Connected(0, 0);
+    Host.Service(Net::HelloDeadlineMs * 1000 - 1000);
+    EXPECT_FALSE(Host.TakeDropPeer());
+    EXPECT_LE(Host.NextServiceUs(Net::HelloDeadlineMs * 1000 - 1000), Net::HelloDeadlineMs * 1000);
+    Host.Service(Net::HelloDeadlineMs * 1000);
+    EXPECT_TRUE(Host.TakeDropPeer());
+    EXPECT_EQ(Host.Outcome(), Net::TOutcome::None);
+
+    TNetGame Game({20, 0, 0}, AtSpeed(30), 100);
+    Game.Session(1).Connected(0, 0);
+    Game.ReliableLateUs[2] = (Net::HelloDeadlineMs - 500) * 1000;   // the Hello comes just in time
+    Game.Play(60'000'000);
+    EXPECT_FALSE(Game.Session(1).TakeDropPeer());
+    EXPECT_EQ(Game.Session(1).Outcome(), Net::TOutcome::MatchOver) << Game.Session(1).OutcomeText();
+    EXPECT_EQ(Game.Session(2).Outcome(), Net::TOutcome::MatchOver) << Game.Session(2).OutcomeText();
+}
+
+// What a joiner says when the match never began: nobody answered, or the host's welcome could
+// not be used; "Connection lost" only for a link that was there.
+TEST(NetSession, AJoinerSaysWhyNoMatchBegan)
+{
+    TMatch Match;
+    TNetSession Unanswered = TNetSession::Join(Match, ThisVersion);
+    Unanswered.PeerAddress = "10.1.2.3:24650";
+    Unanswered.LinkClosed();
+    EXPECT_EQ(Unanswered.Outcome(), Net::TOutcome::NoAnswer);
+    EXPECT_EQ(Unanswered.OutcomeText(), "No game answers at 10.1.2.3:24650");
+
+    TNetSession Welcomed = TNetSession::Join(Match, ThisVersion);
+    Welcomed.Connected(0, 20);
+    Welcomed.Received(Net::Encode(Net::TWelcome{ThisVersion.Game, ThisVersion.Rules, {}, {0, 0, 0, 0}, 3, 0}), 10'000);
+    EXPECT_EQ(Welcomed.Outcome(), Net::TOutcome::Refused);
+    EXPECT_FALSE(Welcomed.Started());
+    EXPECT_EQ(Welcomed.OutcomeText(), "The host's game sent a match this game cannot take: its random state is all zeros");
+
+    TNetSession Turned = TNetSession::Join(Match, ThisVersion);
+    Turned.Connected(0, 20);
+    Turned.Received(Net::Encode(Net::TBusy{Net::TBusyReason::Playing}), 10'000);
+    EXPECT_EQ(Turned.Outcome(), Net::TOutcome::Refused);
+    EXPECT_EQ(Turned.OutcomeText(), "That game has already started");
+
+    TNetSession Linked = TNetSession::Join(Match, ThisVersion);
+    Linked.Connected(0, 20);
+    Linked.LinkClosed();
+    EXPECT_EQ(Linked.OutcomeText(), "Connection lost");
 }
 
 TEST(NetSession, GarbageFromThePeerChangesNothing)
@@ -454,6 +509,20 @@ TEST(NetSession, BothStopAtTheFirstTickWhoseStatesDiffer)
         EXPECT_EQ(Game.Session(I).DisagreeTick(), 300u) << I;
         EXPECT_EQ(Game.Session(I).OutcomeText(), "The two games disagree at tick 300") << I;
     }
+}
+
+// A peer's word that the games disagree, when no hash differed here, is shown as the peer's.
+TEST(NetSession, APeersReportOfADisagreementIsShownAsThePeers)
+{
+    TNetGame Game({20, 0, 0}, AtSpeed(30), 0);
+    while (Game.Session(1).TicksRun() < 150 && Game.Now < 60'000'000)
+        Game.Play(Game.Now + 1000);
+    ASSERT_EQ(Game.Session(1).Outcome(), Net::TOutcome::None);
+    Game.Machines[1].With([&] { Game.Session(1).Received(Net::Encode(Net::TEnd{Net::TEndReason::Disagree, 100}), Game.Now); });
+    EXPECT_EQ(Game.Session(1).Outcome(), Net::TOutcome::PeerDisagree);
+    EXPECT_EQ(Game.Session(1).DisagreeTick(), 100u);
+    EXPECT_EQ(Game.Session(1).OutcomeText(),
+              "The other game stopped: it reports that the two games disagree at tick 100");
 }
 
 } // namespace

@@ -9,6 +9,10 @@
 
 #include "FakeRouter.h"
 #include "core/net/PortMapper.h"
+#include "core/net/SsdpSearch.h"
+
+#include <chrono>
+#include <thread>
 
 namespace {
 
@@ -75,6 +79,9 @@ TEST(PortMapText, SaysWhereAFriendJoinsOrWhyNone)
     Refused.Code = 718;
     EXPECT_NE(PortMap::ResultText(Refused, Port).find("(UPnP error 718)"), std::string::npos);
     EXPECT_NE(PortMap::ResultText(PortMap::WithStatus(TStatus::NotBuilt), Port).find("This build"), std::string::npos);
+    EXPECT_EQ(PortMap::ResultText(PortMap::WithStatus(TStatus::BadAnswer, "UPnP"), Port).rfind(
+                  "Your router's answer was not understood (UPnP): ", 0),
+              0u);
 }
 
 class TScripted : public PortMap::TPortMapper {
@@ -235,6 +242,65 @@ TEST_F(PortMapUpnp, NoRouterWhereNothingAnswersOrItIsNoRouter)
     EXPECT_TRUE(Router.Actions().empty());
 }
 
+// A device on the network that answers without end, or a byte at a time, counts as a router
+// that does not answer: the game reads no more than the cap and waits no longer than a step's
+// time, hangs up on it and says which it was.
+TEST_F(PortMapUpnp, AnAnswerWithoutEndIsCutAtItsSizeOrItsTime)
+{
+    using TStream = TFakeUpnpRouter::TStream;
+    struct TCase {
+        const char* Name;
+        TStream Description;
+        TStream Action;
+        TStatus Status;
+        const char* Says;
+        int StepTimeoutMs;   // ample where the size is the point, short where the time is
+    };
+    const TCase Cases[] = {
+        {"an endless description", TStream::Endless, TStream::None, TStatus::TooLarge, "was too large (UPnP)", 20000},
+        {"a description a byte at a time", TStream::Trickle, TStream::None, TStatus::TooSlow, "was too slow (UPnP)", 1000},
+        {"an endless answer to an action", TStream::None, TStream::Endless, TStatus::TooLarge, "was too large", 20000},
+        {"an answer to an action a byte at a time", TStream::None, TStream::Trickle, TStatus::TooSlow, "was too slow",
+         1000},
+    };
+    for (const TCase& C : Cases) {
+        TFakeUpnpRouter Own;
+        Own.DescriptionStream = C.Description;
+        Own.ActionStream = C.Action;
+        PortMap::TUpnpTarget Target;
+        Target.DescriptionUrl = Own.Start();
+        Target.StepTimeoutMs = C.StepTimeoutMs;
+        auto Mapper = PortMap::MakeUpnpMapper(Target);
+        const PortMap::TResult R = Mapper->Open(Port, 3600, Go);
+        EXPECT_EQ(R.Status, C.Status) << C.Name;
+        EXPECT_NE(PortMap::ResultText(R, Port).find(C.Says), std::string::npos) << C.Name << ": " << PortMap::ResultText(R, Port);
+        EXPECT_TRUE(Own.Mappings().empty()) << C.Name;
+        for (int Wait = 0; Wait < 500 && !Own.HungUp(); ++Wait)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        EXPECT_TRUE(Own.HungUp()) << C.Name;
+        if (C.Description == TStream::Endless || C.Action == TStream::Endless) {
+            EXPECT_GT(Own.Streamed(), Target.MaxAnswerBytes) << C.Name;
+        }
+    }
+}
+
+TEST(PortMapSearch, OnlyAnHttpLocationOfAnSsdpAnswerIsTaken)
+{
+    const struct {
+        const char* Answer;
+        const char* Location;
+    } Cases[] = {
+        {"HTTP/1.1 200 OK\r\nCACHE-CONTROL: max-age=120\r\nLocation:  http://192.168.1.1:5000/rootDesc.xml \r\n\r\n",
+         "http://192.168.1.1:5000/rootDesc.xml"},
+        {"HTTP/1.1 200 OK\r\nLOCATION: ftp://192.168.1.1/x\r\n\r\n", ""},
+        {"NOTIFY * HTTP/1.1\r\nLOCATION: http://192.168.1.1/x\r\n\r\n", ""},
+        {"HTTP/1.1 200 OK\r\nST: upnp:rootdevice\r\n\r\n", ""},
+        {"", ""},
+    };
+    for (const auto& C : Cases)
+        EXPECT_EQ(PortMap::SsdpLocation(C.Answer), C.Location) << C.Answer;
+}
+
 TEST_F(PortMapUpnp, GarbageAnswersOpenNothing)
 {
     for (int Round = 0; Round < 20; ++Round) {
@@ -244,6 +310,8 @@ TEST_F(PortMapUpnp, GarbageAnswersOpenNothing)
         auto Mapper = UpnpAt(Own.Start());
         const PortMap::TResult R = Mapper->Open(Port, 3600, Go);
         EXPECT_FALSE(PortMap::Opened(R)) << Round << ": " << PortMap::ResultText(R, Port);
+        // Nonsense is an answer, not silence.
+        EXPECT_EQ(R.Status, TStatus::BadAnswer) << Round << ": " << PortMap::ResultText(R, Port);
         Mapper->Close();
     }
 }

@@ -10,6 +10,7 @@
 #include <bit>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <thread>
@@ -470,6 +471,92 @@ TEST_F(Replays, TheCheckSaysWhatItFoundAndExitsAccordingly)
     const TReplayCheck Unreadable = CheckReplay(Temporary.path());
     EXPECT_EQ(Unreadable.ExitCode, 2);
     EXPECT_NE(Unreadable.Line.find("folder"), std::string::npos) << Unreadable.Line;
+}
+
+// Files that lie about how their match went: each is caught, and none costs more than the
+// match it could really have held (a few thousand ticks), whatever length it claims.
+TEST_F(Replays, ReplaysThatLieAboutTheirMatchAreCaught)
+{
+    TScriptedMatch Script;
+    Script.Seed = 3;
+    const TReplay Decided = RecordScriptedMatch(Script);
+    ASSERT_NE(Decided.Result, TMatchResult::Running);
+    const TMatchResult Loser =
+        Decided.Result == TMatchResult::Player1Wins ? TMatchResult::Player2Wins : TMatchResult::Player1Wins;
+    const auto IdleFor = [](TReplay& Replay, std::uint32_t Ticks) {
+        for (int I = 1; I <= 2; ++I)
+            Replay.Runs[I].push_back({TPlayerCommand{}, Ticks});
+        Replay.Ticks += Ticks;
+    };
+    struct TCase {
+        const char* Name;
+        std::function<void(TReplay&)> Lie;
+        int ExitCode;
+        const char* Says;
+    };
+    const TCase Cases[] = {
+        {"the other player wins", [&](TReplay& R) { R.Result = Loser; }, 1, "The replay says "},
+        {"left, though a player lost", [](TReplay& R) { R.Result = TMatchResult::Running; }, 1, "The replay says Left, "},
+        {"200000 idle ticks after the loss, a draw",
+         [&](TReplay& R) {
+             IdleFor(R, 200000);
+             R.Result = TMatchResult::Draw;
+         },
+         2, "corrupt: the match was decided after "},
+        {"won, though cut before the loss",
+         [](TReplay& R) {
+             R = RecordScriptedMatch(TScriptedMatch{3, [](TMatch&) {}, [](TMatch&, std::uint32_t) {}, false, 1000});
+             R.Result = TMatchResult::Player1Wins;
+         },
+         1, "The replay says Player 1 wins, the match came out as Left after 1000 ticks"},
+        {"a hundred million idle ticks",
+         [&](TReplay& R) {
+             R.Ticks = 0;
+             R.Runs = {};
+             R.Changes.clear();
+             R.Hashes.clear();
+             IdleFor(R, MaxReplayTicks);
+             R.Result = TMatchResult::Draw;
+         },
+         2, "corrupt: the match was decided after "},
+    };
+    QTemporaryDir Temporary;
+    for (const TCase& Case : Cases) {
+        TReplay Lying = Decided;
+        Case.Lie(Lying);
+        const QString File = Temporary.path() + "/lying.frostvel-replay";
+        std::string Why;
+        ASSERT_TRUE(WriteReplayFile(File, EncodeReplay(Lying), Why)) << Why;
+        const TReplayCheck Check = CheckReplay(File);
+        EXPECT_EQ(Check.ExitCode, Case.ExitCode) << Case.Name << ": " << Check.Line;
+        EXPECT_NE(Check.Line.find(Case.Says), std::string::npos) << Case.Name << ": " << Check.Line;
+
+        // Played or sought to its claimed end, it stops where the match was decided.
+        auto Match = std::make_unique<TMatch>();
+        TReplayRun Run(Lying, *Match);
+        EXPECT_TRUE(Run.Seek(Lying.Ticks)) << Case.Name;
+        EXPECT_LE(Run.Tick(), Decided.Ticks) << Case.Name;
+    }
+}
+
+// A long seek goes a slice at a time and lands where a seek in one go does.
+TEST_F(Replays, ASeekInSlicesLandsWhereOneInOneGoDoes)
+{
+    TScriptedMatch Script;
+    Script.Seed = 3;
+    const TReplay Recorded = RecordScriptedMatch(Script);
+    ASSERT_GT(Recorded.Ticks, 1500u);
+    auto Whole = std::make_unique<TMatch>();
+    TReplayRun WholeRun(Recorded, *Whole);
+    ASSERT_TRUE(WholeRun.Seek(1500));
+    auto Sliced = std::make_unique<TMatch>();
+    TReplayRun SlicedRun(Recorded, *Sliced);
+    int Calls = 1;
+    while (!SlicedRun.Seek(1500, 400))
+        ++Calls;
+    EXPECT_EQ(Calls, 4);
+    EXPECT_EQ(SlicedRun.Tick(), 1500u);
+    EXPECT_EQ(StateHash(*Sliced), StateHash(*Whole));
 }
 
 // Stored replays of this build's rules. A change of a rule that changes an outcome fails here:

@@ -28,7 +28,7 @@ std::uint16_t InputDelayFor(std::int64_t RoundTripMs, std::int64_t JitterMs, std
 TLockstep::TLockstep(int LocalPlayer, std::uint16_t InputDelay, std::uint8_t TickMs, std::int64_t Now)
     : FLocal(LocalPlayer == 1 ? 1 : 2), FDelay(std::clamp<std::uint16_t>(InputDelay, 1, MaxInputDelay)),
       FTickMs(std::max<std::uint8_t>(TickMs, 1)), FLastHeard(Now), FLastNewCommand(Now), FStart(Now),
-      FWindowStart(Now)
+      FPeerStallsAt(Now), FWindowStart(Now)
 {
     // Both sides know that nobody holds anything in the first InputDelay ticks, so neither
     // waits for the other's first datagram to begin.
@@ -168,11 +168,16 @@ bool TLockstep::Receive(const TCommands& M, std::int64_t Now)
         FLastNewCommand = Now;
     }
 
-    if (M.EchoTime != 0) {
+    // The peer's figures count only as far as this side can vouch for them: an echo of a time
+    // we sent, a round trip no longer than a link that still counts as up, and no more waits
+    // than ticks fell due since its last report.
+    const bool OursSent = FLastSend > INT64_MIN / 2 &&
+                          static_cast<std::int32_t>(static_cast<std::uint32_t>(FLastSend - FStart + 1) - M.EchoTime) >= 0;
+    if (M.EchoTime != 0 && OursSent) {
         const std::int64_t Clock = Now - FStart + 1;
         const std::int64_t Sample = static_cast<std::int32_t>(static_cast<std::uint32_t>(Clock) - M.EchoTime) -
                                     static_cast<std::int64_t>(M.EchoHold);
-        if (Sample >= 0 && Sample <= 60000) {
+        if (Sample >= 0 && Sample <= LostAfterMs) {
             if (FRtt < 0) {
                 FRtt = Sample;
                 FRttVar = Sample / 2;
@@ -187,8 +192,10 @@ bool TLockstep::Receive(const TCommands& M, std::int64_t Now)
 
     const auto NewStalls = static_cast<std::uint16_t>(M.Stalls - FPeerStalls);
     if (NewStalls < 0x8000) {
-        FStallsInWindow += NewStalls;
+        const std::int64_t Due = std::max<std::int64_t>(Now - FPeerStallsAt, 0) / FTickMs + 1;
+        FStallsInWindow += static_cast<std::uint32_t>(std::min<std::int64_t>(NewStalls, Due));
         FPeerStalls = M.Stalls;
+        FPeerStallsAt = Now;
     }
     return true;
 }

@@ -116,6 +116,7 @@ private:
     std::int64_t FRttVar = 0;
     std::uint32_t FStallsTotal = 0;
     std::uint16_t FPeerStalls = 0;
+    std::int64_t FPeerStallsAt;                   // when the peer's last stall count came
     std::uint32_t FStallsInWindow = 0;
     std::uint32_t FMinLead = UINT32_MAX;
     std::uint32_t FRanInWindow = 0;

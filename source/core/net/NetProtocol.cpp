@@ -1,5 +1,6 @@
 #include "core/net/NetProtocol.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <type_traits>
 
@@ -106,6 +107,33 @@ void Put(TWriter& W, const TEnd& M)
     W.U32(M.Tick);
 }
 
+void Put(TWriter& W, const TRematch& M)
+{
+    W.U16(M.Match);
+}
+
+void Put(TWriter& W, const TBusy& M)
+{
+    W.U8(static_cast<std::uint8_t>(M.Reason));
+}
+
+std::optional<TMessage> GetBusy(TReader& R)
+{
+    const std::uint8_t Reason = R.U8();
+    if (Reason < 1 || Reason > 2)
+        return std::nullopt;
+    return R.Whole() ? std::optional<TMessage>(TBusy{static_cast<TBusyReason>(Reason)}) : std::nullopt;
+}
+
+std::optional<TMessage> GetRematch(TReader& R)
+{
+    TRematch M;
+    M.Match = R.U16();
+    if (M.Match < 2)
+        return std::nullopt;
+    return R.Whole() ? std::optional<TMessage>(M) : std::nullopt;
+}
+
 std::optional<TMessage> GetHello(TReader& R)
 {
     if (R.U32() != Magic)
@@ -117,19 +145,35 @@ std::optional<TMessage> GetHello(TReader& R)
     return R.Whole() ? std::optional<TMessage>(M) : std::nullopt;
 }
 
-std::optional<TMessage> GetWelcome(TReader& R)
+std::optional<TMessage> GetWelcome(TReader& R, std::string& Why)
 {
-    if (R.U32() != Magic)
+    if (R.U32() != Magic) {
+        Why = "it is not a welcome of this game";
         return std::nullopt;
+    }
     TWelcome M;
     M.GameVersion = R.U32();
     M.RulesVersion = R.U16();
     M.Settings = GetSettings(R);
+    if (!R.Good()) {
+        Why = "it is cut short, or a setting of the match is out of range";
+        return std::nullopt;
+    }
     for (std::uint64_t& Word : M.RandomState)
         Word = R.U64();
     M.InputDelay = GetDelay(R);
     M.TickLimit = R.U32();
-    return R.Whole() ? std::optional<TMessage>(M) : std::nullopt;
+    if (!R.Whole()) {
+        Why = "it is cut short, too long, or its input delay is out of range";
+        return std::nullopt;
+    }
+    // The generator never leaves the all-zero state, and setting it is refused: a match from
+    // it would differ from the host's at once.
+    if (std::all_of(M.RandomState.begin(), M.RandomState.end(), [](std::uint64_t W) { return W == 0; })) {
+        Why = "its random state is all zeros";
+        return std::nullopt;
+    }
+    return M;
 }
 
 std::optional<TMessage> GetRefuse(TReader& R)
@@ -206,7 +250,9 @@ constexpr TKind KindOf()
     else if constexpr (std::is_same_v<T, TCommands>) return TKind::Commands;
     else if constexpr (std::is_same_v<T, TChange>) return TKind::Change;
     else if constexpr (std::is_same_v<T, THash>) return TKind::Hash;
-    else return TKind::End;
+    else if constexpr (std::is_same_v<T, TEnd>) return TKind::End;
+    else if constexpr (std::is_same_v<T, TRematch>) return TKind::Rematch;
+    else return TKind::Busy;
 }
 
 } // namespace
@@ -225,17 +271,26 @@ std::vector<std::uint8_t> Encode(const TMessage& Message)
 
 std::optional<TMessage> Decode(std::span<const std::uint8_t> Datagram)
 {
+    std::string Why;
+    return Decode(Datagram, Why);
+}
+
+std::optional<TMessage> Decode(std::span<const std::uint8_t> Datagram, std::string& Why)
+{
+    Why = "it is not a message of this game";
     if (Datagram.empty())
         return std::nullopt;
     TReader R(Datagram.subspan(1));
     switch (static_cast<TKind>(Datagram[0])) {
     case TKind::Hello: return GetHello(R);
-    case TKind::Welcome: return GetWelcome(R);
+    case TKind::Welcome: return GetWelcome(R, Why);
     case TKind::Refuse: return GetRefuse(R);
     case TKind::Commands: return GetCommands(R);
     case TKind::Change: return GetChange(R);
     case TKind::Hash: return GetHash(R);
     case TKind::End: return GetEnd(R);
+    case TKind::Rematch: return GetRematch(R);
+    case TKind::Busy: return GetBusy(R);
     }
     return std::nullopt;
 }

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string>
 #include <variant>
 #include <vector>
 
@@ -54,6 +55,8 @@ enum class TKind : std::uint8_t {
     Change = 5,     // host -> joiner: settings and input delay from a tick on
     Hash = 6,       // both ways: the state hash after a tick
     End = 7,        // both ways: the match is over for me
+    Rematch = 8,    // both ways, after a match played out: I want the next one
+    Busy = 9,       // host -> a joiner it cannot take: why
 };
 
 struct THello {
@@ -113,7 +116,20 @@ struct TEnd {
     friend bool operator==(const TEnd&, const TEnd&) = default;
 };
 
-using TMessage = std::variant<THello, TWelcome, TRefuse, TCommands, TChange, THash, TEnd>;
+// Match: the number of the match asked for on this link, 2 for the first rematch.
+struct TRematch {
+    std::uint16_t Match = 2;
+    friend bool operator==(const TRematch&, const TRematch&) = default;
+};
+
+enum class TBusyReason : std::uint8_t { Playing = 1, Joining = 2 };
+
+struct TBusy {
+    TBusyReason Reason = TBusyReason::Playing;
+    friend bool operator==(const TBusy&, const TBusy&) = default;
+};
+
+using TMessage = std::variant<THello, TWelcome, TRefuse, TCommands, TChange, THash, TEnd, TRematch, TBusy>;
 
 // The datagram of a message. A message whose own fields are out of range (a count above
 // MaxCommands, a command with bits beyond the six actions) is encoded as the decoder would
@@ -121,6 +137,8 @@ using TMessage = std::variant<THello, TWelcome, TRefuse, TCommands, TChange, THa
 std::vector<std::uint8_t> Encode(const TMessage& Message);
 // The message a datagram holds, or nothing when it breaks any rule.
 std::optional<TMessage> Decode(std::span<const std::uint8_t> Datagram);
+// The same, and when it breaks one, a few words on which ("its random state is all zeros").
+std::optional<TMessage> Decode(std::span<const std::uint8_t> Datagram, std::string& Why);
 
 // The game's version as the handshake carries it: major << 16 | minor << 8 | patch.
 constexpr std::uint32_t PackVersion(unsigned Major, unsigned Minor, unsigned Patch)

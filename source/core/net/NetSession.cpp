@@ -4,6 +4,8 @@
 #include <type_traits>
 #include <utility>
 
+#include "core/platform/ByteFields.h"
+
 namespace Net {
 
 namespace {
@@ -12,6 +14,14 @@ namespace {
 std::int64_t FirstJitterMs(std::int64_t RoundTripMs)
 {
     return std::max<std::int64_t>(2, RoundTripMs / 16);
+}
+
+bool IsWelcomeOfThisGame(std::span<const std::uint8_t> Datagram)
+{
+    if (Datagram.size() < 5 || Datagram[0] != static_cast<std::uint8_t>(TKind::Welcome))
+        return false;
+    TByteReader Reader(Datagram.subspan(1, 4));
+    return Reader.U32() == Magic;
 }
 
 } // namespace
@@ -57,6 +67,7 @@ void TNetSession::Connected(std::int64_t NowUs, std::int64_t RoundTripMs)
 {
     FConnected = true;
     FLastHeardUs = NowUs;
+    FConnectedUs = NowUs;
     if (FHost)
         return;
     THello Hello;
@@ -111,9 +122,17 @@ void TNetSession::Received(std::span<const std::uint8_t> Datagram, std::int64_t 
     FLastHeardUs = NowUs;
     if (FOutcome != TOutcome::None)
         return;
-    const std::optional<TMessage> Message = Decode(Datagram);
-    if (!Message)
+    std::string Why;
+    const std::optional<TMessage> Message = Decode(Datagram, Why);
+    if (!Message) {
+        // A welcome we cannot take would leave the handshake hanging until it times out; one
+        // without the magic is noise, not the host's word.
+        if (!FHost && !FLock && IsWelcomeOfThisGame(Datagram)) {
+            FRefusedWhy = "The host's game sent a match this game cannot take: " + Why;
+            Finish(TOutcome::Refused);
+        }
         return;
+    }
     if (FLock)
         FLock->Heard(NowUs / 1000);
     std::visit(
@@ -123,7 +142,10 @@ void TNetSession::Received(std::span<const std::uint8_t> Datagram, std::int64_t 
                 if (!FHost || FLock)
                     return;
                 if (M.GameVersion != FVersion.Game || M.RulesVersion != FVersion.Rules) {
-                    Refuse(M.GameVersion, M.RulesVersion);
+                    // Told why, that game goes; this one goes on hosting.
+                    Queue(TRefuse{FVersion.Game, FVersion.Rules}, ReliableChannel);
+                    FDropPeer = true;
+                    FConnected = false;
                     return;
                 }
                 TWelcome Welcome;
@@ -131,12 +153,14 @@ void TNetSession::Received(std::span<const std::uint8_t> Datagram, std::int64_t 
                 Welcome.RulesVersion = FVersion.Rules;
                 Welcome.Settings = FSettings;
                 Welcome.RandomState = FRandomState;
-                Welcome.InputDelay = InputDelayFor(M.RoundTripMs, FirstJitterMs(M.RoundTripMs), FSettings.GameSpeed);
+                // A link slower than this counts as lost, so no joiner can claim more.
+                const std::int64_t RoundTripMs = std::min<std::int64_t>(M.RoundTripMs, LostAfterMs);
+                Welcome.InputDelay = InputDelayFor(RoundTripMs, FirstJitterMs(RoundTripMs), FSettings.GameSpeed);
                 Welcome.TickLimit = FTickLimit;
                 Queue(Welcome, ReliableChannel);
                 // The joiner starts when the welcome reaches it, half a round trip from now:
                 // both clocks then tick together and the input delay covers the way across.
-                Start(Welcome, NowUs, NowUs + std::int64_t{M.RoundTripMs} * 500);
+                Start(Welcome, NowUs, NowUs + RoundTripMs * 500);
             } else if constexpr (std::is_same_v<T, TWelcome>) {
                 if (FHost || FLock)
                     return;
@@ -145,6 +169,13 @@ void TNetSession::Received(std::span<const std::uint8_t> Datagram, std::int64_t 
                     return;
                 }
                 Start(M, NowUs, NowUs);
+            } else if constexpr (std::is_same_v<T, TBusy>) {
+                if (FHost || FLock)
+                    return;
+                FRefusedWhy = M.Reason == TBusyReason::Playing
+                                  ? "That game has already started"
+                                  : "That game is busy with another player joining: try again in a few seconds";
+                Finish(TOutcome::Refused);
             } else if constexpr (std::is_same_v<T, TRefuse>) {
                 if (FLock)
                     return;
@@ -170,13 +201,14 @@ void TNetSession::Received(std::span<const std::uint8_t> Datagram, std::int64_t 
                 } else if (M.Reason == TEndReason::Left) {
                     Finish(TOutcome::Left);
                 } else if (M.Reason == TEndReason::Disagree && FLock) {
-                    // Only a tick both have run and hashed can disagree.
-                    if (M.Tick >= 1 && M.Tick < FLock->NextTick() && M.Tick % HashEvery == 0) {
+                    // The peer's word, not our finding: a real difference of hashes would have
+                    // been seen here, as the peer's hash comes before its end. Only a tick both
+                    // can have hashed is taken.
+                    const bool Hashed = M.Tick >= 1 && M.Tick < FLock->NextTick() + TickWindow &&
+                                        (M.Tick % HashEvery == 0 || (FOver && M.Tick == FFinalTick));
+                    if (Hashed) {
                         FDisagreeTick = M.Tick;
-                        Finish(TOutcome::Disagree);
-                    } else if (FOver && M.Tick == FFinalTick) {
-                        FDisagreeTick = M.Tick;
-                        Finish(TOutcome::Disagree);
+                        Finish(TOutcome::PeerDisagree);
                     }
                 }
             }
@@ -307,6 +339,10 @@ void TNetSession::Service(std::int64_t NowUs)
         // The handshake's reliable messages may take several resends over a poor link.
         if (FConnected && !FHost && NowUs - FLastHeardUs >= HandshakeLostAfterMs * 1000)
             Finish(TOutcome::Lost);
+        if (FConnected && FHost && NowUs - FConnectedUs >= HelloDeadlineMs * 1000) {
+            FDropPeer = true;
+            FConnected = false;
+        }
         return;
     }
     const std::int64_t NowMs = NowUs / 1000;
@@ -346,6 +382,8 @@ void TNetSession::Service(std::int64_t NowUs)
 
 std::int64_t TNetSession::NextServiceUs(std::int64_t NowUs) const
 {
+    if (FHost && !FLock && FConnected)
+        return std::min(NowUs + 50'000, std::max(NowUs, FConnectedUs + HelloDeadlineMs * 1000));
     if (!FLock || FOutcome != TOutcome::None)
         return NowUs + 50'000;
     const std::int64_t NextTick = FPaceStart + (FCredited + 1) * TickUs();
@@ -374,6 +412,10 @@ void TNetSession::LinkClosed()
         FConnected = false;
         return;
     }
+    if (!FHost && !FConnected) {
+        Finish(TOutcome::NoAnswer);
+        return;
+    }
     Finish(FAgreed ? TOutcome::MatchOver : TOutcome::Lost);
 }
 
@@ -396,9 +438,14 @@ std::string TNetSession::OutcomeText() const
     case TOutcome::None:
     case TOutcome::MatchOver: return {};
     case TOutcome::Disagree: return "The two games disagree at tick " + std::to_string(FDisagreeTick);
+    case TOutcome::PeerDisagree:
+        return "The other game stopped: it reports that the two games disagree at tick " + std::to_string(FDisagreeTick);
     case TOutcome::Lost: return "Connection lost";
+    case TOutcome::NoAnswer: return PeerAddress.empty() ? std::string("No game answers") : "No game answers at " + PeerAddress;
     case TOutcome::Left: return FWeLeft ? std::string("You left the match") : std::string("The other player left");
     case TOutcome::Refused:
+        if (!FRefusedWhy.empty())
+            return FRefusedWhy;
         return "The games cannot play together: this one is version " + VersionText(FVersion.Game) + " (rules " +
                std::to_string(FVersion.Rules) + "), the other " + VersionText(FPeerVersion.GameVersion) + " (rules " +
                std::to_string(FPeerVersion.RulesVersion) + ")";

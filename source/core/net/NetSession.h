@@ -10,6 +10,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/net/Lockstep.h"
@@ -20,6 +21,9 @@ namespace Net {
 
 // A joiner that hears nothing this long after the link came up gives up the handshake.
 constexpr std::int64_t HandshakeLostAfterMs = 15000;
+// A host drops a link that has not said a valid Hello this long after it came up, so that a
+// connection that never speaks cannot hold the one place.
+constexpr std::int64_t HelloDeadlineMs = 5000;
 // The state hash is compared every this many ticks.
 constexpr std::uint32_t HashEvery = 100;
 // After its last tick a side waits this long at most for the peer's last hash and word, while
@@ -30,9 +34,11 @@ enum class TOutcome : std::uint8_t {
     None,           // still connecting or playing
     MatchOver,      // played to the end, both hashes agree
     Disagree,       // the hashes differ at DisagreeTick()
+    PeerDisagree,   // the peer stopped, reporting a disagreement at DisagreeTick() we did not see
     Lost,           // no datagram for LostAfterMs
     Left,           // the peer ended the match
-    Refused,        // versions differ
+    Refused,        // versions differ, or the host's welcome cannot be used
+    NoAnswer,       // joiner: the link never came up
 };
 
 struct TVersion {
@@ -63,6 +69,8 @@ public:
     std::function<void(const TMatchSettings&)> SettingsChanged;
     // Just before a tick runs, with its commands (after any change that acts before it).
     std::function<void(const TTickCommands&)> BeforeTick;
+    // Joiner: where the host was looked for ("192.168.1.20:24650"), for the messages.
+    std::string PeerAddress;
     // After every tick that ran.
     std::function<void(std::uint32_t Tick, TMatchResult Result)> TickRan;
     // The match paused or resumed at a tick, on both machines at the same one; By is the player
@@ -91,6 +99,10 @@ public:
     void LinkClosed();
 
     std::vector<TDatagram> TakeOutgoing();
+    // Host: true once when the link to the present peer must be closed (it said no valid Hello
+    // in time, or it is another version); hosting goes on for the next one. Send what
+    // TakeOutgoing gave first: a refusal may be among it.
+    bool TakeDropPeer() { return std::exchange(FDropPeer, false); }
 
     bool IsHost() const { return FHost; }
     bool Started() const { return FLock.has_value(); }
@@ -158,7 +170,10 @@ private:
     std::uint64_t FBytesSent = 0;
     std::uint64_t FBytesReceived = 0;
     std::int64_t FLastHeardUs = 0;
+    std::int64_t FConnectedUs = 0;
     bool FConnected = false;
+    bool FDropPeer = false;
+    std::string FRefusedWhy;          // joiner: why the host cannot take it
     bool FWeLeft = false;
     bool FAgreed = false;             // both hashes of the last tick are here and agree
     bool FPeerDone = false;           // the peer has agreed too

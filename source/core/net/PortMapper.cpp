@@ -101,7 +101,11 @@ std::string ResultText(const TResult& R, std::uint16_t Port)
         return std::string("Your router did not open the port (") + R.Method + " error " + std::to_string(R.Code) +
                "): " + ByHand(Port);
     case TStatus::BadAnswer:
-        return std::string("Your router's answer made no sense (") + R.Method + "): " + ByHand(Port);
+        return std::string("Your router's answer was not understood (") + R.Method + "): " + ByHand(Port);
+    case TStatus::TooLarge:
+        return std::string("Your router's answer was too large (") + R.Method + "): " + ByHand(Port);
+    case TStatus::TooSlow:
+        return std::string("Your router's answer was too slow (") + R.Method + "): " + ByHand(Port);
     case TStatus::NotBuilt:
         return "This build of the game cannot open ports on a router: " + ByHand(Port);
     case TStatus::LocalOnly:

@@ -4,6 +4,7 @@
 // outside input: its address is taken only as a dotted IPv4 address, and only as text.
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -19,6 +20,8 @@ enum class TStatus : std::uint8_t {
     NoRouter,     // nothing answered
     Refused,      // the router answered with an error
     BadAnswer,    // the router answered with something that is no usable answer
+    TooLarge,     // the router's answer was longer than any answer of use
+    TooSlow,      // the router's answer did not come whole in time
     NotBuilt,     // this build opens no ports
     LocalOnly,    // hosting for this machine only: nothing to open
 };
@@ -65,10 +68,13 @@ public:
 // UPnP: the router's description at DescriptionUrl, or, when empty, the first router that
 // answers discovery within DiscoverMs. InternalClient: this machine's address for the router
 // (empty: the one the router was reached from). Nothing when this build has no UPnP.
+// Each answer is read with a cap on its size and on its time (the description, each action).
 struct TUpnpTarget {
     std::string DescriptionUrl;
     int DiscoverMs = 2000;
     std::string InternalClient;
+    int StepTimeoutMs = 3000;
+    std::size_t MaxAnswerBytes = 64 * 1024;
 };
 std::unique_ptr<TPortMapper> MakeUpnpMapper(const TUpnpTarget& Target);
 

@@ -540,7 +540,7 @@ TIniFile::TIniFile(std::string FileName, TIniHistory& History)
 {
     try {
         if (FFileName.empty() || FFileName.front() != '/') {
-            FRefusal = "not an absolute path";
+            FRefusal = FFileName == SettingsBareName ? NoSettingsFolder() : "not an absolute path";
         } else {
             std::string Bytes;
             FRefusal = ReadFileBytes(FFileName, Bytes);
@@ -877,6 +877,22 @@ void TIniFile::WriteInto(const std::string& Target, const struct stat* Old)
     Unhold();
 }
 
+std::string NoSettingsFolder()
+{
+    const auto Shown = [](const char* Name) {
+        const char* Value = std::getenv(Name);
+        if (Value == nullptr)
+            return std::string(Name) + " is not set";
+        // A value of any length is named, within reason.
+        constexpr std::size_t MaxShown = 200;
+        const std::string Text(Value, std::min(std::strlen(Value), MaxShown));
+        return std::string(Name) + " is \"" + Text + (Text.size() < std::strlen(Value) ? "...\"" : "\"");
+    };
+    return std::string("no folder for it (it is kept as $XDG_CONFIG_HOME/") + SettingsBareName + " or else $HOME/.config/" +
+           SettingsBareName + ", each only with an absolute path, and " + Shown("XDG_CONFIG_HOME") + ", " +
+           Shown("HOME") + ")";
+}
+
 std::string SettingsFileName()
 {
     // Only an absolute folder counts, as the base-directory rule says: a relative one would put
@@ -894,5 +910,5 @@ std::string SettingsFileName()
     }
     if (Folder.back() != '/')
         Folder += '/';
-    return Folder + "Frostvel.INI";
+    return Folder + SettingsBareName;
 }

@@ -173,3 +173,8 @@ private:
 // $XDG_CONFIG_HOME or else $HOME/.config, each only when it is an absolute path. With neither,
 // the bare name, which TIniFile reads as missing and refuses to write.
 std::string SettingsFileName();
+// The settings file's name without a folder.
+inline constexpr const char* SettingsBareName = "Frostvel.INI";
+// Why SettingsFileName found no folder: where the file is kept, and what XDG_CONFIG_HOME and
+// HOME hold instead. TIniFile gives it as its reason for the bare name.
+std::string NoSettingsFolder();

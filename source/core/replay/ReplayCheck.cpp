@@ -37,6 +37,13 @@ TReplayCheck CheckReplay(const QString& FileName)
         return {1, "Mismatch at tick " + std::to_string(*Tick) + ": state " + Hex(StateHash(*Match)) +
                        ", the replay has " + Hex(Stored)};
     }
-    return {0, std::string(ResultText(Run.Result())) + " after " + std::to_string(Run.Tick()) + " ticks, state " +
-                   Hex(StateHash(*Match))};
+    const std::string Played = std::string(ResultText(Run.Result())) + " after " + std::to_string(Run.Tick()) +
+                               " ticks, state " + Hex(StateHash(*Match));
+    // The game stops recording at a result: ticks after one are not of this game's making.
+    if (Run.DecidedEarly())
+        return {2, FileName.toStdString() + ": corrupt: the match was decided after " + std::to_string(Run.Tick()) +
+                       " ticks, the replay claims " + std::to_string(Replay.Ticks)};
+    if (Run.Result() != Replay.Result)
+        return {1, "The replay says " + std::string(ResultText(Replay.Result)) + ", the match came out as " + Played};
+    return {0, Played};
 }

@@ -5,10 +5,13 @@
 #include <string>
 
 struct TReplayCheck {
-    int ExitCode = 0;     // 0 every hash matched, 1 one differed, 2 the file cannot be played
+    // 0 every hash and the result came out as recorded, 1 one did not, 2 the file cannot be
+    // played (or claims ticks after the match was decided)
+    int ExitCode = 0;
     std::string Line;     // what to print, without a line break
 };
 
 // "Player 1 wins after 15000 ticks, state 0123456789abcdef"; at the first differing hash the
-// tick it differs at; for a file that cannot be played, why.
+// tick it differs at; for another result than the recorded one, both; for a file that cannot be
+// played, why.
 TReplayCheck CheckReplay(const QString& FileName);

@@ -78,13 +78,17 @@ void TReplayRun::GoTo(const TSnapshot& Snapshot)
     FMatch = Snapshot.State;
 }
 
-void TReplayRun::Seek(std::uint32_t Tick)
+bool TReplayRun::Seek(std::uint32_t Tick, std::uint32_t MaxSteps)
 {
     Tick = std::min(Tick, FReplay.Ticks);
     // From the nearest snapshot at or before Tick, unless playing on from here is shorter.
     const auto Nearest = std::prev(FSnapshots.upper_bound(Tick));
     if (FAt.Tick > Tick || FAt.Tick < Nearest->first)
         GoTo(Nearest->second);
-    while (FAt.Tick < Tick)
+    for (std::uint32_t Steps = 0; FAt.Tick < Tick && !AtEnd(); ++Steps) {
+        if (Steps == MaxSteps)
+            return false;
         Step();
+    }
+    return true;
 }

@@ -25,15 +25,20 @@ public:
 
     std::uint32_t Tick() const { return FAt.Tick; }
     std::uint32_t Length() const { return FReplay.Ticks; }
-    bool AtEnd() const { return FAt.Tick >= FReplay.Ticks; }
+    // At the recorded length, or at a result: nothing is played after a match was decided,
+    // whatever ticks the file claims beyond it.
+    bool AtEnd() const { return FAt.Tick >= FReplay.Ticks || FAt.Result != TMatchResult::Running; }
     // Plays the next tick; the result of the last tick played (Running before the end, and at
     // the end of a match that was left).
     TMatchResult Step();
     TMatchResult Result() const { return FAt.Result; }
+    // A result came before the recorded length: the file claims ticks no match can have had.
+    bool DecidedEarly() const { return FAt.Result != TMatchResult::Running && FAt.Tick < FReplay.Ticks; }
     // The tick whose stored hash differed first, if any did.
     std::optional<std::uint32_t> Mismatch() const { return FMismatch; }
-    // Goes to the state after Tick ticks (at most the length).
-    void Seek(std::uint32_t Tick);
+    // Goes to the state after Tick ticks (at most the length, and no further than a result),
+    // playing at most MaxSteps ticks: false when it stopped short, to go on with another call.
+    bool Seek(std::uint32_t Tick, std::uint32_t MaxSteps = UINT32_MAX);
 
 private:
     struct TPosition {

@@ -30,6 +30,13 @@ struct TSettings : TMatchSettings {
     bool ShowScore{};                // the score in the menu bar's corner
     std::string WindowGeometry;      // where the window was as the game last ended: Qt's record
     std::string WindowScreen;        // as hex digits, and the name of its screen; empty: none
+    // Play over the internet: the meeting server (an MQTT broker) and the relay (TURN), each
+    // HOST[:PORT]; empty: not set up. The relay's user and password are the game's published
+    // user, whose quotas the relay keeps: no secret (a shared secret comes from the environment).
+    std::string MeetingServer;
+    std::string Relay;
+    std::string RelayUser;
+    std::string RelayPassword;
 
     bool ComputerPlays(int Player) const;
     void SetComputerPlays(int Player, bool Plays);
@@ -126,6 +133,10 @@ inline constexpr TSettingRow SettingRows[] = {
     {"ShowScore",        &MemberOf<&TSettings::ShowScore>,       1,       0,   1,     TBringBack::Cut},
     {"WindowGeometry",   &TextOf<&TSettings::WindowGeometry>,    0,       0,   0,     TBringBack::Text},
     {"WindowScreen",     &TextOf<&TSettings::WindowScreen>,      0,       0,   0,     TBringBack::Text},
+    {"MeetingServer",    &TextOf<&TSettings::MeetingServer>,     0,       0,   0,     TBringBack::Text},
+    {"Relay",            &TextOf<&TSettings::Relay>,             0,       0,   0,     TBringBack::Text},
+    {"RelayUser",        &TextOf<&TSettings::RelayUser>,         0,       0,   0,     TBringBack::Text},
+    {"RelayPassword",    &TextOf<&TSettings::RelayPassword>,     0,       0,   0,     TBringBack::Text},
 };
 
 // The row of a setting, for a dialog that offers its range; a name without a row does not

@@ -3,6 +3,9 @@
 #include <QApplication>
 #include <QDialog>
 
+#include "desktop/dialogs/AboutUnit.h"
+#include "desktop/dialogs/GameDialog.h"
+
 bool DialogUsesKey(std::uint16_t Code)
 {
     switch (Code) {
@@ -24,5 +27,11 @@ bool DialogUsesKey(std::uint16_t Code)
 
 bool GameDialogActive()
 {
-    return qobject_cast<const QDialog*>(QApplication::activeWindow()) != nullptr;
+    const QWidget* Active = QApplication::activeWindow();
+    return qobject_cast<const TGameDialog*>(Active) != nullptr || qobject_cast<const TForm2*>(Active) != nullptr;
+}
+
+bool TypingWindowActive()
+{
+    return qobject_cast<const QDialog*>(QApplication::activeWindow()) != nullptr && !GameDialogActive();
 }

@@ -83,6 +83,10 @@ TOptionsForm::TOptionsForm(QWidget* Parent)
     ControlsButton = new QPushButton("Customize Controls", this);
     Place(ControlsButton, 88, 192, 145, 25);
 
+    HostSetsThem = MakeLabel(this, "The host of the match over the network sets these options.", 16, 221, 288, 13);
+    HostSetsThem->setAlignment(Qt::AlignHCenter);
+    HostSetsThem->hide();
+
     BitBtn1 = MakeOkButton(this);
     Place(BitBtn1, 128, 240, 75, 25);
     BitBtn1->setDefault(true);

@@ -38,6 +38,8 @@ public:
     QCheckBox* CheckBox2;
     QPushButton* ControlsButton;
     QPushButton* BitBtn1;
+    // Shown while a match over the network takes its options from the host.
+    QLabel* HostSetsThem;
 
 };
 

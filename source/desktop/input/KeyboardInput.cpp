@@ -160,9 +160,9 @@ void TKeyboardInput::KeyEvent(const QKeyEvent& Event)
     if (!Release) {
         if (Fresh == 0)
             return;
-        // A key that a game dialog with the keyboard uses stays in the dialog (its release
-        // later finds nothing held); a capture still sees it.
-        if (Held == HeldKeys.end() && GameDialogActive() && DialogUsesKey(Fresh)) {
+        // A key typed into a window of ours, or one that a game dialog with the keyboard uses,
+        // stays there (its release later finds nothing held); a capture still sees it.
+        if (Held == HeldKeys.end() && (TypingWindowActive() || (GameDialogActive() && DialogUsesKey(Fresh)))) {
             CallHook(Fresh, HookRepeatCount);
             return;
         }

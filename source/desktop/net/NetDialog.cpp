@@ -12,6 +12,7 @@
 #include <QListWidget>
 #include <QTimer>
 
+#include "core/net/GameCode.h"
 #include "core/net/NetAddress.h"
 #include "desktop/net/LanDiscovery.h"
 #include "desktop/net/NetMatch.h"
@@ -47,6 +48,25 @@ TNetDialog::TNetDialog(QWidget* Parent) : QDialog(Parent)
     JoinLayout->addWidget(GameList);
     JoinLayout->addWidget(SearchButton, 0, Qt::AlignRight);
 
+    // Both games meet on the meeting server of the settings; nothing is asked before a click.
+    auto* InternetBox = new QGroupBox(QStringLiteral("On the internet"), this);
+    HostInternetButton = new QPushButton(QStringLiteral("Host on the internet"), InternetBox);
+    CodeEdit = new QLineEdit(InternetBox);
+    CodeEdit->setPlaceholderText(QStringLiteral("XXXX-XXXX"));
+    CodeEdit->setMaxLength(32);
+    JoinCodeButton = new QPushButton(QStringLiteral("Join with a code"), InternetBox);
+    auto* InternetRow = new QHBoxLayout(InternetBox);
+    InternetRow->addWidget(HostInternetButton);
+    InternetRow->addWidget(new QLabel(QStringLiteral("Code:"), InternetBox));
+    InternetRow->addWidget(CodeEdit, 1);
+    InternetRow->addWidget(JoinCodeButton);
+    connect(HostInternetButton, &QPushButton::clicked, this, [this] {
+        FChoice = TChoice::HostInternet;
+        accept();
+    });
+    connect(JoinCodeButton, &QPushButton::clicked, this, [this] { JoinCodeClick(); });
+    connect(CodeEdit, &QLineEdit::returnPressed, this, [this] { JoinCodeClick(); });
+
     ErrorLabel = new QLabel(this);
     ErrorLabel->setWordWrap(true);
     auto* Cancel = new QPushButton(QStringLiteral("Cancel"), this);
@@ -54,6 +74,7 @@ TNetDialog::TNetDialog(QWidget* Parent) : QDialog(Parent)
     auto* Layout = new QVBoxLayout(this);
     Layout->addWidget(HostBox);
     Layout->addWidget(JoinBox);
+    Layout->addWidget(InternetBox);
     Layout->addWidget(ErrorLabel);
     Layout->addWidget(Cancel, 0, Qt::AlignRight);
 
@@ -123,5 +144,17 @@ void TNetDialog::JoinClick()
     FJoinHost = QString::fromStdString(Target->Host);
     FJoinPort = Target->Port;
     FChoice = TChoice::Join;
+    accept();
+}
+
+void TNetDialog::JoinCodeClick()
+{
+    const auto Code = Net::ParseGameCode(CodeEdit->text().toStdString());
+    if (!Code) {
+        ErrorLabel->setText(QStringLiteral("Type the code the host sees: eight letters and digits, XXXX-XXXX."));
+        return;
+    }
+    FJoinCode = *Code;
+    FChoice = TChoice::JoinCode;
     accept();
 }

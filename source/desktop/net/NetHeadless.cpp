@@ -4,6 +4,7 @@
 #include <QTimer>
 #include <algorithm>
 #include <cstdio>
+#include <string>
 
 #include "core/platform/IniFile.h"
 #include "core/platform/Random.h"
@@ -11,6 +12,8 @@
 #include "desktop/window/Randomize.h"
 #include "desktop/net/NetMatch.h"
 #include "desktop/replay/ReplayRecorder.h"
+#include "desktop/net/InternetHeadless.h"
+#include "desktop/net/InternetPlay.h"
 
 Net::TMatchSettings MatchSettingsFromFile(int& ComputerSides)
 {
@@ -20,6 +23,25 @@ Net::TMatchSettings MatchSettingsFromFile(int& ComputerSides)
     ComputerSides = Read.ComputerPlayer & 3;
     return S;
 }
+
+namespace {
+
+// Rates over less than a second of play say more about the handshake than the link: the totals
+// instead.
+std::string WireText(std::uint64_t BytesOut, std::uint64_t BytesIn, std::uint64_t DatagramsOut, double Seconds)
+{
+    char Text[160];
+    if (Seconds < 1.0)
+        std::snprintf(Text, sizeof Text, "wire %llu B out %llu B in, %llu datagrams out",
+                      static_cast<unsigned long long>(BytesOut), static_cast<unsigned long long>(BytesIn),
+                      static_cast<unsigned long long>(DatagramsOut));
+    else
+        std::snprintf(Text, sizeof Text, "wire %.0f B/s out %.0f B/s in, %.1f datagrams/s out",
+                      double(BytesOut) / Seconds, double(BytesIn) / Seconds, double(DatagramsOut) / Seconds);
+    return Text;
+}
+
+} // namespace
 
 int RunHeadlessNetMatch(const THeadlessNetOptions& Options)
 {
@@ -38,22 +60,27 @@ int RunHeadlessNetMatch(const THeadlessNetOptions& Options)
     Computers.Set(Local, (Sides & Local) != 0);
 
     QString Error;
-    const bool Linked = Options.Host ? Net.Host(Options.Address, Options.Port, Settings, Options.TickLimit, Error)
-                                     : Net.Join(Options.Address, Options.Port, Error);
+    TInternetPlay Internet;
+    const bool OverInternet = Options.Internet || !Options.Code.empty();
+    const bool Linked = OverInternet ? StartInternetMatch(Options, Settings, Net, Internet, Error)
+                        : Options.Host ? Net.Host(Options.Address, Options.Port, Settings, Options.TickLimit, Error)
+                                       : Net.Join(Options.Address, Options.Port, Error);
     if (!Linked) {
         std::fprintf(stderr, "frostvel: %s\n", qPrintable(Error));
         return 2;
     }
-    if (Options.Host) {
+    if (Options.Host && !OverInternet) {
         std::printf("frostvel: hosting on port %u\n", unsigned{Net.Transport().LocalPort()});
         std::fflush(stdout);
     }
 
-    // One line when the router has answered: the address a friend outside joins at, or why none.
-    QObject::connect(&Net, &TNetMatch::PortMappingChanged, [&] {
-        if (Net.PortMappingSettled())
-            std::fprintf(stderr, "frostvel: %s\n", qPrintable(Net.PortMappingText()));
-    });
+    // One line when the router has answered: the address a friend outside joins at, or why none
+    // (over the internet ENet listens on this machine alone, and no router is asked).
+    if (!OverInternet)
+        QObject::connect(&Net, &TNetMatch::PortMappingChanged, [&] {
+            if (Net.PortMappingSettled())
+                std::fprintf(stderr, "frostvel: %s\n", qPrintable(Net.PortMappingText()));
+        });
     QObject::connect(&Net, &TNetMatch::Started, [&] {
         std::fprintf(stderr, "frostvel: match started, player %d, input delay %u\n", Net.LocalPlayer(),
                      unsigned{Net.Session()->Lockstep()->InputDelay()});
@@ -64,6 +91,7 @@ int RunHeadlessNetMatch(const THeadlessNetOptions& Options)
         switch (S.Outcome()) {
         case Net::TOutcome::MatchOver: Status = 0; break;
         case Net::TOutcome::Disagree: Status = 1; break;
+        case Net::TOutcome::PeerDisagree: Status = 4; break;
         case Net::TOutcome::Refused: Status = 2; break;
         default: Status = S.Started() ? 3 : 2; break;
         }
@@ -76,13 +104,12 @@ int RunHeadlessNetMatch(const THeadlessNetOptions& Options)
             const TNetTransport& T = Net.Transport();
             std::fprintf(stderr,
                          "frostvel: %u ticks in %.3f s (%.3f ms a tick at %u ms), input delay %u, round trip %lld ms "
-                         "(jitter %lld), %u ticks waited, wire %.0f B/s out %.0f B/s in, %.1f datagrams/s out\n",
+                         "(jitter %lld), %u ticks waited, %s\n",
                          S.TicksRun(), Seconds, S.TicksRun() > 1 ? Seconds * 1000 / (S.TicksRun() - 1) : 0.0,
                          unsigned{S.Settings().GameSpeed}, unsigned{L->InputDelay()},
                          static_cast<long long>(L->RoundTripMs()), static_cast<long long>(L->JitterMs()),
-                         L->StallCount(), Seconds > 0 ? double(T.WireBytesSent()) / Seconds : 0.0,
-                         Seconds > 0 ? double(T.WireBytesReceived()) / Seconds : 0.0,
-                         Seconds > 0 ? double(T.DatagramsSent()) / Seconds : 0.0);
+                         L->StallCount(),
+                         WireText(T.WireBytesSent(), T.WireBytesReceived(), T.DatagramsSent(), Seconds).c_str());
         }
         if (!Net.ReplayFile().isEmpty())
             std::fprintf(stderr, "frostvel: replay kept in %s\n", qPrintable(Net.ReplayFile()));
@@ -94,6 +121,7 @@ int RunHeadlessNetMatch(const THeadlessNetOptions& Options)
         QObject::connect(&Net.Transport(), &TNetTransport::Closed, qApp, &QCoreApplication::quit);
         QTimer::singleShot(1000, qApp, &QCoreApplication::quit);
     });
-    QCoreApplication::exec();
-    return Status;
+    // Internet play ends the loop with its own status when no link could be made.
+    const int LoopStatus = QCoreApplication::exec();
+    return LoopStatus != 0 ? LoopStatus : Status;
 }

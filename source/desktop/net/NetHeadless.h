@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <cstdint>
+#include <string>
 
 #include "core/net/NetProtocol.h"
 
@@ -12,6 +13,8 @@ struct THeadlessNetOptions {
     QString Address;                  // host: the address to listen on (empty: all); joiner: the host
     std::uint16_t Port = Net::DefaultPort;
     std::uint32_t TickLimit = 0;      // host: end the match after so many ticks (0: when a player loses)
+    bool Internet = false;            // host: on the internet, by a game code
+    std::string Code;                 // joiner: the game code of a game on the internet
 };
 
 // Plays the match in the running QCoreApplication and prints the replay check's line. The exit

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <memory>
+#include <variant>
 
 Net::TMatchSettings NetSettingsOf(const TSettings& Settings)
 {
@@ -44,6 +45,10 @@ TNetMatch::TNetMatch(TMatch& Match, TComputerSides& Computers, QObject* Parent)
         Service();
     });
     connect(&FTransport, &TNetTransport::Received, this, [this](const QByteArray& Datagram) {
+        if (FOver) {
+            HeardAfterMatch(Datagram);
+            return;
+        }
         if (FSession)
             FSession->Received(std::span(reinterpret_cast<const std::uint8_t*>(Datagram.constData()),
                                          static_cast<std::size_t>(Datagram.size())),
@@ -51,6 +56,10 @@ TNetMatch::TNetMatch(TMatch& Match, TComputerSides& Computers, QObject* Parent)
         Service();
     });
     connect(&FTransport, &TNetTransport::Closed, this, [this] {
+        if (FOver) {
+            emit RematchChanged();
+            return;
+        }
         if (FSession)
             FSession->LinkClosed();
         Service();
@@ -96,6 +105,8 @@ bool TNetMatch::Join(const QString& HostName, std::uint16_t Port, QString& Error
     if (!FTransport.Join(HostName, Port, Error))
         return false;
     FSession.emplace(Net::TNetSession::Join(FMatch, ThisGameVersion()));
+    FPeerAddress = QStringLiteral("%1:%2").arg(HostName).arg(Port).toStdString();
+    FSession->PeerAddress = FPeerAddress;
     Wire();
     FTimer.start(0);
     return true;
@@ -115,6 +126,7 @@ void TNetMatch::Wire()
     };
     S.StateHash = [](const TMatch& Match) { return StateHash(Match); };
     S.MatchStarted = [this] {
+        FTransport.SetPlaying();
         FAnnouncer.reset();
         const std::uint64_t ComputerSeed = ComputerSeedOf(FMatch);
         FComputers.NewMatch(ComputerSeed);
@@ -168,6 +180,8 @@ void TNetMatch::Service()
     for (const auto& Datagram : S.TakeOutgoing())
         FTransport.Send(Datagram.Bytes, Datagram.Channel);
     FTransport.Flush();
+    if (S.TakeDropPeer())
+        FTransport.DropPeer();
     if (S.TicksRun() != Before)
         emit TickRan();
     const bool Waiting = S.LinkStatus(NowUs()) == Net::TLinkStatus::Waiting;
@@ -181,7 +195,8 @@ void TNetMatch::Service()
         if (FPortMapping)
             FPortMapping->Close();
         FTimer.stop();
-        FTransport.Disconnect();
+        if (!KeepLinkAfterMatch || S.Outcome() != Net::TOutcome::MatchOver)
+            FTransport.Disconnect();
         KeepReplay();
         emit Finished();
         return;
@@ -212,6 +227,70 @@ void TNetMatch::KeepReplay()
         if (WriteReplayFile(DumpName, QByteArray::fromStdString(Text), Why))
             FDumpFile = DumpName;
     }
+}
+
+bool TNetMatch::CanAskRematch() const
+{
+    return FOver && FSession && FSession->Outcome() == Net::TOutcome::MatchOver && KeepLinkAfterMatch &&
+           FTransport.IsConnected();
+}
+
+void TNetMatch::AskRematch()
+{
+    if (!CanAskRematch() || FWeAsked)
+        return;
+    FWeAsked = true;
+    FTransport.Send(Net::Encode(Net::TRematch{static_cast<std::uint16_t>(FMatchNumber + 1)}), Net::ReliableChannel);
+    FTransport.Flush();
+    emit RematchChanged();
+    if (FPeerAsked)
+        StartRematch();
+}
+
+void TNetMatch::HeardAfterMatch(const QByteArray& Datagram)
+{
+    const auto Message = Net::Decode(
+        std::span(reinterpret_cast<const std::uint8_t*>(Datagram.constData()), static_cast<std::size_t>(Datagram.size())));
+    // Only the ask for the next match counts now; the last one's late words are let go.
+    if (!Message || !std::holds_alternative<Net::TRematch>(*Message) || !CanAskRematch() ||
+        std::get<Net::TRematch>(*Message).Match != FMatchNumber + 1 || FPeerAsked)
+        return;
+    FPeerAsked = true;
+    emit RematchChanged();
+    if (FWeAsked)
+        StartRematch();
+}
+
+void TNetMatch::StartRematch()
+{
+    // The peer's ask comes before its Hello on the ordered channel, so the host's new session
+    // is there for the Hello.
+    const bool IsHost = FSession->IsHost();
+    const Net::TMatchSettings Settings = FSession->Settings();
+    const std::uint32_t TickLimit = FSession->TickLimit();
+    const std::int64_t RoundTripMs =
+        FSession->Lockstep() != nullptr ? std::max<std::int64_t>(FSession->Lockstep()->RoundTripMs(), 0) : 0;
+    ++FMatchNumber;
+    FWeAsked = false;
+    FPeerAsked = false;
+    FOver = false;
+    FWaiting = false;
+    FFirstTickUs = -1;
+    FLastTickUs = -1;
+    FHashedTicks = {};
+    FKept = false;
+    FReplayFile.clear();
+    FDumpFile.clear();
+    if (IsHost) {
+        FSession.emplace(Net::TNetSession::Host(FMatch, ThisGameVersion(), Settings, FMatch.Random.State(), TickLimit));
+    } else {
+        FSession.emplace(Net::TNetSession::Join(FMatch, ThisGameVersion()));
+        FSession->PeerAddress = FPeerAddress;
+    }
+    Wire();
+    FSession->Connected(NowUs(), RoundTripMs);
+    emit RematchBegun();
+    Service();
 }
 
 QString TNetMatch::PortMappingText() const

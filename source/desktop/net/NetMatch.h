@@ -45,6 +45,10 @@ public:
               std::uint32_t TickLimit, QString& Error);
     bool Join(const QString& HostName, std::uint16_t Port, QString& Error);
 
+    // The link stays up after a match played out, so that both sides can ask for a rematch; a
+    // headless game leaves at the end instead.
+    bool KeepLinkAfterMatch = false;
+
     // This machine's keys and pads for the local side; without it the side holds nothing.
     std::function<TPlayerCommand()> LocalKeys;
     // The match settings this machine's window asks for now (its Options dialog sets them);
@@ -72,6 +76,12 @@ public:
     // Where the match is kept when it ends, however it ends (left, closed, lost, refused): the
     // game's one keeper, the caller's. Without one nothing is kept.
     void SetKeeper(TReplayRecorder* Keeper) { FKeeper = Keeper; }
+    // After a match played out, while the peer is still there: this side wants the next one.
+    // It starts once both want it, with the settings and the tick limit of the last.
+    bool CanAskRematch() const;
+    void AskRematch();
+    bool RematchAsked() const { return FWeAsked; }
+    bool PeerAskedRematch() const { return FPeerAsked; }
     // Where the match was kept as a replay once it is over; empty when it could not be.
     const QString& ReplayFile() const { return FReplayFile; }
     // Beside it when the games disagreed: the state of the tick they disagree at.
@@ -94,6 +104,10 @@ signals:
     // The match is over: played out, disagreed, lost, left or refused.
     void Finished();
     void PortMappingChanged();
+    // The peer asked for a rematch, this side did, or the link for one went away.
+    void RematchChanged();
+    // A rematch begins: its handshake is under way, Started follows.
+    void RematchBegun();
 
 private:
     void Wire();
@@ -101,6 +115,8 @@ private:
     void KeepReplay();
     // Options act only at an agreed tick: the host asks for what its window asks for.
     void AskForSettings();
+    void HeardAfterMatch(const QByteArray& Datagram);
+    void StartRematch();
     std::int64_t NowUs() const { return FClock.nsecsElapsed() / 1000; }
 
     TMatch& FMatch;
@@ -122,6 +138,10 @@ private:
     bool FKept = false;
     QString FReplayFile;
     QString FDumpFile;
+    std::string FPeerAddress;         // joiner: where the host is
+    std::uint16_t FMatchNumber = 1;   // of the matches played on this link
+    bool FWeAsked = false;
+    bool FPeerAsked = false;
     // Answers games on the local network that look for one, until a player has joined.
     std::unique_ptr<TLanAnnouncer> FAnnouncer;
     // The port opened on the router, for a friend outside the local network, while hosting.

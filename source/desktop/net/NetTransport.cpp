@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <algorithm>
 #include <enet/enet.h>
+#include <utility>
 
 #include "core/net/NetProtocol.h"
 
@@ -78,8 +79,8 @@ bool TNetTransport::Host(const QString& Address, std::uint16_t Port, QString& Er
         Error = QStringLiteral("%1 is not an address of this machine.").arg(Address);
         return false;
     }
-    // One peer: a second game that tries to join finds no place.
-    FHost = enet_host_create(&Listen, 1, Net::ChannelCount, 0, 0);
+    // The player, and a place for the next game (to wait in, or to be told why it cannot join).
+    FHost = enet_host_create(&Listen, 2, Net::ChannelCount, 0, 0);
     if (FHost == nullptr) {
         Error = QStringLiteral("Port %1 is in use or not allowed.").arg(Port);
         return false;
@@ -115,6 +116,8 @@ bool TNetTransport::Join(const QString& HostName, std::uint16_t Port, QString& E
         Error = QStringLiteral("%1 cannot be reached.").arg(HostName);
         return false;
     }
+    // Nobody there: said within ten seconds rather than ENet's thirty.
+    enet_peer_timeout(FPeer, 0, 5000, 10000);
     FJoining = true;
     FConnectStartMs = NowMs();
     FNotifier = std::make_unique<QSocketNotifier>(static_cast<qintptr>(FHost->socket), QSocketNotifier::Read);
@@ -159,6 +162,53 @@ void TNetTransport::Disconnect()
     }
 }
 
+void TNetTransport::Turn(ENetPeer* Peer, std::uint8_t Reason)
+{
+    const std::vector<std::uint8_t> Bytes = Net::Encode(Net::TBusy{static_cast<Net::TBusyReason>(Reason)});
+    ENetPacket* Packet = enet_packet_create(Bytes.data(), Bytes.size(), ENET_PACKET_FLAG_RELIABLE);
+    if (Packet != nullptr && enet_peer_send(Peer, Net::ReliableChannel, Packet) != 0)
+        enet_packet_destroy(Packet);
+    enet_peer_timeout(Peer, 1, 500, 1500);
+    enet_peer_disconnect_later(Peer, 0);
+}
+
+void TNetTransport::SetPlaying()
+{
+    FPlaying = true;
+    if (FWaiting != nullptr) {
+        Turn(std::exchange(FWaiting, nullptr), static_cast<std::uint8_t>(Net::TBusyReason::Playing));
+        FWaitingHeld.clear();
+        enet_host_flush(FHost);
+    }
+}
+
+void TNetTransport::TakeWaiting()
+{
+    if (FPeer != nullptr || FWaiting == nullptr)
+        return;
+    FPeer = std::exchange(FWaiting, nullptr);
+    FConnected = true;
+    emit Connected(0);
+    for (const QByteArray& Held : std::exchange(FWaitingHeld, {}))
+        emit Received(Held);
+}
+
+void TNetTransport::DropPeer()
+{
+    if (FPeer == nullptr)
+        return;
+    // After what is queued (a refusal must arrive before the close, which would drop it), and
+    // with little patience: a peer that never acknowledges would otherwise hold the place
+    // until ENet's usual time-out.
+    enet_peer_timeout(FPeer, 1, 500, 1500);
+    enet_peer_disconnect_later(FPeer, 0);
+    enet_host_flush(FHost);
+    FPeer = nullptr;
+    FConnected = false;
+    // From the event loop: the caller is still at work on the link it dropped.
+    QMetaObject::invokeMethod(this, [this] { TakeWaiting(); }, Qt::QueuedConnection);
+}
+
 void TNetTransport::Pump()
 {
     if (FHost == nullptr)
@@ -169,7 +219,13 @@ void TNetTransport::Pump()
         switch (Event.type) {
         case ENET_EVENT_TYPE_CONNECT:
             if (FPeer != nullptr && Event.peer != FPeer) {
-                enet_peer_reset(Event.peer);
+                if (FPlaying || FWaiting != nullptr) {
+                    Turn(Event.peer, static_cast<std::uint8_t>(FPlaying ? Net::TBusyReason::Playing
+                                                                        : Net::TBusyReason::Joining));
+                } else {
+                    FWaiting = Event.peer;
+                    enet_peer_timeout(FWaiting, 64, 20000, 40000);
+                }
                 break;
             }
             FPeer = Event.peer;
@@ -188,9 +244,16 @@ void TNetTransport::Pump()
             if (Event.peer == FPeer && FConnected)
                 emit Received(QByteArray(reinterpret_cast<const char*>(Event.packet->data),
                                          static_cast<qsizetype>(Event.packet->dataLength)));
+            else if (Event.peer == FWaiting && FWaitingHeld.size() < 8)
+                FWaitingHeld.emplace_back(reinterpret_cast<const char*>(Event.packet->data),
+                                          static_cast<qsizetype>(Event.packet->dataLength));
             enet_packet_destroy(Event.packet);
             break;
         case ENET_EVENT_TYPE_DISCONNECT:
+            if (Event.peer == FWaiting) {
+                FWaiting = nullptr;
+                FWaitingHeld.clear();
+            }
             if (Event.peer == FPeer) {
                 FConnected = false;
                 FPeer = nullptr;

@@ -5,14 +5,18 @@
 #include <QFile>
 #include <QFontInfo>
 #include <QLabel>
+#include <QMessageBox>
 #include <QScrollBar>
 #include <QSignalBlocker>
+#include <QTimer>
 #include <algorithm>
 #include <cstdio>
 
 #include "core/platform/IniFile.h"
 #include "core/platform/KeyState.h"
+#include "core/net/LocalAddresses.h"
 #include "desktop/input/Input.h"
+#include "desktop/net/InternetPlay.h"
 #include "desktop/dialogs/OptionsUnit.h"
 #include "desktop/dialogs/SpinEdit.h"
 #include "desktop/window/PauseControl.h"
@@ -49,6 +53,9 @@ TNetWindow::TNetWindow(TForm1& Form, QObject* Parent)
             static_cast<std::uint8_t>(CommandFromKeys(State, Keys, 1).Bits | CommandFromKeys(State, Keys, 2).Bits));
     };
     FNet.RequestedSettings = [this] { return NetSettingsOf(FForm.Settings()); };
+    FNet.KeepLinkAfterMatch = true;
+    connect(&FNet, &TNetMatch::RematchChanged, this, [this] { ShowRematch(); });
+    connect(&FNet, &TNetMatch::RematchBegun, this, [this] { RematchBegun(); });
     connect(&FNet, &TNetMatch::PortMappingChanged, this, [this] { ShowPortMapping(); });
     connect(&FNet, &TNetMatch::PauseChanged, this, [this](bool Paused, int By) {
         FForm.Pause->ShowAgreed(Paused, By == FNet.LocalPlayer() ? QStringLiteral("Paused")
@@ -87,6 +94,8 @@ bool TNetWindow::Start(const THeadlessNetOptions& Options, QString& Error)
     FForm.Timer1->SetEnabled(false);
     FForm.Label1->hide();
     FJoiner = !Options.Host;
+    if (Options.Internet || !Options.Code.empty())
+        return StartOverInternet(Options, Error);
     bool Linked = false;
     if (Options.Host) {
         const TSettings& Own = FForm.Settings();
@@ -95,6 +104,9 @@ bool TNetWindow::Start(const THeadlessNetOptions& Options, QString& Error)
         if (Linked) {
             Show(QStringLiteral("Waiting for a player to join on port %1").arg(FNet.Transport().LocalPort()),
                  FForm.Label1);
+            FJoinAt = QString::fromStdString(
+                Net::JoinAtText(Net::LanAddresses(), Options.Address.toStdString(), FNet.Transport().LocalPort()));
+            ShowPortMapping();
             std::printf("frostvel: hosting on port %u\n", unsigned{FNet.Transport().LocalPort()});
             std::fflush(stdout);
         }
@@ -130,19 +142,32 @@ bool TNetWindow::eventFilter(QObject* Watched, QEvent* Event)
 void TNetWindow::ShowPortMapping()
 {
     const Net::TNetSession* S = FNet.Session();
-    if (S == nullptr || S->Started() || FNet.Over() || FNet.PortMappingText().isEmpty())
+    if (S == nullptr || S->Started() || FNet.Over() || (FNet.PortMappingText().isEmpty() && FJoinAt.isEmpty()))
         return;
-    FReach->setText(FNet.PortMappingText());
+    // The local network's way in first, then the way from outside, when the router has told it;
+    // where the window is too low for both, the router's word alone.
     const int Width = std::max(1, FForm.ClientWidth() - 16);
     const int Top = FForm.Label1->geometry().bottom() + 8;
     FReach->setFixedWidth(Width);
-    // Smaller than the line above it, and smaller still where the window is too low for it.
-    QFont Font = FForm.Label1->font();
-    constexpr int Smallest = 9;
-    const int Largest = std::max(Smallest, QFontInfo(Font).pixelSize() * 5 / 8);
-    for (int Size = Largest; Size >= Smallest; --Size) {
-        Font.setPixelSize(Size);
-        FReach->setFont(Font);
+    // The height fixed last time would hold the label's measure at it.
+    FReach->setMinimumHeight(0);
+    FReach->setMaximumHeight(QWIDGETSIZE_MAX);
+    const QString Router = FNet.PortMappingText();
+    const QString Both = FJoinAt.isEmpty() ? Router : Router.isEmpty() ? FJoinAt : FJoinAt + QLatin1Char('\n') + Router;
+    for (const QString& Text : {Both, Router}) {
+        if (Text.isEmpty())
+            continue;
+        FReach->setText(Text);
+        // Smaller than the line above it, and smaller still where the window is too low for it.
+        QFont Font = FForm.Label1->font();
+        constexpr int Smallest = 9;
+        const int Largest = std::max(Smallest, QFontInfo(Font).pixelSize() * 5 / 8);
+        for (int Size = Largest; Size >= Smallest; --Size) {
+            Font.setPixelSize(Size);
+            FReach->setFont(Font);
+            if (Top + FReach->heightForWidth(Width) <= FForm.ClientHeight())
+                break;
+        }
         if (Top + FReach->heightForWidth(Width) <= FForm.ClientHeight())
             break;
     }
@@ -188,6 +213,7 @@ void TNetWindow::LockOptions(bool Locked)
                                                              OptionsForm->SpinEdit2, OptionsForm->CheckBox1,
                                                              OptionsForm->CheckBox2})
         Control->setEnabled(!Locked);
+    OptionsForm->HostSetsThem->setVisible(Locked);
 }
 
 void TNetWindow::RestoreOwnSettings()
@@ -209,6 +235,40 @@ void TNetWindow::RestoreOwnSettings()
         FForm.WriteIniFile();
 }
 
+bool TNetWindow::AskRematch()
+{
+    if (!FNet.CanAskRematch() || FNet.RematchAsked())
+        return false;
+    FNet.AskRematch();
+    return true;
+}
+
+void TNetWindow::ShowRematch()
+{
+    const int Other = 3 - FNet.LocalPlayer();
+    if (!FNet.CanAskRematch())
+        FWaiting->hide();
+    else if (FNet.RematchAsked())
+        Show(QStringLiteral("Waiting for Player %1 to want a rematch").arg(Other), FWaiting);
+    else if (FNet.PeerAskedRematch())
+        Show(QStringLiteral("Player %1 wants a rematch").arg(Other), FWaiting);
+    else
+        Show(QStringLiteral("Enter, Space or F2 for a rematch"), FWaiting);
+}
+
+void TNetWindow::RematchBegun()
+{
+    FWaiting->hide();
+    FForm.Label1->hide();
+    FForm.Timer1->SetEnabled(false);
+    if (FJoiner) {
+        FOwn = FForm.Settings();
+        FRestored = false;
+        LockOptions(true);
+    }
+    FForm.View->RequestFrame();
+}
+
 void TNetWindow::MatchFinished()
 {
     FWaiting->hide();
@@ -224,4 +284,52 @@ void TNetWindow::MatchFinished()
     else
         FForm.Label1->hide();
     RestoreOwnSettings();
+    ShowRematch();
+}
+
+bool TNetWindow::StartOverInternet(const THeadlessNetOptions& Options, QString& Error)
+{
+    const auto Servers = InternetServersOf(FForm.Settings(), Error);
+    if (!Servers)
+        return false;
+    FInternet = std::make_unique<TInternetPlay>();
+    connect(FInternet.get(), &TInternetPlay::StatusChanged, this, [this](const QString& Text) {
+        std::fprintf(stderr, "frostvel: %s\n", qPrintable(Text));
+        // A sentence a line: the window is narrower than the longer texts.
+        if (!FNet.Session() || !FNet.Session()->Started())
+            Show(QString(Text).replace(QStringLiteral(". "), QStringLiteral(".\n")), FForm.Label1);
+    });
+    // In a box as when a game cannot host or join at all: most reasons are longer than the
+    // window is wide. File > New Game plays on this machine again.
+    connect(FInternet.get(), &TInternetPlay::Failed, this, [this](const QString& Why) {
+        std::fprintf(stderr, "frostvel: %s\n", qPrintable(Why));
+        FForm.Label1->hide();
+        QTimer::singleShot(0, &FForm, [Form = &FForm, Why] {
+            QMessageBox::warning(Form, QStringLiteral("Play Over Network"), Why);
+        });
+    });
+    if (Options.Host) {
+        // ENet listens on this machine alone: the internet link carries its datagrams.
+        if (!FNet.Host(QStringLiteral("127.0.0.1"), 0, NetSettingsOf(FForm.Settings()), Options.TickLimit, Error))
+            return false;
+        // No router is asked for a port on 127.0.0.1: its "this machine only" does not apply.
+        connect(&FNet, &TNetMatch::PortMappingChanged, this, [this] { HideReach(); });
+        // On standard output too, as the port of a game hosted by address.
+        connect(FInternet.get(), &TInternetPlay::CodeReady, this, [](const QString& Code) {
+            std::printf("code %s\n", qPrintable(Code));
+            std::fflush(stdout);
+        });
+        FInternet->Host(*Servers, FNet.Transport().LocalPort());
+        return true;
+    }
+    FOwn = FForm.Settings();
+    FRestored = false;
+    LockOptions(true);
+    connect(FInternet.get(), &TInternetPlay::Linked, this, [this](std::uint16_t Port) {
+        QString Why;
+        if (!FNet.Join(QStringLiteral("127.0.0.1"), Port, Why))
+            Show(Why, FForm.Label1);
+    });
+    FInternet->Join(*Servers, Options.Code);
+    return true;
 }

@@ -9,6 +9,7 @@
 #include <QMessageBox>
 #include <QSlider>
 #include <QToolBar>
+#include <algorithm>
 
 #include "core/replay/ReplayFiles.h"
 #include "desktop/net/NetMatch.h"
@@ -16,11 +17,15 @@
 #include "desktop/window/PauseControl.h"
 #include "desktop/window/PictureLabel.h"
 #include "desktop/replay/ReplayRecorder.h"
-#include "desktop/window/ScoreBar.h"
+#include "desktop/window/SteadyButton.h"
 #include "desktop/window/Timer.h"
 #include "desktop/window/snowUnit.h"
 
 namespace {
+
+// Ticks a seek plays before the window handles its other events again: a few tens of
+// milliseconds of ticks.
+constexpr std::uint32_t SeekTicksAPass = 2000;
 
 QString StartFolder()
 {
@@ -46,6 +51,8 @@ TReplayViewer::TReplayViewer(TForm1& Form) : QObject(&Form), FForm(Form)
     connect(WatchReplay1, &QAction::triggered, this, [this] { WatchReplayClick(); });
     connect(SaveReplayAs1, &QAction::triggered, this, [this] { SaveReplayAsClick(); });
     File->insertActions(Before, {WatchLastMatch1, WatchReplay1, SaveReplayAs1});
+    FSeeking.setSingleShot(true);
+    connect(&FSeeking, &QTimer::timeout, this, [this] { Seek(FSeekTo); });
     File->insertSeparator(Before);
     connect(File, &QMenu::aboutToShow, this, [this] {
         WatchLastMatch1->setEnabled(!NetMatchOn());
@@ -89,6 +96,7 @@ void TReplayViewer::BuildBar()
     Bar->addWidget(TimeLabel);
     for (QWidget* Button : Bar->findChildren<QWidget*>())
         Button->setFocusPolicy(Qt::NoFocus);
+    KeepWidthForTexts(*Bar->widgetForAction(PauseButton), {QStringLiteral("Pause"), QStringLiteral("Resume")});
     FForm.addToolBar(Qt::BottomToolBarArea, Bar);
     Bar->hide();
 }
@@ -111,6 +119,7 @@ void TReplayViewer::Watch(const TReplay& Replay)
     }
     BuildBar();
     FForm.Timer1->SetEnabled(false);
+    FSeeking.stop();
     FRun.reset();
     FReplay = Replay;
     FRun = std::make_unique<TReplayRun>(FReplay, FForm.Match);
@@ -145,6 +154,7 @@ void TReplayViewer::Leave()
     if (!FRun)
         return;
     FForm.Timer1->SetEnabled(false);
+    FSeeking.stop();
     FRun.reset();
     ShowBar(false);
     // The player's settings, as they stand now, back on the match and the timer.
@@ -157,7 +167,7 @@ void TReplayViewer::Leave()
 
 void TReplayViewer::TimerTick()
 {
-    if (!FRun || FPaused)
+    if (!FRun || FPaused || FSeeking.isActive())
         return;
     for (int I = 0; I < FSpeed && !FRun->AtEnd(); ++I)
         FRun->Step();
@@ -175,7 +185,7 @@ void TReplayViewer::SetPaused(bool Paused)
 
 void TReplayViewer::Step()
 {
-    if (!FRun || FRun->AtEnd())
+    if (!FRun || FRun->AtEnd() || FSeeking.isActive())
         return;
     SetPaused(true);
     FRun->Step();
@@ -194,8 +204,17 @@ void TReplayViewer::Seek(std::uint32_t Tick)
 {
     if (!FRun)
         return;
-    FRun->Seek(Tick);
+    FSeekTo = Tick;
     FForm.Label1->hide();
+    if (!FRun->Seek(Tick, SeekTicksAPass)) {
+        // The slider stays where the player put it until the seek gets there.
+        FForm.Timer1->SetEnabled(false);
+        FForm.View->RequestFrame();
+        TimeLabel->setText(TimeText(FRun->Tick()) + QStringLiteral(" / ") + TimeText(FRun->Length()));
+        FSeeking.start(0);
+        return;
+    }
+    FSeeking.stop();
     FForm.Timer1->SetEnabled(!FPaused && !FRun->AtEnd());
     Played();
 }
@@ -203,7 +222,6 @@ void TReplayViewer::Seek(std::uint32_t Tick)
 void TReplayViewer::Played()
 {
     FForm.View->RequestFrame();
-    FForm.ScoreBar->Refresh();
     if (FRun->AtEnd()) {
         FForm.Timer1->SetEnabled(false);
         // The label the match ended with (a match that was left had none); the score of wins
@@ -223,6 +241,8 @@ void TReplayViewer::UpdateBar()
         return;
     FMovingSlider = true;
     Slider->setRange(0, static_cast<int>(FRun->Length()));
+    // A click in the groove pages by a tenth of the match.
+    Slider->setPageStep(std::max(1, static_cast<int>(FRun->Length() / 10)));
     Slider->setValue(static_cast<int>(FRun->Tick()));
     FMovingSlider = false;
     PauseButton->setText(FPaused || FRun->AtEnd() ? QStringLiteral("Resume") : QStringLiteral("Pause"));

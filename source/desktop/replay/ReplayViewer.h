@@ -7,6 +7,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QTimer>
 #include <memory>
 #include <optional>
 
@@ -45,7 +46,10 @@ public:
     void Step();
     void SetSpeed(int TicksPerTick);
     int Speed() const { return FSpeed; }
+    // Goes to Tick; a long way is played a slice at a time between the window's other events,
+    // so that no replay freezes the window.
     void Seek(std::uint32_t Tick);
+    bool Seeking() const { return FSeeking.isActive(); }
     const TReplayRun* Run() const { return FRun.get(); }
 
     // The menu items and the bar (made when a replay is first watched), for the window and its tests.
@@ -76,4 +80,6 @@ private:
     int FSpeed = 1;
     bool FMovingSlider = false;
     QActionGroup* FSpeeds = nullptr;
+    std::uint32_t FSeekTo = 0;
+    QTimer FSeeking;                          // the next slice of a long seek
 };

@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <vector>
 
+#include "core/net/GameCode.h"
 #include "core/net/NetAddress.h"
 
 #ifndef FROSTVEL_VERSION
@@ -67,8 +68,28 @@ const std::vector<TOptionEntry>& GameOptions()
                  Result = {false, 2, {}, QStringLiteral("frostvel: --host takes a port or address:port\n")};
              }
          }},
-        {{QStringLiteral("join")}, "Joins the match hosted at <host>, with :port when it is not 24650.", "host",
-         [](TCommandLine& Result, const QString& Value, const QString&) {
+        {{QStringLiteral("internet")},
+         "With --host: hosts on the internet and prints the game code for the other player "
+         "(the settings name the meeting server and the relay).",
+         "", [](TCommandLine& Result, const QString&, const QString&) {
+             if (!Result.Net.Host)
+                 Result = {false, 2, {}, QStringLiteral("frostvel: --internet goes with --host\n")};
+             else
+                 Result.Net.Internet = true;
+         }},
+        {{QStringLiteral("join")},
+         "Joins the match hosted at <host>, with :port when it is not 24650, or the game on the internet "
+         "whose code is <host> (XXXX-XXXX).",
+         "host", [](TCommandLine& Result, const QString& Value, const QString&) {
+             // The dash tells a code from a host's name.
+             if (Value.size() == 9 && Value[4] == u'-') {
+                 if (const auto Code = Net::ParseGameCode(Value.toStdString())) {
+                     Result.Network = true;
+                     Result.Net.Host = false;
+                     Result.Net.Code = *Code;
+                     return;
+                 }
+             }
              const auto Target = ParseHostPort(Value.toStdString(), Net::DefaultPort);
              if (!Target) {
                  Result = {false, 2, {}, QStringLiteral("frostvel: --join takes host or host:port\n")};
@@ -82,7 +103,8 @@ const std::vector<TOptionEntry>& GameOptions()
         {{QStringLiteral("headless")},
          "Plays the match over the network without a window (the computer plays this side when the "
          "settings say so) and prints how it ended; exits with 0, 1 when the two games disagreed, 2 "
-         "when they cannot play together, 3 when the connection was lost.",
+         "when they cannot play together, 3 when the connection was lost, 4 when the other game "
+         "stopped on a disagreement this one did not see.",
          "", [](TCommandLine& Result, const QString&, const QString&) { Result.Headless = true; }},
         {{QStringLiteral("max-ticks")}, "Ends the hosted match after <ticks> ticks.", "ticks",
          [](TCommandLine& Result, const QString& Value, const QString&) {

@@ -2,55 +2,43 @@
 
 #include <QFontMetrics>
 #include <QPainter>
-#include <QStyle>
 
 namespace {
 
 constexpr int Margin = 8;
 
-QString DigitsAsZeros(QString Text)
-{
-    for (QChar& C : Text)
-        if (C.isDigit())
-            C = u'0';
-    return Text;
-}
+// The widest score: points and rates of five digits (the largest rate), and thousands of
+// matches won. Digits are as wide as each other in the fonts a menu bar uses.
+const QString WidestShape = QStringLiteral("00000/00000     0000 : 0000     00000/00000");
 
 } // namespace
 
 TScoreBar::TScoreBar(const TMatch& Match, QWidget* Parent) : QWidget(Parent), FMatch(Match)
 {
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
-    setToolTip(QStringLiteral("Points towards moving the opponent's view down one row, each player's "
-                              "own side; between them the matches won since the start"));
-    Refresh();
+    setToolTip(QStringLiteral("Left: player 1's points towards moving player 2's view down one row (points/needed).\n"
+                              "Middle: matches won since the start, player 1 : player 2.\n"
+                              "Right: player 2's points towards moving player 1's view down one row."));
+    FShown = Current();
 }
 
-QString TScoreBar::ComposeText() const
+TScoreBar::TScore TScoreBar::Current() const
 {
-    const int Rate = FMatch.ElevationRate;
+    return {FMatch.Screens[1]->FallenCount, FMatch.Screens[2]->FallenCount, FMatch.ElevationRate, FWins1, FWins2};
+}
+
+QString TScoreBar::TextOf(const TScore& Score)
+{
     return QStringLiteral("%1/%2     %3 : %4     %5/%6")
-        .arg(FMatch.Screens[1]->FallenCount).arg(Rate)
-        .arg(FWins1).arg(FWins2)
-        .arg(FMatch.Screens[2]->FallenCount).arg(Rate);
+        .arg(Score.Points1).arg(Score.Rate)
+        .arg(Score.Wins1).arg(Score.Wins2)
+        .arg(Score.Points2).arg(Score.Rate);
 }
 
 void TScoreBar::Refresh()
 {
-    QString Text = ComposeText();
-    if (Text == FText)
-        return;
-    FText = std::move(Text);
-    if (QString Shape = DigitsAsZeros(FText); Shape != FShape) {
-        FShape = std::move(Shape);
-        updateGeometry();
-        // The menu bar lays its corner out again only when the corner is shown or hidden.
-        if (!isHidden()) {
-            hide();
-            show();
-        }
-    }
-    update();
+    if (Current() != FShown)
+        update();
 }
 
 void TScoreBar::RecordResult(TMatchResult Result)
@@ -65,12 +53,14 @@ void TScoreBar::RecordResult(TMatchResult Result)
 QSize TScoreBar::sizeHint() const
 {
     const QFontMetrics Metrics(font());
-    return {Metrics.horizontalAdvance(FShape) + 2 * Margin, Metrics.height()};
+    return {Metrics.horizontalAdvance(WidestShape) + 2 * Margin, Metrics.height()};
 }
 
 void TScoreBar::paintEvent(QPaintEvent*)
 {
+    // A score wider than the widest shape (thousands of matches won) loses its left end.
+    FShown = Current();
     QPainter Painter(this);
     Painter.setPen(palette().color(QPalette::WindowText));
-    Painter.drawText(rect().adjusted(Margin, 0, -Margin, 0), Qt::AlignRight | Qt::AlignVCenter, FText);
+    Painter.drawText(rect().adjusted(Margin, 0, -Margin, 0), Qt::AlignRight | Qt::AlignVCenter, TextOf(FShown));
 }

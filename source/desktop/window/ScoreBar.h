@@ -5,6 +5,7 @@
 
 #include <QString>
 #include <QWidget>
+#include <compare>
 #include <cstdint>
 
 #include "core/match/MatchUnit.h"
@@ -14,15 +15,18 @@ class TScoreBar : public QWidget {
 public:
     TScoreBar(const TMatch& Match, QWidget* Parent);
 
-    // Shows the match as it stands; repaints only when the text changed, so a tick every
-    // millisecond costs no more than the screen shows.
+    // Repaints when the score differs from the one shown: the window calls it once a frame, so
+    // a tick every millisecond costs nothing here.
     void Refresh();
     // Counts a finished match's winner; a draw counts for nobody.
     void RecordResult(TMatchResult Result);
 
-    QString Text() const { return FText; }
+    // The score as the match stands now.
+    QString Text() const { return TextOf(Current()); }
     int Wins(int Player) const { return Player == 1 ? FWins1 : Player == 2 ? FWins2 : 0; }
 
+    // Wide enough for the largest score a session reaches, so that the menu bar is laid out
+    // once and never again as the digits grow.
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
 
@@ -30,10 +34,18 @@ protected:
     void paintEvent(QPaintEvent* Event) override;
 
 private:
-    QString ComposeText() const;
+    struct TScore {
+        std::int32_t Points1 = 0;
+        std::int32_t Points2 = 0;
+        std::int32_t Rate = 0;
+        std::int32_t Wins1 = 0;
+        std::int32_t Wins2 = 0;
+        auto operator<=>(const TScore&) const = default;
+    };
+    TScore Current() const;
+    static QString TextOf(const TScore& Score);
     const TMatch& FMatch;
-    int FWins1 = 0;
-    int FWins2 = 0;
-    QString FText;
-    QString FShape;   // the text with every digit a 0: the width changes only when this does
+    std::int32_t FWins1 = 0;
+    std::int32_t FWins2 = 0;
+    TScore FShown;     // what the last paint showed
 };

@@ -34,13 +34,25 @@ bool PlayersHaveCode(const TPlayerKeys& Keys, std::uint16_t Code)
     return false;
 }
 
-bool PlayersHaveKey(const TPlayerKeys& Keys, const QKeyEvent& Event)
+namespace {
+
+bool PlayersHaveModifier(const TPlayerKeys& Keys, Qt::KeyboardModifiers Held)
 {
-    if (PlayersHaveCode(Keys, VirtualKeyOf(Event)))
-        return true;
-    const Qt::KeyboardModifiers Held = Event.modifiers();
     return (Held.testFlag(Qt::ShiftModifier) && AnyOf(Keys, {VkLShift, VkRShift})) ||
            (Held.testFlag(Qt::ControlModifier) && AnyOf(Keys, {VkLControl, VkRControl})) ||
            (Held.testFlag(Qt::AltModifier) && AnyOf(Keys, {VkLMenu, VkRMenu})) ||
            (Held.testFlag(Qt::MetaModifier) && AnyOf(Keys, {VkLWin, VkRWin}));
+}
+
+} // namespace
+
+bool PlayersHaveKey(const TPlayerKeys& Keys, const QKeyEvent& Event)
+{
+    return PlayersHaveCode(Keys, VirtualKeyOf(Event)) || PlayersHaveModifier(Keys, Event.modifiers());
+}
+
+bool PlayersHaveCombination(const TPlayerKeys& Keys, QKeyCombination Combination)
+{
+    return PlayersHaveCode(Keys, VirtualKeyFromQtKey(Combination.key())) ||
+           PlayersHaveModifier(Keys, Combination.keyboardModifiers());
 }

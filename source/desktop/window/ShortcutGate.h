@@ -3,6 +3,7 @@
 // may take: none that a player has. A key, or a modifier held with it, that is one of the
 // twelve player keys belongs to the players and plays; the command does not act.
 
+#include <QKeyCombination>
 #include <cstdint>
 
 #include "core/settings/PlayerKeys.h"
@@ -15,3 +16,7 @@ bool PlayersHaveCode(const TPlayerKeys& Keys, std::uint16_t Code);
 
 // Whether the key of Event, or one of the modifiers held with it, is one of Keys.
 bool PlayersHaveKey(const TPlayerKeys& Keys, const QKeyEvent& Event);
+
+// Whether the key of Combination, or one of its modifiers, is one of Keys: the same test for a
+// shortcut before any key is pressed.
+bool PlayersHaveCombination(const TPlayerKeys& Keys, QKeyCombination Combination);

@@ -19,6 +19,7 @@
 #include <cmath>
 
 #include "desktop/dialogs/AboutUnit.h"
+#include "desktop/dialogs/HowToPlay.h"
 #include "desktop/dialogs/OptionsUnit.h"
 #include "desktop/window/Forms.h"
 #include "core/platform/IniFile.h"
@@ -35,6 +36,9 @@
 #include "desktop/window/PictureLabel.h"
 #include "desktop/window/ScoreBar.h"
 #include "desktop/window/ShortcutGate.h"
+#include "desktop/window/MenuFocus.h"
+#include "desktop/window/MenuShortcuts.h"
+#include "desktop/window/OtherCopies.h"
 
 TForm1* Form1 = nullptr;
 
@@ -74,28 +78,41 @@ TGameView::TGameView(TForm1* Form) : QWidget(Form), FForm(Form)
     setMinimumSize(0, 0);
     FFramePacer.setSingleShot(true);
     FFramePacer.setTimerType(Qt::PreciseTimer);
-    connect(&FFramePacer, &QTimer::timeout, this, [this] { UpdatePicture(); });
+    connect(&FFramePacer, &QTimer::timeout, this, [this] {
+        ComposeFrame();
+        emit FrameComposed();
+        if (FUnshown.isEmpty())
+            return;
+        FAsked += FUnshown;
+        update(FUnshown);
+    });
 }
 
 void TGameView::paintEvent(QPaintEvent* Event)
 {
-    // Whatever asked for this paint, it shows the latest picture: no frame is left waiting.
-    FFramePacer.stop();
-    FFramePending = false;
-    FFrameClock.start();
-    // Every paint shows the match as it is now. Rows that changed since the last frame are asked
-    // for again where this paint does not put them on the screen: outside its region, or all
-    // of them when it paints somewhere else (a grab).
-    const QRegion Changed = ChangedRows(FForm->ComposeFrame());
+    const QRegion& Painted = Event->region();
     bool OnScreen = false;
     {
         QPainter Painter(this);
         QBackingStore* Store = window()->backingStore();
         OnScreen = Store && Painter.paintEngine() && Painter.paintEngine()->paintDevice() == Store->paintDevice();
-        FForm->FormPaint(Painter, Event->rect());
+        // A paint that only puts the last frame's rows on the screen shows that frame as it was
+        // composed; anything else (an expose, a resize, a grab) shows the match as it is now.
+        const bool AskedFrame = OnScreen && !FAsked.isEmpty() && (Painted - FAsked).isEmpty();
+        if (!AskedFrame)
+            ComposeFrame();
+        const bool Margins = !AskedFrame || !MarginsKept(Painted);
+        FForm->FormPaint(Painter, Event->rect(), Margins);
+        if (OnScreen && Margins)
+            FMarginsFor = QSize(FForm->DeviceClientWidth(), FForm->DeviceClientHeight());
     }
-    if (!Changed.isEmpty())
-        update(OnScreen ? Changed - Event->region() : Changed);
+    if (OnScreen) {
+        FUnshown -= Painted;
+        FAsked -= Painted;
+    }
+    // Rows this paint did not put on the screen come with the next frame, in its turn.
+    if (!FUnshown.isEmpty())
+        RequestFrame();
     emit FrameShown();
     if (!FShownOnce) {
         FShownOnce = true;
@@ -103,31 +120,46 @@ void TGameView::paintEvent(QPaintEvent* Event)
     }
 }
 
-void TGameView::RequestFrame()
+bool TGameView::MarginsKept(const QRegion& Painted) const
 {
-    // A tick may come every millisecond; the window shows at most one frame per screen refresh,
-    // composed from the playfields as they are then.
-    if (FFramePending || FFramePacer.isActive())
-        return;
-    const QScreen* Shown = screen();
-    const qreal Refresh = Shown && Shown->refreshRate() >= 30 ? Shown->refreshRate() : 60.0;
-    const auto FrameTime = static_cast<qint64>(1e9 / Refresh);
-    const qint64 Since = FFrameClock.isValid() ? FFrameClock.nsecsElapsed() : FrameTime;
-    if (Since >= FrameTime)
-        UpdatePicture();
-    else
-        FFramePacer.start(static_cast<int>((FrameTime - Since + 999'999) / 1'000'000));
+    if (FMarginsFor != QSize(FForm->DeviceClientWidth(), FForm->DeviceClientHeight()))
+        return false;
+    // A see-through label over a margin is drawn again over what the paint leaves there.
+    const QRect Picture = FForm->PictureRect();
+    for (const QObject* Child : children()) {
+        const auto* Widget = qobject_cast<const QWidget*>(Child);
+        if (Widget && Widget->isVisible() && !Picture.contains(Widget->geometry()) && Painted.intersects(Widget->geometry()))
+            return false;
+    }
+    return true;
 }
 
-void TGameView::UpdatePicture()
+qint64 TGameView::FrameNanoseconds() const
 {
+    const QScreen* Shown = screen();
+    const qreal Refresh = Shown && Shown->refreshRate() >= 30 ? Shown->refreshRate() : 60.0;
+    return static_cast<qint64>(1e9 / Refresh);
+}
+
+void TGameView::RequestFrame()
+{
+    // A tick may come every millisecond: it only arms the pacer, which composes one frame from
+    // the playfields as they are when a refresh has passed since the last.
+    if (FFramePacer.isActive())
+        return;
+    const qint64 FrameTime = FrameNanoseconds();
+    const qint64 Since = FFrameClock.isValid() ? FFrameClock.nsecsElapsed() : FrameTime;
+    FFramePacer.start(Since >= FrameTime ? 0 : static_cast<int>((FrameTime - Since + 999'999) / 1'000'000));
+}
+
+void TGameView::ComposeFrame()
+{
+    FFrameClock.start();
     if (FForm->PictureRect().isEmpty())
         return;
-    const QRegion Rows = ChangedRows(FForm->ComposeFrame());
-    if (Rows.isEmpty())
-        return;
-    FFramePending = true;
-    update(Rows);
+    FUnshown += ChangedRows(FForm->ComposeFrame());
+    // Only what a paint can reach: a row left outside would be asked for again and again.
+    FUnshown &= rect();
 }
 
 QRegion TGameView::ChangedRows(const std::vector<bool>& Changed) const
@@ -164,6 +196,9 @@ QRegion TGameView::ChangedRows(const std::vector<bool>& Changed) const
 
 void TGameView::resizeEvent(QResizeEvent*)
 {
+    // Rows asked for at the old size mean nothing at the new one: all of the view is painted anew.
+    FAsked = QRegion();
+    FUnshown = rect();
     FForm->FormResize();
 }
 
@@ -205,8 +240,11 @@ void TGameView::keyPressEvent(QKeyEvent* Event)
     }
     // With a result shown, Enter or Space starts the next match, unless a player has that key.
     const int Key = Event->key();
+    // So does it after a match over the network, as a rematch, also one that ended without a
+    // result shown.
+    const bool Rematch = FForm->NetPlay != nullptr && FForm->NetPlay->Net().CanAskRematch();
     if ((Key == Qt::Key_Return || Key == Qt::Key_Enter || Key == Qt::Key_Space) && !Event->isAutoRepeat() &&
-        FForm->Label1->isVisible() && !PlayersHaveKey(FForm->Settings().Keys, *Event))
+        (FForm->Label1->isVisible() || Rematch) && !PlayersHaveKey(FForm->Settings().Keys, *Event))
         FForm->NewGame1Click();
 }
 
@@ -265,6 +303,8 @@ TForm1::TForm1(QWidget* Parent) : QMainWindow(Parent)
     FullScreen1->setCheckable(true);
     FullScreen1->setShortcut(QKeySequence(Qt::Key_F11));
     Help1 = MainMenu1->addMenu(QStringLiteral("&Help"));
+    HowToPlay1 = Help1->addAction(QStringLiteral("How to Play"), this, [this] { HowToPlay1Click(); });
+    HowToPlay1->setShortcut(QKeySequence(Qt::Key_F1));
     About1 = Help1->addAction(QStringLiteral("About"), this, [this] { About1Click(); });
     OpenMenu1 = new QAction(this);
     OpenMenu1->setShortcut(QKeySequence(Qt::Key_F10));
@@ -273,6 +313,8 @@ TForm1::TForm1(QWidget* Parent) : QMainWindow(Parent)
 
     ScoreBar = new TScoreBar(Match, MainMenu1);
     MainMenu1->setCornerWidget(ScoreBar, Qt::TopRightCorner);
+    // The score changes with nearly every tick: it is shown once a frame, beside the picture.
+    connect(View, &TGameView::FrameComposed, ScoreBar, &TScoreBar::Refresh);
     Pause = new TPauseControl(*this, *Timer1, *PausedLabel, *Pause1);
 
     Recorder = new TReplayRecorder(this);
@@ -282,6 +324,11 @@ TForm1::TForm1(QWidget* Parent) : QMainWindow(Parent)
     connect(NetPlay1, &QAction::triggered, this, [this] { NetPlay1Click(); });
     File1->insertAction(Exit1, NetPlay1);
     File1->insertSeparator(Exit1);
+    // The menus offer only the keys the players leave free, and hand the keyboard back as they close.
+    FShortcuts = std::make_unique<TMenuShortcuts>(
+        std::initializer_list<QAction*>{NewGame1, Pause1, Exit1, FullScreen1, OpenMenu1, HowToPlay1});
+    connect(this, &TForm1::SettingsChanged, this, [this] { FShortcuts->Follow(FSettings.Keys); });
+    ReturnKeyboardAfterMenus(*MainMenu1, *View);
     // A match under way when the game ends is kept as left.
     connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { Recorder->Leave(Match); });
 
@@ -300,13 +347,14 @@ void TForm1::showEvent(QShowEvent* Event)
     if (!FShown) {
         FShown = true;
         // Where the game last ended; else the default size, centred.
-        if (RestoreWindowPlacement(*this, {FSettings.WindowGeometry, FSettings.WindowScreen}))
-            return;
-        // The menu bar's height is only certain once the window is laid out for showing.
-        const QSize Missing = FClientRequest - View->size();
-        if (!Missing.isNull())
-            resize(size() + Missing);
-        CentreOnScreen(this);
+        if (!RestoreWindowPlacement(*this, {FSettings.WindowGeometry, FSettings.WindowScreen})) {
+            // The menu bar's height is only certain once the window is laid out for showing.
+            const QSize Missing = FClientRequest - View->size();
+            if (!Missing.isNull())
+                resize(size() + Missing);
+            CentreOnScreen(this);
+        }
+        PlaceBesideOtherCopies(*this);
     }
 }
 
@@ -407,9 +455,9 @@ QRect TForm1::PictureRect() const
     return QRectF((CW - W) / 2 / Ratio, (CH - H) / 2 / Ratio, W / Ratio, H / Ratio).toAlignedRect();
 }
 
-void TForm1::FormPaint(QPainter& Painter, const QRect& Dirty)
+void TForm1::FormPaint(QPainter& Painter, const QRect& Dirty, bool Margins)
 {
-    DrawScreen(Painter, Dirty);
+    DrawScreen(Painter, Dirty, Margins);
 }
 
 const std::vector<bool>& TForm1::ComposeFrame()
@@ -419,7 +467,7 @@ const std::vector<bool>& TForm1::ComposeFrame()
     return FFrame.Compose(*Screens[1], *Screens[2], CursorImage);
 }
 
-void TForm1::DrawScreen(QPainter& Painter, const QRect& Dirty)
+void TForm1::DrawScreen(QPainter& Painter, const QRect& Dirty, bool Margins)
 {
     const int W = PictureWidth();
     const int H = PictureHeight();
@@ -447,8 +495,8 @@ void TForm1::DrawScreen(QPainter& Painter, const QRect& Dirty)
                 Painter.drawImage(Band.topLeft(), FBand, QRect(0, 0, W, Count * Scale));
             }
         }
-        // The margins keep their colour between frames; only a resize or an expose reaches them.
-        if (!Picture.contains(DeviceDirty)) {
+        // The margins keep their colour between frames: only a new size or an expose paints them.
+        if (Margins && !Picture.contains(DeviceDirty)) {
             const int Right = Picture.right() + 1;
             const int Bottom = Picture.bottom() + 1;
             Painter.fillRect(QRect(0, 0, CW, Picture.top()), FBrush);
@@ -554,7 +602,6 @@ void TForm1::Timer1Timer()
     const TMatchResult Result = Match.Tick(Commands);
     Recorder->Ticked(Match, Result);
     View->RequestFrame();
-    ScoreBar->Refresh();
     if (Result != TMatchResult::Running)
         ShowResult(Result);
 }
@@ -619,6 +666,7 @@ void TForm1::SetSettings(const TSettings& Settings)
     ComputerLevelItems[static_cast<std::size_t>(Level)]->setChecked(true);
     ShowScore1->setChecked(Settings.ShowScore);
     ScoreBar->setVisible(Settings.ShowScore);
+    emit SettingsChanged();
 }
 
 void TForm1::WriteWindowPlacement()
@@ -641,6 +689,10 @@ void TForm1::WriteWindowPlacement()
 
 void TForm1::NewGame1Click()
 {
+    // After a match over the network with the other player still there, a new game is asked
+    // as a rematch; asked again, it leaves for a match here.
+    if (NetPlay != nullptr && !Viewer->Watching() && NetPlay->AskRematch())
+        return;
     // A new game leaves a match over the network (the peer is told at once).
     delete NetPlay;
     NetPlay = nullptr;
@@ -698,6 +750,12 @@ void TForm1::NetPlay1Click()
     Options.Host = Dialog.Choice() == TNetDialog::TChoice::Host;
     Options.Address = Options.Host ? QString() : Dialog.JoinHost();
     Options.Port = Options.Host ? Dialog.HostPort() : Dialog.JoinPort();
+    if (Dialog.Choice() == TNetDialog::TChoice::HostInternet) {
+        Options.Host = true;
+        Options.Internet = true;
+    } else if (Dialog.Choice() == TNetDialog::TChoice::JoinCode) {
+        Options.Code = Dialog.JoinCode();
+    }
     StartNetPlay(Options);
 }
 
@@ -735,4 +793,13 @@ void TForm1::About1Click()
 {
     if (Form2->exec() == QDialog::Accepted)
         Form2->hide();
+}
+
+void TForm1::HowToPlay1Click()
+{
+    if (HowToPlay == nullptr)
+        HowToPlay = new THowToPlay(*this);
+    HowToPlay->show();
+    HowToPlay->raise();
+    HowToPlay->activateWindow();
 }

@@ -37,6 +37,8 @@ class TReplayRecorder;
 class TReplayViewer;
 class TPauseControl;
 class TScoreBar;
+class THowToPlay;
+class TMenuShortcuts;
 
 // The client area of the main window: shows the composed picture, at most one frame per
 // screen refresh however often the match asks for one.
@@ -44,15 +46,20 @@ class TGameView : public QWidget {
     Q_OBJECT
 public:
     explicit TGameView(TForm1* Form);
-    // Asks for a frame showing the playfields as they are now: at most one per screen refresh,
-    // of the whole-width rows that changed since the last one.
+    // Asks for a frame showing the playfields as they are when it comes: at most one per screen
+    // refresh, composed outside the caller, of the whole-width rows that changed on the screen.
     void RequestFrame();
+    // The time between two frames: one refresh of the view's screen (60 a second where the
+    // screen reports no rate, or one too slow to be believed).
+    qint64 FrameNanoseconds() const;
 
 signals:
     // Once, when the first frame has been painted.
     void FirstFrameShown();
     // After every paint.
     void FrameShown();
+    // Once a frame, as it is composed: whatever else shows the match catches up now.
+    void FrameComposed();
 
 protected:
     void paintEvent(QPaintEvent* Event) override;
@@ -61,14 +68,18 @@ protected:
     void keyPressEvent(QKeyEvent* Event) override;
 
 private:
-    void UpdatePicture();
+    void ComposeFrame();
     // The whole-width rows of the client area that show the changed view rows.
     QRegion ChangedRows(const std::vector<bool>& Changed) const;
+    // Whether a paint of Painted may leave the margins as the screen has them.
+    bool MarginsKept(const QRegion& Painted) const;
     TForm1* FForm;
-    bool FFramePending = false;     // an update is asked for and not painted yet
     bool FShownOnce = false;
-    QTimer FFramePacer;             // waits out the rest of a screen refresh; every paint stops it
-    QElapsedTimer FFrameClock;      // since the last frame was shown
+    QRegion FUnshown;               // rows composed since they were last put on the screen
+    QRegion FAsked;                 // what the last frame asked to repaint, not painted yet
+    QSize FMarginsFor;              // the device client size the screen's margins were painted at
+    QTimer FFramePacer;             // waits out the rest of a screen refresh
+    QElapsedTimer FFrameClock;      // since the last frame was composed
 };
 
 class TForm1 : public QMainWindow {
@@ -81,12 +92,12 @@ public:
     // Handlers and operations.
     void FormCreate();
     // Dirty is the part of the client area (window coordinates) that the paint must cover.
-    void FormPaint(QPainter& Painter, const QRect& Dirty);
+    void FormPaint(QPainter& Painter, const QRect& Dirty, bool Margins = true);
     void FormResize();
     // Shows both views and both cursors, centred, through Painter, as the last ComposeFrame
-    // left them; the margins around the picture only where Dirty reaches them. The view
-    // composes the frame before every paint.
-    void DrawScreen(QPainter& Painter, const QRect& Dirty);
+    // left them; the margins around the picture where Dirty reaches them, unless Margins is
+    // false (the screen still has them). The view composes a frame before it asks for a paint.
+    void DrawScreen(QPainter& Painter, const QRect& Dirty, bool Margins = true);
     // Composes the picture of the match as it stands; one flag per view row, whether it changed
     // since the last composition.
     const std::vector<bool>& ComposeFrame();
@@ -98,6 +109,7 @@ public:
     void Options1Click();
     void Exit1Click();
     void About1Click();
+    void HowToPlay1Click();
     void ComputerPlayer1Click();
     void ComputerPlayer2Click();
     void ComputerLevelClick(TComputerLevel Level);
@@ -119,6 +131,12 @@ public:
     // While a network match runs its settings are the session's: SetSettings keeps them off
     // the match and its timer, and the match takes them at the tick both machines agree on.
     bool MatchSettingsHeld = false;
+
+signals:
+    // After every SetSettings: what shows the keys or the settings follows them.
+    void SettingsChanged();
+
+public:
 
     // The client area, in the window's own coordinates and in device pixels.
     int ClientWidth() const;
@@ -159,6 +177,8 @@ public:
     QAction* OpenMenu1 = nullptr;         // F10: opens the File menu
     QMenu* Help1 = nullptr;
     QAction* About1 = nullptr;
+    QAction* HowToPlay1 = nullptr;        // F1: the rules and the keys as they are now
+    THowToPlay* HowToPlay = nullptr;      // made when first opened
     TGameView* View = nullptr;
     TNetWindow* NetPlay = nullptr;    // the match over the network, while there is one
     TReplayRecorder* Recorder = nullptr;  // keeps every match played
@@ -202,6 +222,7 @@ private:
     int FBandRows = 1;              // the cell rows of a band
     QImage FBand;                   // BackBuffer's pixels as Qt shows them (no copy)
     TFramePicture FFrame;           // what the window shows, one pixel per cell
+    std::unique_ptr<TMenuShortcuts> FShortcuts;   // the menu's keys, less those the players have
 };
 
 extern TForm1* Form1;
