@@ -228,6 +228,19 @@ TEST_F(ReplayWindow, EscLeavesTheReplayAndThePlayersSettingsComeBack)
     EXPECT_LT(Screen(1).CursorY, Before);
 }
 
+// Each New Game gives the computers a seed of the new match's own, and the match's replay keeps
+// the one it started with.
+TEST_F(ReplayWindow, EachMatchKeepsTheComputersSeedItStartedWith)
+{
+    StartSeeded("NumSurfaces=2\nComputerPlayer=3");
+    const std::uint64_t First = Form1->Computers.Seed;
+    Tick(120);
+    Form1->NewGame1Click();
+    ASSERT_TRUE(Form1->Recorder->LastMatch());
+    EXPECT_EQ(Form1->Recorder->LastMatch()->ComputerSeed, First);
+    EXPECT_NE(Form1->Computers.Seed, First);
+}
+
 TEST_F(ReplayWindow, MatchesLeftAfterAHundredTicksAreKeptShorterOnesAreNot)
 {
     StartSeeded("NumSurfaces=2");

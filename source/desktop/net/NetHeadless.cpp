@@ -51,7 +51,6 @@ int RunHeadlessNetMatch(const THeadlessNetOptions& Options)
     TMatch Match;
     Randomize(Match.Random);
     TComputerSides Computers;
-    Computers.Seed = Match.Random.State()[0];
     // Before the match, so that it outlives it: the match is kept as it ends.
     TReplayRecorder Keeper(nullptr);
     TNetMatch Net(Match, Computers);
