@@ -22,7 +22,7 @@ void BM_ComputerDecide(benchmark::State& State)
     TMatch Match;
     Match.NumSurfaces = static_cast<std::uint8_t>(State.range(0));
     std::uint64_t Seed = 1;
-    RandSeed(Seed);
+    Match.Random.SetSeed(Seed);
     Match.NewGame();
     const TComputerLevel Level = ComputerLevelFromValue(State.range(1));
     TComputerPlayer Left(1, Seed, Level);
@@ -42,7 +42,7 @@ void BM_ComputerDecide(benchmark::State& State)
 
         ++Ticks;
         if (Match.Tick(Commands) != TMatchResult::Running) {
-            RandSeed(++Seed);
+            Match.Random.SetSeed(++Seed);
             Match.NewGame();
             Left.NewMatch();
             Right.NewMatch();

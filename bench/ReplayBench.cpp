@@ -15,9 +15,9 @@ namespace {
 // Presses every few ticks, the pen now and then: a match that lasts (seed 8 does).
 TReplay RecordedMatch()
 {
-    RandSeed(8);
     auto Match = std::make_unique<TMatch>();
-    const TRandomState Before = GetRandomState();
+    Match->Random.SetSeed(8);
+    const TRandomState Before = Match->Random.State();
     Match->NewGame();
     TMatchRecording Recording;
     Recording.Start(*Match, 30, Before);

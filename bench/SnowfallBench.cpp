@@ -15,10 +15,9 @@
 
 namespace {
 
-std::unique_ptr<TSnowScreen> MakeSnowyScreen(int FlakeCount, std::uint8_t Scale, TLayout Layout)
+std::unique_ptr<TSnowScreen> MakeSnowyScreen(int FlakeCount, TLayout Layout)
 {
     auto Screen = std::make_unique<TSnowScreen>();
-    Screen->SetScale(Scale);
     FillWithSnow(*Screen, FlakeCount, Layout);
     return Screen;
 }
@@ -26,13 +25,15 @@ std::unique_ptr<TSnowScreen> MakeSnowyScreen(int FlakeCount, std::uint8_t Scale,
 void SnowfallStep(benchmark::State& State, int Playfields, TLayout Layout)
 {
     const auto FlakeCount = static_cast<int>(State.range(0));
-    const auto Scale = static_cast<std::uint8_t>(State.range(1));
+    // The second argument, the window's scale, no longer reaches the playfield (the step is the
+    // same at every scale); it stays so that the table keeps its columns.
     std::vector<std::unique_ptr<TSnowScreen>> Screens;
     std::vector<TSnapshot> Snapshots;
     for (int I = 0; I < Playfields; ++I) {
-        Screens.push_back(MakeSnowyScreen(FlakeCount, Scale, Layout));
+        Screens.push_back(MakeSnowyScreen(FlakeCount, Layout));
         Snapshots.push_back(Take(*Screens.back()));
     }
+    TRandom Random(1);
     double Nanoseconds = 0;
     std::int64_t LiveAfter = 0;
     for (auto _ : State) {
@@ -40,7 +41,7 @@ void SnowfallStep(benchmark::State& State, int Playfields, TLayout Layout)
             Restore(*Screens[static_cast<std::size_t>(I)], Snapshots[static_cast<std::size_t>(I)]);
         const auto Start = std::chrono::steady_clock::now();
         for (auto& Screen : Screens)
-            Screen->MoveFlakes();
+            Screen->MoveFlakes(Random);
         const std::chrono::duration<double> Elapsed = std::chrono::steady_clock::now() - Start;
         State.SetIterationTime(Elapsed.count());
         Nanoseconds += Elapsed.count() * 1e9;

@@ -10,7 +10,7 @@ void FillWithSnow(TSnowScreen& Screen, int FlakeCount, TLayout Layout)
     Screen.DrawLine({0, 0}, {0, TSnowScreen::GridHeight - 1}, TPixelType::ground);
     Screen.DrawLine({159, 0}, {159, TSnowScreen::GridHeight - 1}, TPixelType::ground);
     Screen.Elevation = 199;
-    RandSeed(20240611);
+    TRandom Random(20240611);
     // Candidate cells in groups; each group is shuffled and used up before the next.
     std::vector<std::vector<int>> Groups(Layout == TLayout::Falling ? 2 : 1);
     for (int X = 1; X <= 158; ++X)

@@ -15,7 +15,7 @@
 
 enum class TLayout { Falling, Scattered };
 
-// Fills Screen (at the scale it has) with FlakeCount flakes, the same ones on every call.
+// Fills Screen with FlakeCount flakes, the same ones on every call.
 void FillWithSnow(TSnowScreen& Screen, int FlakeCount, TLayout Layout);
 
 // The grid, the settled colours, the flake list, the counters, the elevation and the cursor.

@@ -70,8 +70,8 @@ struct TTally {
 void Play(const TCell& Cell, int N, TTally& Tally)
 {
     const auto Seed = static_cast<std::uint64_t>(N) + 1;
-    RandSeed(Seed);
     TMatch Match;
+    Match.Random.SetSeed(Seed);
     Match.Sabotage = Cell.Condition.Sabotage;
     Match.NumSurfaces = Cell.Condition.NumSurfaces;
     Match.ElevationRate = Cell.Condition.ElevationRate;

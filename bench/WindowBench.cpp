@@ -229,7 +229,7 @@ BENCHMARK(BM_AllocationsInATick);
 
 void BM_AllocationsInASnowfallStep(benchmark::State& State)
 {
-    CountAllocations(State, [] { Form1->Screens[1]->MoveFlakes(); }, true);
+    CountAllocations(State, [] { Form1->Screens[1]->MoveFlakes(Form1->Match.Random); }, true);
 }
 BENCHMARK(BM_AllocationsInASnowfallStep);
 

@@ -14,6 +14,9 @@
 #include "E2ESupport.h"
 #include "core/replay/ReplayCheck.h"
 
+#include <algorithm>
+#include <string>
+
 namespace {
 
 // A UDP port of 127.0.0.1 that was free a moment ago: bound at port 0, read back, let go.
@@ -104,6 +107,51 @@ TEST(NetWindows, TwoWindowsPlayOneMatchOverTheNetwork)
     EXPECT_EQ(HostCheck.ExitCode, 0) << HostCheck.Line;
     EXPECT_EQ(HostCheck.Line, JoinerCheck.Line);
     EXPECT_NE(HostCheck.Line.find(" after 600 ticks"), std::string::npos) << HostCheck.Line;
+}
+
+// The joiner leaves the match with New Game once it has run well past the hundred ticks a left
+// match needs to be kept: both sides keep it, and both replays check.
+TEST(NetWindows, AMatchTheJoinerLeavesIsKeptOnBothSides)
+{
+    TVirtualDisplay Display;
+    ASSERT_TRUE(Display.Ready());
+    const QString Address = QStringLiteral("127.0.0.1:") + QString::number(FreeUdpPort());
+    const QString Settings = QStringLiteral("[Frostvel.Settings]\nGameSpeed=5\nComputerPlayer=3\nMultiColor=0\n");
+    QTemporaryDir HostData, JoinerData;
+    TGameProcess Host(Display, TLaunch{.SettingsText = Settings, .Arguments = {QStringLiteral("--host"), Address},
+                                       .DataHome = HostData.path()});
+    TGameProcess Joiner(Display, TLaunch{.SettingsText = Settings, .Arguments = {QStringLiteral("--join"), Address},
+                                         .DataHome = JoinerData.path()});
+    ASSERT_TRUE(Host.Started() && Joiner.Started());
+    // A flake a tick falls on each side, a row a tick: until the view is full, the snow in it
+    // counts the ticks. A cell is a square of pixels at the window's scale.
+    const auto SnowCells = [](const TPicture& Picture) {
+        int Pixels = 0;
+        for (int Y = 0; Y < Picture.Height; ++Y)
+            for (int X = 0; X < Picture.Width; ++X)
+                Pixels += Picture.At(X, Y) == White ? 1 : 0;
+        const int Scale = std::max(1, Picture.Height / 218);
+        return Pixels / (Scale * Scale);
+    };
+    ASSERT_TRUE(Joiner.WaitFor([&](const TPicture& Picture) { return SnowCells(Picture) >= 2 * 150; }, 60000))
+        << "the match does not run";
+    Joiner.Xdotool({QStringLiteral("key"), QStringLiteral("--window"), Joiner.Window(), QStringLiteral("F2")});
+
+    const auto Kept = [](const QTemporaryDir& Data) {
+        const QDir Folder(Data.filePath(QStringLiteral("frostvel/replays")));
+        const QStringList Files = Folder.entryList({QStringLiteral("*.frostvel-replay")}, QDir::Files, QDir::Name);
+        return Files.isEmpty() ? QString() : Folder.filePath(Files.first());
+    };
+    ASSERT_TRUE(WaitFor([&] { return !Kept(HostData).isEmpty() && !Kept(JoinerData).isEmpty(); }, 30000))
+        << "no replay kept on " << (Kept(HostData).isEmpty() ? "the host" : "the joiner");
+    for (const QString& File : {Kept(HostData), Kept(JoinerData)}) {
+        SCOPED_TRACE(File.toStdString());
+        const TReplayCheck Check = CheckReplay(File);
+        EXPECT_EQ(Check.ExitCode, 0) << Check.Line;
+        ASSERT_EQ(Check.Line.rfind("Left after ", 0), 0u) << Check.Line;
+        EXPECT_GE(std::stoul(Check.Line.substr(std::string("Left after ").size())), 150u) << Check.Line;
+    }
+    EXPECT_TRUE(Host.Running() && Joiner.Running());
 }
 
 // After a match both players ask for the next one with a key, and it is played over the same

@@ -54,17 +54,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
 {
     TByteStream Stream(Data, Size);
     TByteRandom Source(Stream);
-    TRandomGuard Guard(Source);
-
     // One match for every input, brought back to the state of a new program each time: making
     // its playfields anew would cost more than playing.
     static TMatch Match;
+    TRandomGuard Guard(Match.Random, Source);
     TSettings Settings;
     Settings.NumSurfaces = Stream.Next();
     Match.MoveSkip = {};
     Match.Apply(Settings);
-    for (int P = 1; P <= 2; ++P)
-        Match.Screens[P]->SetScale(2);
     Match.NewGame();
     TTickCommands Commands{};
     int Ticks = 0;
@@ -99,12 +96,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
             Settings.ElevationRate = static_cast<std::int16_t>(1 + Stream.Next());
             Match.Apply(Settings);
             break;
-        case 196: {
-            const auto Scale = static_cast<std::uint8_t>(1 + Stream.Next() % 9);
-            Match.Screens[1]->SetScale(Scale);
-            Match.Screens[2]->SetScale(Scale);
+        case 196:
+            // Once a change of the window's scale, which the match no longer has: the byte is
+            // still taken, so the corpus plays as before.
+            Stream.Next();
             break;
-        }
         case 197:
             Settings.NumSurfaces = Stream.Next();
             Match.Apply(Settings);

@@ -24,11 +24,8 @@ void TGameTest::StartGame(const QString& Settings)
         File.write(Settings.toLatin1());
     }
     ReleaseAllKeys();
-    // A restart within a test: the old guard goes first, so that it cannot put back a source
-    // over the new one.
-    SeededGuard.reset();
-    SeededGuard = std::make_unique<TRandomGuard>(Seeded);
     Windows = std::make_unique<TGameWindows>();
+    SeededGuard.Use(Seeded);
     Form1->Timer1->SetEnabled(false);
     Form1->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(Form1));

@@ -17,6 +17,22 @@
 #include "TestSupport.h"
 #include "desktop/window/snowUnit.h"
 
+// Hands the game window's match a source of numbers; reset() gives the match its own generator
+// back. The source goes with the window: once the window is gone there is nothing to give back.
+class TWindowRandom {
+public:
+    void Use(TRandomSource& Source)
+    {
+        if (Form1 != nullptr)
+            Form1->Match.Random.UseSource(&Source);
+    }
+    void reset()
+    {
+        if (Form1 != nullptr)
+            Form1->Match.Random.UseSource(nullptr);
+    }
+};
+
 class TGameTest : public ::testing::Test {
 protected:
     void TearDown() override;
@@ -47,9 +63,9 @@ protected:
     TSnowScreen& Screen(int Player) { return *Form1->Screens[Player]; }
 
     QTemporaryDir Config;
-    // Every game of a test draws from this fixed sequence, never from the clock: a new flake
-    // cannot land by chance on a cell that the test set up.
+    // Every match of a test after the first draws from this fixed sequence, never from the clock:
+    // a new flake cannot land by chance on a cell that the test set up.
     TSeededRandom Seeded{20081207};
-    std::unique_ptr<TRandomGuard> SeededGuard;
+    TWindowRandom SeededGuard;
     std::unique_ptr<TGameWindows> Windows;
 };

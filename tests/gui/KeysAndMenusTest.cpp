@@ -99,7 +99,7 @@ TEST_F(KeysAndMenus, LettersTypedIntoOurDialogsLeaveBothCursorsWhereTheyWere)
     // A match long enough to be kept, so that Save Replay As asks for a name; a replay needs
     // the game's own generator, seeded here.
     SeededGuard.reset();
-    RandSeed(77);
+    Form1->Match.Random.SetSeed(77);
     Form1->NewGame1Click();
     Form1->Timer1->SetEnabled(false);
     Tick(TReplayRecorder::MinimumTicks + 10);

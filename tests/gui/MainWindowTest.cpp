@@ -38,8 +38,8 @@ bool SameCells(const TSnowScreen& A, const TSnowScreen& B)
 TEST_F(MainWindow, StartsWithARunningMatchAtScaleTwo)
 {
     qputenv("XDG_CONFIG_HOME", Config.path().toUtf8());
-    SeededGuard = std::make_unique<TRandomGuard>(Seeded);
     Windows = std::make_unique<TGameWindows>();
+    SeededGuard.Use(Seeded);
     EXPECT_TRUE(Form1->Timer1->Enabled()) << "the first match starts at once";
     EXPECT_EQ(Form1->Timer1->Interval(), 30u);
     Form1->show();
@@ -132,7 +132,7 @@ TEST_F(MainWindow, NewGameDrawsTheFrameAndTheSameRandomLinesOnBothSides)
     ChangeSettings([](TSettings& S) { S.NumSurfaces = 0; });
     {
         TScriptedRandom Nothing({});
-        TRandomGuard Guard(Nothing);
+        TRandomGuard Guard(Form1->Match.Random, Nothing);
         Form1->NewGame1Click();
         EXPECT_EQ(Nothing.Used(), 0u) << "no lines, no random numbers";
     }
@@ -155,7 +155,7 @@ TEST_F(MainWindow, NewGameDrawsTheFrameAndTheSameRandomLinesOnBothSides)
     }
     TScriptedRandom Lines(Answers);
     {
-        TRandomGuard Guard(Lines);
+        TRandomGuard Guard(Form1->Match.Random, Lines);
         Form1->NewGame1Click();
     }
     ASSERT_EQ(Lines.Asked.size(), 1020u);

@@ -5,6 +5,7 @@
 // deadline.
 #include <QCheckBox>
 #include <QLabel>
+#include <QAction>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QPushButton>
@@ -27,6 +28,10 @@
 #include "core/platform/IniFile.h"
 #include "core/replay/ReplayCheck.h"
 #include "core/replay/ReplayFiles.h"
+#include "core/match/MatchState.h"
+#include "desktop/replay/ReplayRecorder.h"
+#include "desktop/replay/ReplayViewer.h"
+#include "desktop/window/Timer.h"
 #include "desktop/net/NetWindow.h"
 #include "desktop/dialogs/OptionsUnit.h"
 #include "desktop/dialogs/SpinEdit.h"
@@ -60,6 +65,19 @@ protected:
         Options.TickLimit = TickLimit;
         Form1->StartNetPlay(Options);
         ASSERT_NE(Form1->NetPlay, nullptr);
+    }
+    // A headless host of a match of Ticks ticks at 3 ms a tick, on a port it picked, and this
+    // window joined to it.
+    std::unique_ptr<THeadlessGame> JoinHost(std::uint32_t Ticks)
+    {
+        auto Host = std::make_unique<THeadlessGame>(
+            QStringList{"--host", "127.0.0.1:0", "--max-ticks", QString::number(Ticks)}, "GameSpeed=3\n");
+        const QString Port = Host->Child().WaitForOut(QStringLiteral("hosting on port (\\d+)"), 10000);
+        EXPECT_FALSE(Port.isEmpty()) << Host->Child().Err().toStdString();
+        StartWindow("GameSpeed=20\n");
+        if (!Port.isEmpty())
+            Play(false, static_cast<std::uint16_t>(Port.toUInt()));
+        return Host;
     }
     TNetMatch& Net() { return Form1->NetPlay->Net(); }
     Net::TNetSession& Session() { return *Net().Session(); }
@@ -175,6 +193,70 @@ TEST_F(NetOptions, TheJoinersOptionsShowTheHostsValuesAndCannotChangeThem)
     EXPECT_EQ(Ini.ReadInteger("Frostvel.Settings", "GameSpeed", -1), 20);
     EXPECT_EQ(Ini.ReadInteger("Frostvel.Settings", "ElevationRate", -1), 50);
     EXPECT_EQ(Ini.ReadInteger("Frostvel.Settings", "Sabotage", -1), 1);
+}
+
+// The match just played over the network is the last match: Watch Last Match plays it to the
+// state it ended in, and Save Replay As offers its file.
+TEST_F(NetOptions, WatchLastMatchAfterANetworkMatchPlaysThatMatch)
+{
+    const auto Host = JoinHost(300);
+    ASSERT_TRUE(Form1->NetPlay);
+    ASSERT_TRUE(WaitForEnd());
+    ASSERT_EQ(Host->Child().WaitForExit(10000), 0) << Host->Child().Err().toStdString();
+    ASSERT_FALSE(Net().ReplayFile().isEmpty());
+    const TReplayReading Kept = ReadReplayFile(Net().ReplayFile());
+    ASSERT_EQ(Kept.Error, TReplayError::None) << Kept.Message;
+    ASSERT_EQ(Kept.Replay.Ticks, 300u);
+    ASSERT_TRUE(Form1->Recorder->LastMatch());
+    EXPECT_TRUE(*Form1->Recorder->LastMatch() == Kept.Replay);
+    EXPECT_EQ(Form1->Recorder->LastFile(), Net().ReplayFile());
+
+    Form1->Viewer->WatchLastMatch1->trigger();
+    ASSERT_TRUE(Form1->Viewer->Watching());
+    Form1->Timer1->SetEnabled(false);   // the test ticks the replay itself
+    for (int Step = 0; Step < 1000 && Form1->Viewer->Watching() && !Form1->Viewer->Run()->AtEnd(); ++Step)
+        Form1->Viewer->TimerTick();
+    ASSERT_TRUE(Form1->Viewer->Watching());
+    EXPECT_EQ(Form1->Viewer->Run()->Tick(), 300u);
+    EXPECT_EQ(Form1->Viewer->Run()->Mismatch(), std::nullopt);
+    EXPECT_EQ(StateHash(Form1->Match), Kept.Replay.Hashes.back().Hash);
+}
+
+// Esc during a match over the network pauses both machines at one tick: "Paused" shows here,
+// this side's keys and computer draw nothing meanwhile, and after a second Esc both play on to
+// the same end.
+TEST_F(NetOptions, EscPausesBothMachinesAtTheSameTick)
+{
+    const auto Host = JoinHost(400);
+    ASSERT_TRUE(Form1->NetPlay);
+    ASSERT_TRUE(WaitForTicks(50)) << Host->Child().Err().toStdString();
+
+    QTest::keyClick(Form1->View, Qt::Key_Escape);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return Session().Paused() || Net().Over(); }, 10000));
+    ASSERT_TRUE(Session().Paused());
+    EXPECT_EQ(Session().PausedBy(), 2);
+    EXPECT_TRUE(Form1->PausedLabel->isVisible());
+    EXPECT_EQ(Form1->PausedLabel->text(), "Paused");
+    EXPECT_TRUE(Form1->Pause1->isChecked());
+    const std::uint32_t Stood = Session().MatchTicks();
+    const std::uint64_t Hash = StateHash(Form1->Match);
+    const std::uint32_t Then = Session().TicksRun();
+    ASSERT_TRUE(WaitForTicks(Then + 60));
+    EXPECT_EQ(Session().MatchTicks(), Stood);
+    EXPECT_EQ(StateHash(Form1->Match), Hash);
+
+    QTest::keyClick(Form1->View, Qt::Key_Escape);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !Session().Paused() || Net().Over(); }, 10000));
+    EXPECT_FALSE(Form1->PausedLabel->isVisible());
+    ASSERT_TRUE(WaitForEnd());
+    ASSERT_EQ(Host->Child().WaitForExit(10000), 0) << Host->Child().Err().toStdString();
+    EXPECT_EQ(Session().Outcome(), Net::TOutcome::MatchOver);
+    EXPECT_EQ(Session().MatchTicks(), 400u);
+    EXPECT_GT(Session().TicksRun(), 460u);
+    EXPECT_EQ(Net().CheckLine(), Host->Line());
+    const TReplayCheck Check = CheckReplay(Net().ReplayFile());
+    EXPECT_EQ(Check.ExitCode, 0) << Check.Line;
+    EXPECT_EQ(Check.Line, Host->Line());
 }
 
 TEST_F(NetOptions, AChangeInTheHostsOptionsActsOnBothMachinesAtTheSameTick)

@@ -46,7 +46,7 @@ protected:
     {
         Start(Lines);
         SeededGuard.reset();
-        RandSeed(Seed);
+        Form1->Match.Random.SetSeed(Seed);
         Form1->NewGame1Click();
         Form1->Timer1->SetEnabled(false);
     }
@@ -153,10 +153,8 @@ TEST_F(ReplayWindow, TheBarPausesStepsSpeedsUpAndSeeks)
     EXPECT_EQ(StateHash(Form1->Match), There);
     auto Straight = std::make_unique<TMatch>();
     TReplayRun Run(*Form1->Recorder->LastMatch(), *Straight);
-    const TRandomState Random = GetRandomState();
     Run.Seek(1000);
     EXPECT_EQ(StateHash(*Straight), There);
-    SetRandomState(Random);
     // Space resumes.
     QTest::keyClick(Form1->View, Qt::Key_Space);
     EXPECT_FALSE(Viewer.Paused());
@@ -228,6 +226,19 @@ TEST_F(ReplayWindow, EscLeavesTheReplayAndThePlayersSettingsComeBack)
     Tick(3);
     ReleaseKeys();
     EXPECT_LT(Screen(1).CursorY, Before);
+}
+
+// Each New Game gives the computers a seed of the new match's own, and the match's replay keeps
+// the one it started with.
+TEST_F(ReplayWindow, EachMatchKeepsTheComputersSeedItStartedWith)
+{
+    StartSeeded("NumSurfaces=2\nComputerPlayer=3");
+    const std::uint64_t First = Form1->Computers.Seed;
+    Tick(120);
+    Form1->NewGame1Click();
+    ASSERT_TRUE(Form1->Recorder->LastMatch());
+    EXPECT_EQ(Form1->Recorder->LastMatch()->ComputerSeed, First);
+    EXPECT_NE(Form1->Computers.Seed, First);
 }
 
 TEST_F(ReplayWindow, MatchesLeftAfterAHundredTicksAreKeptShorterOnesAreNot)

@@ -84,8 +84,6 @@ TEST_F(Scaling, PictureIsCentredAtTheLargestScaleThatFits)
         ASSERT_GE(Scale, 1);
         EXPECT_EQ(Form1->Scale, Scale);
         EXPECT_EQ(Form1->BackBuffer.Width(), 320 * Scale);
-        EXPECT_EQ(Screen(1).Scale, Scale);
-        EXPECT_EQ(Screen(2).Scale, Scale);
         EXPECT_EQ(Form1->CursorBitmap.Width(), 7 * Scale);
         const QImage Shot = GrabView();
         ASSERT_EQ(Shot.size(), Client);
@@ -103,7 +101,6 @@ TEST_F(Scaling, TooSmallAWindowShowsNothingUntilItGrowsAgain)
             continue;   // a ratio that cannot make this size exactly
         EXPECT_EQ(Form1->Scale, 1);
         EXPECT_EQ(Form1->BackBuffer.Width(), 320 * Before) << "nothing else changes";
-        EXPECT_EQ(Screen(1).Scale, Before);
         EXPECT_EQ(Form1->CursorBitmap.Width(), 7 * Before);
         const QImage Shot = GrabView();
         const QRgb Face = QApplication::palette().color(QPalette::Button).rgb();
@@ -116,7 +113,6 @@ TEST_F(Scaling, TooSmallAWindowShowsNothingUntilItGrowsAgain)
     const QSize Client = SetDeviceClientSize(640, 436);
     const int Scale = TForm1::ScaleForClient(Client.width(), Client.height());
     EXPECT_EQ(Form1->Scale, Scale);
-    EXPECT_EQ(Screen(2).Scale, Scale);
     ExpectPictureAt(GrabView(), (Client.width() - 320 * Scale) / 2, (Client.height() - 218 * Scale) / 2, Scale);
 }
 

@@ -51,8 +51,7 @@ public:
         ENetAddress Address{};
         enet_address_set_host_ip(&Address, "127.0.0.1");
         FHost = enet_host_create(&Address, 1, Net::ChannelCount, 0, 0);
-        RandSeed(31337);
-        FSession.emplace(Net::TNetSession::Host(FMatch, ThisGameVersion(), Settings, GetRandomState(), TickLimit));
+        FSession.emplace(Net::TNetSession::Host(FMatch, ThisGameVersion(), Settings, TRandom(31337).State(), TickLimit));
         Wire();
         return FHost != nullptr;
     }

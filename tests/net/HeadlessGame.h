@@ -14,9 +14,14 @@
 
 class THeadlessGame {
 public:
-    // SettingsLines are further lines of the settings section, each ending in a newline.
-    THeadlessGame(const QStringList& Arguments, const std::string& SettingsLines)
+    // SettingsLines are further lines of the settings section, each ending in a newline. With
+    // ReplaysBlocked a file stands where the replays folder would be made.
+    THeadlessGame(const QStringList& Arguments, const std::string& SettingsLines, bool ReplaysBlocked = false)
     {
+        if (ReplaysBlocked) {
+            QFile Blocker(FDir.filePath(QStringLiteral("frostvel")));
+            Blocker.open(QIODevice::WriteOnly);
+        }
         QFile Ini(FDir.filePath(QStringLiteral("Frostvel.INI")));
         Ini.open(QIODevice::WriteOnly);
         Ini.write(("[Frostvel.Settings]\nComputerPlayer=3\n" + SettingsLines).c_str());

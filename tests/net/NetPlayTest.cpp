@@ -102,6 +102,23 @@ INSTANTIATE_TEST_SUITE_P(
                       TLinkCase{1, 20, 2, 0, 3000}, TLinkCase{1, 80, 5, 0, 3000}, TLinkCase{1, 150, 10, 0, 3000}),
     CaseName);
 
+// A side that cannot keep the match says so, once, and still plays it to the end; the other side
+// keeps it.
+TEST(NetPlay, AReplayThatCannotBeWrittenIsReported)
+{
+    THeadlessGame Host({"--host", "127.0.0.1:0", "--max-ticks", "200"}, "GameSpeed=3\n", true);
+    const QString Port = Host.Child().WaitForOut(QStringLiteral("hosting on port (\\d+)"), 10000);
+    ASSERT_FALSE(Port.isEmpty()) << Host.Child().Err().toStdString();
+    THeadlessGame Joiner({"--join", "127.0.0.1:" + Port}, "GameSpeed=3\n");
+    ASSERT_EQ(Host.Child().WaitForExit(30000), 0) << Host.Child().Err().toStdString();
+    ASSERT_EQ(Joiner.Child().WaitForExit(10000), 0) << Joiner.Child().Err().toStdString();
+    const QString Said = Host.Child().Err();
+    EXPECT_EQ(Said.count(QStringLiteral("Unable to write to ")), 1) << Said.toStdString();
+    EXPECT_TRUE(Said.contains(QStringLiteral("Matches are not kept."))) << Said.toStdString();
+    EXPECT_FALSE(Said.contains(QStringLiteral("replay kept in"))) << Said.toStdString();
+    EXPECT_EQ(CheckReplay(Joiner.ReplayFile()).ExitCode, 0) << Joiner.Child().Err().toStdString();
+}
+
 TEST(NetPlay, APeerKilledMidMatchIsReportedAsLostAfterFiveSeconds)
 {
     TGame Host({"--host", "127.0.0.1:0"}, 30);

@@ -24,12 +24,12 @@ long SoakTicks()
 TEST(MatchSoak, RandomPlayKeepsEveryInvariant)
 {
     TSeededRandom Game(2026);
-    TRandomGuard Guard(Game);
     std::mt19937_64 Player(1218);   // the players' choices, apart from the game's own draws
     const auto Chance = [&Player](int OneIn) { return Player() % static_cast<unsigned>(OneIn) == 0; };
 
     TSettings Settings;
     TMatch Match(Settings);
+    TRandomGuard Guard(Match.Random, Game);
     Match.NewGame();
     TTickCommands Commands{};
     const long Ticks = SoakTicks();
@@ -50,9 +50,6 @@ TEST(MatchSoak, RandomPlayKeepsEveryInvariant)
         if (Chance(3000))
             Settings.MultiColor = !Settings.MultiColor;
         Match.Apply(Settings);
-        if (Chance(5000))
-            for (int P = 1; P <= 2; ++P)
-                Match.Screens[P]->SetScale(static_cast<std::uint8_t>(1 + Player() % 9));
 
         const TMatchResult Result = Match.Tick(Commands);
         const bool Check = T % 1000 == 0;

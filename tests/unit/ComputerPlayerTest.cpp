@@ -170,8 +170,8 @@ TEST(ComputerPlayer, WinsEverySeededMatchAgainstAnIdlePlayer)
 {
     for (std::uint64_t Seed = 1; Seed <= 20; ++Seed) {
         TRecordingRandom Source(Seed);
-        TRandomGuard Guard(Source);
         TComputerMatch Match;
+        TRandomGuard Guard(Match.Random, Source);
         Match.ComputerSeed = Seed;
         const int Computer = 1 + static_cast<int>(Seed % 2);
         Match.SetComputerPlayer(Computer, true);
@@ -186,8 +186,8 @@ TEST(ComputerPlayer, AgainstItselfEitherSideCanWin)
     int Wins[2] = {};
     for (std::uint64_t Seed = 1; Seed <= 6; ++Seed) {
         TRecordingRandom Source(Seed);
-        TRandomGuard Guard(Source);
         TComputerMatch Match;
+        TRandomGuard Guard(Match.Random, Source);
         Match.ComputerSeed = Seed;
         Match.SetComputerPlayer(1, true);
         Match.SetComputerPlayer(2, true);
@@ -282,8 +282,8 @@ TEST(ComputerPlayer, KeepsToTheRulesOfTheCursor)
     for (const TCase& Case : Cases) {
         SCOPED_TRACE(Case.Name);
         TRecordingRandom Source(3);
-        TRandomGuard Guard(Source);
         TComputerMatch Match;
+        TRandomGuard Guard(Match.Random, Source);
         Match.ComputerSeed = 3;
         Match.Sabotage = Case.Sabotage;
         Match.SetComputerPlayer(2, true);
@@ -307,7 +307,7 @@ TEST(ComputerPlayer, AsksTheRandomSourceWhatTheSameKeysWouldAsk)
     TRecordingRandom WithComputer(Seed);
     TComputerMatch A;
     {
-        TRandomGuard Guard(WithComputer);
+        TRandomGuard Guard(A.Random, WithComputer);
         A.ComputerSeed = Seed;
         A.SetComputerPlayer(2, true);
         A.NewGame();
@@ -329,7 +329,7 @@ TEST(ComputerPlayer, AsksTheRandomSourceWhatTheSameKeysWouldAsk)
     TForbiddenRandom Forbidden;
     int OverOpponent = 0;
     {
-        TRandomGuard Guard(WithKeys);
+        TRandomGuard Guard(B.Random, WithKeys);
         TComputerPlayer Computer(2, Seed);
         B.NewGame();
         Computer.NewMatch();
@@ -339,7 +339,7 @@ TEST(ComputerPlayer, AsksTheRandomSourceWhatTheSameKeysWouldAsk)
             if (Tick % 10 == 0)
                 HoldRandomKeys(1, Player1, State);
             {
-                TRandomGuard Quiet(Forbidden);
+                TRandomGuard Quiet(B.Random, Forbidden);
                 State[2] = Computer.Decide(B);
             }
             OverOpponent += B.Screens[2]->CursorX < B.Screens[2]->XOffset ? 1 : 0;
@@ -362,8 +362,8 @@ TEST(ComputerPlayer, AsksTheRandomSourceWhatTheSameKeysWouldAsk)
 TEST(ComputerPlayer, ComesAndGoesAtOnceAndOnlyForItsSide)
 {
     TRecordingRandom Source(9);
-    TRandomGuard Guard(Source);
     TComputerMatch Match;
+    TRandomGuard Guard(Match.Random, Source);
     Match.NewGame();
     for (const int Player : {0, 3, -1})
         Match.SetComputerPlayer(Player, true);
@@ -395,8 +395,8 @@ TMatchResult PlayLevels(TComputerLevel Left, TComputerLevel Right, std::uint64_t
                         int MaxTicks)
 {
     TRecordingRandom Source(Seed);
-    TRandomGuard Guard(Source);
     TMatch Match;
+    TRandomGuard Guard(Match.Random, Source);
     Match.ElevationRate = ElevationRate;
     TComputerPlayer One(1, Seed, Left);
     TComputerPlayer Two(2, Seed, Right);
@@ -410,7 +410,7 @@ TMatchResult PlayLevels(TComputerLevel Left, TComputerLevel Right, std::uint64_t
 // A match with a computer at Level as player 2 against an idle player 1 and no random lines,
 // after its guides are drawn.
 struct TGuidedMatch {
-    explicit TGuidedMatch(TComputerLevel Level) : Source(4), Guard(Source), Computer(2, 4, Level)
+    explicit TGuidedMatch(TComputerLevel Level) : Source(4), Guard(Match.Random, Source), Computer(2, 4, Level)
     {
         Match.NumSurfaces = 0;
         Match.NewGame();
@@ -425,8 +425,8 @@ struct TGuidedMatch {
     void Set(int X, int Y, TPixelType Kind) { Own().SetPixel(static_cast<std::int16_t>(X), static_cast<std::int16_t>(Y), Kind, 255); }
 
     TRecordingRandom Source;
-    TRandomGuard Guard;
     TMatch Match;
+    TRandomGuard Guard;
     TComputerPlayer Computer;
 };
 
@@ -466,8 +466,8 @@ TEST(ComputerPlayer, SeesLyingSnowOnlyByWatchingIt)
     // random source.
     for (const TComputerLevel Level : {TComputerLevel::Easy, TComputerLevel::Normal, TComputerLevel::Hard}) {
         TRecordingRandom Source(6);
-        TRandomGuard Guard(Source);
         TMatch Match;
+        TRandomGuard Guard(Match.Random, Source);
         TComputerPlayer Seeing(2, 6, Level);
         TComputerPlayer Blind(2, 6, Level);
         Match.NewGame();
@@ -476,7 +476,7 @@ TEST(ComputerPlayer, SeesLyingSnowOnlyByWatchingIt)
         TForbiddenRandom Forbidden;
         int Differences = 0;
         for (int Tick = 0; Tick < 3000; ++Tick) {
-            TRandomGuard Quiet(Forbidden);
+            TRandomGuard Quiet(Match.Random, Forbidden);
             const TPlayerCommand Command = Seeing.Decide(Match);
             for (int I = 1; I <= 2; ++I) {
                 (*Saved)[I] = Match.Screens[I]->SettledColor.Cells;
@@ -485,7 +485,7 @@ TEST(ComputerPlayer, SeesLyingSnowOnlyByWatchingIt)
             Differences += Blind.Decide(Match) == Command ? 0 : 1;
             for (int I = 1; I <= 2; ++I)
                 Match.Screens[I]->SettledColor.Cells = (*Saved)[I];
-            TRandomGuard Game(Source);
+            TRandomGuard Game(Match.Random, Source);
             if (Match.Tick({TPlayerCommand{}, TPlayerCommand{}, Command}) != TMatchResult::Running)
                 break;
         }
@@ -496,8 +496,8 @@ TEST(ComputerPlayer, SeesLyingSnowOnlyByWatchingIt)
 TEST(ComputerPlayer, ACopyGoesOnAsTheOriginal)
 {
     TRecordingRandom Source(8);
-    TRandomGuard Guard(Source);
     TMatch Match;
+    TRandomGuard Guard(Match.Random, Source);
     TComputerSides Original;
     Original.Seed = 8;
     Original.SetLevel(TComputerLevel::Hard);
@@ -543,8 +543,8 @@ TEST(ComputerPlayer, TheStoredLevelReadsAsNormalUnlessItIsOneOfTheThree)
 TEST(ComputerPlayer, EasyStaysOnItsOwnSide)
 {
     TRecordingRandom Source(3);
-    TRandomGuard Guard(Source);
     TComputerMatch Match;
+    TRandomGuard Guard(Match.Random, Source);
     Match.ComputerSeed = 3;
     Match.Computers.SetLevel(TComputerLevel::Easy);
     Match.SetComputerPlayer(2, true);
@@ -609,4 +609,43 @@ TEST(ComputerPlayer, HardFreesItsGuideOfSnowJammedNearTheTop)
             EXPECT_EQ(Own.SettledColor[X][Guide - 1], 255);
         }
     }
+}
+
+// Each match gives the computers a seed of its own, taken from the match's random state without
+// drawing from it: Hard plans otherwise from one match to the next, and the same seed plans the same.
+TEST(ComputerPlayer, EachMatchGivesTheComputersASeedOfItsOwn)
+{
+    TMatch Match;
+    Match.Random.SetSeed(3);
+    Match.NewGame();
+    const std::uint64_t First = ComputerSeedOf(Match);
+    const TRandomState AfterFirst = Match.Random.State();
+    ASSERT_EQ(ComputerSeedOf(Match), First);
+    EXPECT_EQ(Match.Random.State(), AfterFirst) << "nothing is drawn for the seed";
+    Match.NewGame();
+    const std::uint64_t Second = ComputerSeedOf(Match);
+    EXPECT_NE(First, Second);
+
+    const auto Plays = [](std::uint64_t Seed) {
+        TMatch Played;
+        Played.Random.SetSeed(9);
+        Played.NewGame();
+        TComputerSides Sides;
+        Sides.SetLevel(TComputerLevel::Hard);
+        Sides.Set(2, true);
+        Sides.NewMatch(Seed);
+        EXPECT_EQ(Sides.Seed, Seed);
+        std::vector<std::uint8_t> Commands;
+        for (int Tick = 0; Tick < 3000; ++Tick) {
+            TTickCommands Held{};
+            Sides.Decide(Played, Held);
+            Commands.push_back(Held[2].Bits);
+            if (Played.Tick(Held) != TMatchResult::Running)
+                break;
+        }
+        return Commands;
+    };
+    const std::vector<std::uint8_t> WithFirst = Plays(First);
+    EXPECT_EQ(Plays(First), WithFirst);
+    EXPECT_NE(Plays(Second), WithFirst);
 }

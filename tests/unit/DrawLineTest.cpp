@@ -78,7 +78,6 @@ TEST(DrawLine, EveryLineThatFitsTheWorldSetsTheCellsOfItsExactProducts)
         GTEST_SKIP() << "long double has no 64-bit mantissa here, so the reference is not exact";
     ASSERT_EQ(std::fegetround(), FE_TONEAREST);
     auto Screen = Picture::MakeScreen();
-    Screen->SetScale(1);
     TLineCheck Check;
     const std::int32_t Right = TSnowScreen::GridWidth - 1;
     const std::int32_t Bottom = TSnowScreen::GridHeight - 1;

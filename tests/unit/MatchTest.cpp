@@ -43,8 +43,8 @@ protected:
     TSnowScreen& Screen(int Player) { return *Match.Screens[Player]; }
 
     TSeededRandom Seeded{1207};
-    TRandomGuard Guard{Seeded};
     TMatch Match;
+    TRandomGuard Guard{Match.Random, Seeded};
     TTickCommands Commands{};
 };
 
@@ -393,7 +393,7 @@ TEST_F(MatchRules, NewFlakesEnterTheTopViewRowAwayFromTheWalls)
 {
     // Each tick asks player 1's column, then player 2's: 1 + a number in 0..157.
     TScriptedRandom Columns({0, 157});
-    TRandomGuard Scripted(Columns);
+    TRandomGuard Scripted(Match.Random, Columns);
     Screen(2).Elevation = 7;
     Match.Sabotage = false;
     for (int P = 1; P <= 2; ++P) {   // something under each new flake, so that neither moves
@@ -439,44 +439,14 @@ TEST_F(MatchRules, MultiColouredFlakesCycleThroughTheRainbow)
     EXPECT_EQ(Seen.size(), 254u);
 }
 
-// A change of scale in the middle of a match: the cells painted before it are stretched, and
-// everything painted after it fills whole blocks of the new size.
-TEST_F(MatchRules, PaintingSnowfallAndErasingAfterAChangeOfScale)
-{
-    const auto Play = [this](int Ticks) {
-        for (int T = 0; T < Ticks; ++T) {
-            HoldAll(T % 40 < 20 ? std::vector<std::uint16_t>{P1Draw, P1Right}
-                                : std::vector<std::uint16_t>{P1Erase, P1Left});
-            if (Tick() != TMatchResult::Running)
-                return;
-        }
-    };
-    for (const int Scale : {3, 9}) {
-        SCOPED_TRACE(Scale);
-        for (int P = 1; P <= 2; ++P)
-            Screen(P).SetScale(2);
-        Match.NumSurfaces = 7;
-        NewGame();
-        Screen(1).CursorX = 60;
-        Screen(1).CursorY = 150;
-        Play(200);   // snow falls and piles, lines are drawn across it and erased again
-        for (int P = 1; P <= 2; ++P)
-            Screen(P).SetScale(static_cast<std::uint8_t>(Scale));
-        Play(400);
-        for (int P = 1; P <= 2; ++P)
-            EXPECT_EQ(Picture::MispaintedCells(Screen(P), 0, 0, 160, 418), std::vector<std::string>{})
-                << "playfield " << P;
-    }
-}
-
 // With nobody at the keys, the snow of the default match buries one side first; a seed
 // replays the same match tick for tick.
 TEST(Match, AWholeMatchPlaysToItsResultWithoutAWindow)
 {
     const auto Play = [](std::uint64_t Seed, int& Ticks) {
         TSeededRandom Source(Seed);
-        TRandomGuard Guard(Source);
         TMatch Match;
+        TRandomGuard Guard(Match.Random, Source);
         Match.NewGame();
         const TTickCommands Idle{};
         TMatchResult Result = TMatchResult::Running;

@@ -25,16 +25,14 @@ constexpr Net::TVersion ThisVersion{Net::PackVersion(3, 1, 0), 1};
 struct TMachine {
     TMatch Match;
     TComputerSides Computers;
-    TRandomState Random{};
+    TRandomState Random{};   // the host's random state at the start
     std::optional<TNetSession> Session;
     std::vector<std::pair<std::uint32_t, Net::TMatchSettings>> Changes;   // tick ran next, settings
 
     template <typename F>
     void With(F&& Do)
     {
-        SetRandomState(Random);
         Do();
-        Random = GetRandomState();
     }
     void Wire(int Player)
     {
@@ -128,8 +126,7 @@ struct TNetGame {
              Net::TVersion JoinerVersion = ThisVersion)
         : Link(Shape, 77)
     {
-        RandSeed(4242);
-        Machines[1].Random = GetRandomState();
+        Machines[1].Random = TRandom(4242).State();
         Machines[1].Session.emplace(TNetSession::Host(Machines[1].Match, ThisVersion, Settings,
                                                       Machines[1].Random, TickLimit));
         Machines[2].Session.emplace(TNetSession::Join(Machines[2].Match, JoinerVersion));
@@ -201,6 +198,61 @@ TEST(NetSession, BothEndInTheSameStateOverEveryLinkOfTheMatrix)
             EXPECT_LT(double(Game.Now), Expected * 1.05);
         }
     }
+}
+
+// A pause asked on either machine acts at the same tick on both: the matches stand still while
+// the ticks between the machines go on, and play on together from the same state once resumed,
+// whoever resumes.
+TEST(NetSession, APauseOnEitherSideStopsBothAtTheSameTick)
+{
+    TNetGame Game({40, 4, 0.1}, AtSpeed(5), 600);
+    struct TPause {
+        std::uint32_t Tick;
+        bool Paused;
+        int By;
+        bool operator==(const TPause&) const = default;
+    };
+    std::array<std::vector<TPause>, 3> Pauses;
+    for (int I = 1; I <= 2; ++I)
+        Game.Session(I).PauseChanged = [&Game, &Pauses, I](bool Paused, int By) {
+            Pauses[static_cast<std::size_t>(I)].push_back({Game.Session(I).TicksRun() + 1, Paused, By});
+        };
+    Game.Play(400'000);
+    ASSERT_EQ(Game.Session(1).Outcome(), Net::TOutcome::None);
+    Game.Session(2).AskPause();
+    Game.Play(Game.Now + 300'000);
+    ASSERT_EQ(Pauses[1].size(), 1u);
+    ASSERT_EQ(Pauses[2].size(), 1u);
+    EXPECT_TRUE(Pauses[1][0] == Pauses[2][0]);
+    EXPECT_TRUE(Pauses[1][0].Paused);
+    EXPECT_EQ(Pauses[1][0].By, 2);
+    EXPECT_TRUE(Game.Session(1).Paused() && Game.Session(2).Paused());
+    EXPECT_EQ(Game.Session(1).PausedBy(), 2);
+    const std::uint32_t Stood = Game.Session(1).MatchTicks();
+    EXPECT_EQ(Stood, Pauses[1][0].Tick - 1);
+    EXPECT_EQ(Game.Session(2).MatchTicks(), Stood);
+    const std::uint64_t Hash = StateHash(Game.Machines[1].Match);
+    EXPECT_EQ(StateHash(Game.Machines[2].Match), Hash);
+
+    // Ticks go on between the machines, the matches do not.
+    const std::uint32_t Before = Game.Session(1).TicksRun();
+    Game.Play(Game.Now + 500'000);
+    EXPECT_GT(Game.Session(1).TicksRun(), Before + 50);
+    EXPECT_EQ(Game.Session(1).MatchTicks(), Stood);
+    EXPECT_EQ(StateHash(Game.Machines[1].Match), Hash);
+
+    Game.Session(1).AskPause();
+    Game.Play(60'000'000);
+    ASSERT_EQ(Game.Session(1).Outcome(), Net::TOutcome::MatchOver) << Game.Session(1).OutcomeText();
+    ASSERT_EQ(Game.Session(2).Outcome(), Net::TOutcome::MatchOver) << Game.Session(2).OutcomeText();
+    ASSERT_EQ(Pauses[1].size(), 2u);
+    EXPECT_TRUE(Pauses[1] == Pauses[2]);
+    EXPECT_FALSE(Pauses[1][1].Paused);
+    EXPECT_EQ(Pauses[1][1].By, 1);
+    EXPECT_EQ(Game.Session(1).MatchTicks(), 600u);
+    EXPECT_EQ(Game.Session(2).MatchTicks(), 600u);
+    EXPECT_EQ(Game.Session(1).FinalHash(), Game.Session(2).FinalHash());
+    EXPECT_EQ(StateHash(Game.Machines[1].Match), StateHash(Game.Machines[2].Match));
 }
 
 TEST(NetSession, AHostsSettingsChangeActsAtTheSameTickOnBothSides)

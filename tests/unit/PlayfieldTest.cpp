@@ -28,7 +28,7 @@ TCells CellsOfKind(const TSnowScreen& Screen, TPixelType Kind)
 
 } // namespace
 
-TEST(Playfield, NewPlayfieldHasItsSizesColoursAndScaleTwo)
+TEST(Playfield, NewPlayfieldHasItsSizesAndColours)
 {
     const auto Screen = std::make_unique<TSnowScreen>();
     EXPECT_EQ(Screen->ScreenWidth, 160);
@@ -38,7 +38,6 @@ TEST(Playfield, NewPlayfieldHasItsSizesColoursAndScaleTwo)
     EXPECT_EQ(Screen->SnowColor, 0xFFFFFFu);
     EXPECT_EQ(Screen->SurfaceColor, RGBColor(255, 0, 0));
     EXPECT_EQ(Screen->IceColor, RGBColor(14, 153, 255));
-    EXPECT_EQ(Screen->Scale, 2);
     // One pixel per cell: the window enlarges the picture to the scale.
     EXPECT_EQ(Screen->Picture().Width(), 160);
     EXPECT_EQ(Screen->Picture().Height(), 418);
@@ -53,32 +52,11 @@ TEST(Playfield, CellOperationsBeforeResetTouchNothing)
     Screen->SetPixel(5, 5, TPixelType::ground, 0);
     Screen->DrawLine({0, 0}, {10, 10}, TPixelType::surface);
     Screen->AddFlake({5, 5}, 255);
-    Screen->ReleaseAbove(5, 6);
-    Screen->MoveFlakes();
+    TRandom Random;
+    Screen->ReleaseAbove(5, 6, Random);
+    Screen->MoveFlakes(Random);
     EXPECT_EQ(Screen->FlakeCount, 0);
     EXPECT_EQ(Screen->Picture().Pixel(5, 5), 0u);
-}
-
-TEST(Playfield, SetScaleKeepsEveryCellAndItsPicture)
-{
-    auto Screen = Picture::MakeScreen();
-    Screen->SetPixel(0, 0, TPixelType::ground, 0);
-    Screen->SetPixel(1, 0, TPixelType::ice, 0);
-    Screen->SetPixel(159, 417, TPixelType::ground, 0);
-    Screen->SetPixel(80, 200, TPixelType::ice, 0);
-
-    for (const int NewScale : {2, 3, 1, 9, 255, 2}) {
-        SCOPED_TRACE(NewScale);
-        Screen->SetScale(static_cast<std::uint8_t>(NewScale));
-        EXPECT_EQ(Screen->Scale, NewScale);
-        EXPECT_EQ(Screen->Picture().Width(), 160);
-        EXPECT_EQ(Screen->Picture().Height(), 418);
-        EXPECT_EQ(Picture::MispaintedCells(*Screen, 0, 0, 160, 418), std::vector<std::string>{});
-        // Cells painted at the new scale are exact too.
-        Screen->SetPixel(static_cast<std::int16_t>(NewScale % 160), 417, TPixelType::surface, 0);
-        EXPECT_EQ(Picture::MispaintedCells(*Screen, 0, 0, 160, 418), std::vector<std::string>{});
-    }
-    EXPECT_EQ(Screen->Pixels[1][0], TPixelType::ice);
 }
 
 TEST(Playfield, ResetGivesAnEmptyWorldAndCentresTheCursor)

@@ -10,14 +10,14 @@
 
 TEST(Random, BuiltInGeneratorIsInRangeReproducibleAndEven)
 {
-    ASSERT_EQ(CurrentRandomSource(), nullptr);
+    TRandom Random;
     for (const std::int32_t n : {0, -1, INT_MIN})
         EXPECT_EQ(Random(n), 0);
-    RandSeed(42);
+    Random.SetSeed(42);
     std::vector<std::int32_t> First;
     for (int I = 0; I < 100; ++I)
         First.push_back(Random(1000));
-    RandSeed(42);
+    Random.SetSeed(42);
     for (int I = 0; I < 100; ++I)
         ASSERT_EQ(Random(1000), First[static_cast<std::size_t>(I)]);
     for (const std::int32_t n : {1, 2, 3, 158, INT_MAX})
@@ -41,7 +41,8 @@ TEST(Random, AnInstalledSourceAnswersWithinRange)
         std::int32_t Answer = 0;
         std::int32_t Next(std::int32_t) override { return Answer; }
     } Wild;
-    TRandomGuard Guard(Wild);
+    TRandom Random;
+    TRandomGuard Guard(Random, Wild);
     Wild.Answer = 7;
     EXPECT_EQ(Random(2), 1);
     Wild.Answer = -3;
@@ -50,10 +51,10 @@ TEST(Random, AnInstalledSourceAnswersWithinRange)
     EXPECT_EQ(Random(0), 0);
     {
         TScriptedRandom Inner{4};
-        TRandomGuard InnerGuard(Inner);
+        TRandomGuard InnerGuard(Random, Inner);
         EXPECT_EQ(Random(5), 4);
     }
-    EXPECT_EQ(CurrentRandomSource(), &Wild);
+    EXPECT_EQ(Random.Source(), &Wild);
 }
 
 TEST(Random, AScriptedSourceFailsTheTestWhenItRunsOutOrAnswersOutOfRange)
@@ -61,14 +62,16 @@ TEST(Random, AScriptedSourceFailsTheTestWhenItRunsOutOrAnswersOutOfRange)
     EXPECT_NONFATAL_FAILURE(
         {
             TScriptedRandom Script{};
-            TRandomGuard Guard(Script);
+            TRandom Random;
+            TRandomGuard Guard(Random, Script);
             Random(2);
         },
         "ran out");
     EXPECT_NONFATAL_FAILURE(
         {
             TScriptedRandom Script{2};
-            TRandomGuard Guard(Script);
+            TRandom Random;
+            TRandomGuard Guard(Random, Script);
             Random(2);
         },
         "outside");
@@ -78,36 +81,40 @@ TEST(Random, AScriptedSourceFailsTheTestWhenItRunsOutOrAnswersOutOfRange)
 // that came after the save; an all-zero state (never a saved one) leaves the generator working.
 TEST(Random, ARestoredStateRepeatsTheSameNumbers)
 {
-    RandSeed(77);
+    TRandom Random(77);
     Random(10);
-    const TRandomState Saved = GetRandomState();
+    const TRandomState Saved = Random.State();
     std::vector<std::int32_t> First, Again;
     for (int I = 0; I < 50; ++I)
         First.push_back(Random(1000));
-    SetRandomState(Saved);
+    Random.SetState(Saved);
     for (int I = 0; I < 50; ++I)
         Again.push_back(Random(1000));
     EXPECT_EQ(First, Again);
 
-    SetRandomState(TRandomState{});
-    EXPECT_NE(GetRandomState(), TRandomState{});
+    Random.SetState(TRandomState{});
+    EXPECT_NE(Random.State(), TRandomState{});
+    // A copy is the generator at that point: both go on with the same numbers.
+    TRandom Copy = Random;
+    for (int I = 0; I < 50; ++I)
+        ASSERT_EQ(Copy(1000), Random(1000));
 }
 
 // The snowfall takes its Random(2) numbers in batches; a skipped draw must draw nothing, and
 // the generator must end where the same draws through Random(2) leave it.
 TEST(Random, RandomBitsGiveTheNumbersOfRandomTwoInTheSameOrder)
 {
-    ASSERT_EQ(CurrentRandomSource(), nullptr);
+    TRandom Random;
     for (const int Draws : {0, 1, 63, 64, 65, 200}) {
         SCOPED_TRACE(Draws);
         std::vector<std::int32_t> Expected;
-        RandSeed(77);
+        Random.SetSeed(77);
         for (int I = 0; I < Draws; ++I)
             Expected.push_back(Random(2));
         const std::int32_t After = Random(1000);
 
-        RandSeed(77);
-        TRandomBits Bits;
+        Random.SetSeed(77);
+        TRandomBits Bits(Random);
         std::vector<std::int32_t> Got;
         for (int I = 0; Got.size() < static_cast<std::size_t>(Draws); ++I) {
             const bool Draw = I % 3 != 1;   // every third call draws nothing

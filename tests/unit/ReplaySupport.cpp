@@ -28,18 +28,19 @@ std::vector<TTickCommands> ScriptedCommands(std::uint64_t Seed, int Ticks)
 
 TReplay RecordScriptedMatch(const TScriptedMatch& Script)
 {
-    RandSeed(Script.Seed);
     auto Match = std::make_unique<TMatch>();
+    Match->Random.SetSeed(Script.Seed);
     Script.Setup(*Match);
     TComputerSides Computers;
     Computers.Seed = Script.Seed;
     Computers.Set(1, Script.ComputerBoth);
     Computers.Set(2, Script.ComputerBoth);
-    const TRandomState Before = GetRandomState();
+    const TRandomState Before = Match->Random.State();
     Match->NewGame();
-    Computers.NewMatch();
+    const std::uint64_t ComputerSeed = ComputerSeedOf(*Match);
+    Computers.NewMatch(ComputerSeed);
     TMatchRecording Recording;
-    Recording.Start(*Match, 30, Before);
+    Recording.Start(*Match, 30, Before, ComputerSeed);
     const std::vector<TTickCommands> Commands = ScriptedCommands(Script.Seed, static_cast<int>(Script.MaxTicks));
     for (std::uint32_t T = 0; T < Script.MaxTicks && Recording.Recording(); ++T) {
         Script.Between(*Match, T);

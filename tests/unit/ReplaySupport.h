@@ -24,5 +24,5 @@ struct TScriptedMatch {
     std::uint32_t MaxTicks = 30000;   // a match still running then is left
 };
 
-// Plays the match from RandSeed(Seed) to its end and returns its recording.
+// Plays the match from the seed Script.Seed to its end and returns its recording.
 TReplay RecordScriptedMatch(const TScriptedMatch& Script);

@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QtEndian>
 #include <bit>
@@ -12,6 +13,8 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <thread>
+#include <vector>
 
 #include "core/match/ColorConv.h"
 #include "core/replay/MatchRecording.h"
@@ -56,8 +59,9 @@ std::string Hex(std::uint64_t Value)
     return Text;
 }
 
-// A file with the given head around Body, compressed as the game compresses it.
-QByteArray FileAround(const std::string& Body, std::uint16_t Format = ReplayFormatVersion,
+// A file with the given head around Body, compressed as the game compresses it. The bodies the
+// tests write out are of format 1 (no computers' seed at the end), which the game still reads.
+QByteArray FileAround(const std::string& Body, std::uint16_t Format = 1,
                       std::uint16_t Rules = RulesVersion)
 {
     const QByteArray Compressed = qCompress(QByteArray::fromStdString(Body));
@@ -86,13 +90,7 @@ TRunEnd PlayThrough(const TReplay& Replay)
     return {StateHash(*Match), Run.Result(), Run.Tick(), Run.Mismatch()};
 }
 
-class Replays : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        ASSERT_EQ(CurrentRandomSource(), nullptr);
-    }
-};
+using Replays = ::testing::Test;
 
 } // namespace
 
@@ -119,6 +117,7 @@ TEST_F(Replays, RecordedMatchesPlayBackToTheSameEnd)
         const TReplayReading Read = DecodeReplay(EncodeReplay(Recorded));
         ASSERT_EQ(Read.Error, TReplayError::None) << Read.Message;
         EXPECT_TRUE(Read.Replay == Recorded);
+        EXPECT_NE(Read.Replay.ComputerSeed, 0u);
         const TRunEnd End = PlayThrough(Read.Replay);
         EXPECT_EQ(End.Mismatch, std::nullopt);
         EXPECT_EQ(End.Ticks, Recorded.Ticks);
@@ -181,10 +180,10 @@ TEST_F(Replays, SeeksLandOnTheStatesOfAStraightRun)
 // last tick waits out its first step in the new match too.
 TEST_F(Replays, MoveSkipCarriedIntoTheMatchIsKept)
 {
-    RandSeed(31);
     auto Match = std::make_unique<TMatch>();
+    Match->Random.SetSeed(31);
     Match->MoveSkip = {false, true, false};
-    const TRandomState Before = GetRandomState();
+    const TRandomState Before = Match->Random.State();
     Match->NewGame();
     TMatchRecording Recording;
     Recording.Start(*Match, 30, Before);
@@ -302,6 +301,13 @@ TEST_F(Replays, BadBytesGiveAMessageAndNothingElse)
         DecodeReplay(FileAround(Body(std::string("\x01\x00\x01\x00\x01\x01\x00\x01\x00\x01\x01\x01\x02\x03\x04\x05\x06\x07\x08", 19))));
     ASSERT_EQ(OneTick.Error, TReplayError::None) << OneTick.Message;
     EXPECT_EQ(OneTick.Replay.Ticks, 1u);
+    // Format 2 ends with the computers' seed; without it the body is cut short.
+    const std::string OneTickBody =
+        Body(std::string("\x01\x00\x01\x00\x01\x01\x00\x01\x00\x01\x01\x01\x02\x03\x04\x05\x06\x07\x08", 19));
+    const TReplayReading WithSeed = DecodeReplay(FileAround(OneTickBody + std::string("\x2a\0\0\0\0\0\0\x01", 8), 2));
+    ASSERT_EQ(WithSeed.Error, TReplayError::None) << WithSeed.Message;
+    EXPECT_EQ(WithSeed.Replay.ComputerSeed, 0x010000000000002Aull);
+    EXPECT_EQ(DecodeReplay(FileAround(OneTickBody, 2)).Error, TReplayError::Corrupt);
 
     // Every cut and every flipped bit: an error or a replay whose runs add up, never more.
     for (qsizetype Length = 0; Length < Good.size(); ++Length)
@@ -366,6 +372,58 @@ TEST_F(Replays, FilesAreKeptNamedPrunedAndReadBack)
     }
     // A file in a place that cannot be made is not written, and says why.
     EXPECT_FALSE(WriteReplayFile(Folder + "/my best match.frostvel-replay/under a file.frostvel-replay", Bytes, Why));
+    EXPECT_FALSE(Why.empty());
+}
+
+// Games that keep matches in the same second never take one name, nor write over a file there:
+// each gets a name of its own, whole. Threads stand for the games; whatever their order, every
+// file is there once and holds its own bytes.
+TEST_F(Replays, MatchesKeptInTheSameSecondEachGetANameOfTheirOwn)
+{
+    QTemporaryDir Temporary;
+    ASSERT_TRUE(Temporary.isValid());
+    const QString Folder = Temporary.path() + "/frostvel/replays";
+    const QDateTime When(QDate(2026, 12, 18), QTime(21, 5, 9));
+    std::string Why;
+    ASSERT_TRUE(WriteReplayFile(Folder + "/2026-12-18 21-05-09.frostvel-replay", "someone else's", Why)) << Why;
+
+    constexpr int Games = 4, Matches = 10;
+    std::vector<std::vector<QString>> Names(Games);
+    std::vector<std::thread> Threads;
+    for (int Game = 0; Game < Games; ++Game)
+        Threads.emplace_back([&, Game] {
+            std::string Failure;
+            for (int Match = 0; Match < Matches; ++Match)
+                Names[static_cast<std::size_t>(Game)].push_back(
+                    WriteKeptReplay(Folder, When, QByteArray::number(Game * 100 + Match), Failure));
+        });
+    for (std::thread& Thread : Threads)
+        Thread.join();
+    QStringList All;
+    for (int Game = 0; Game < Games; ++Game)
+        for (int Match = 0; Match < Matches; ++Match) {
+            const QString& Name = Names[static_cast<std::size_t>(Game)][static_cast<std::size_t>(Match)];
+            ASSERT_FALSE(Name.isEmpty());
+            QFile File(Name);
+            ASSERT_TRUE(File.open(QIODevice::ReadOnly));
+            EXPECT_EQ(File.readAll(), QByteArray::number(Game * 100 + Match)) << Name.toStdString();
+            All.push_back(QFileInfo(Name).fileName());
+        }
+    All.removeDuplicates();
+    EXPECT_EQ(All.size(), Games * Matches);
+    EXPECT_FALSE(All.contains("2026-12-18 21-05-09.frostvel-replay"));
+    QFile Other(Folder + "/2026-12-18 21-05-09.frostvel-replay");
+    ASSERT_TRUE(Other.open(QIODevice::ReadOnly));
+    EXPECT_EQ(Other.readAll(), "someone else's");
+    // Nothing else is left in the folder.
+    EXPECT_EQ(QDir(Folder).entryList(QDir::Files | QDir::Hidden).size(), Games * Matches + 1);
+
+    // A file where the folder should be: nothing is written, and the reason is given.
+    QFile Blocker(Temporary.path() + "/blocked");
+    ASSERT_TRUE(Blocker.open(QIODevice::WriteOnly));
+    Blocker.close();
+    Why.clear();
+    EXPECT_TRUE(WriteKeptReplay(Temporary.path() + "/blocked/replays", When, "x", Why).isEmpty());
     EXPECT_FALSE(Why.empty());
 }
 
@@ -559,6 +617,9 @@ TEST_F(Replays, GoldenReplaysEndInTheirStates)
         }
         const TReplayReading Read = ReadReplayFile(GoldenPath(Golden.File));
         ASSERT_EQ(Read.Error, TReplayError::None) << Read.Message;
+        if (!Write) {
+            EXPECT_EQ(Read.Replay.ComputerSeed, 0u) << "a file of format 1 has no computers' seed";
+        }
         const TRunEnd End = PlayThrough(Read.Replay);
         EXPECT_EQ(End.Mismatch, std::nullopt);
         EXPECT_EQ(ResultText(End.Result), std::string(Golden.Result));

@@ -162,21 +162,22 @@ void FillTheList(TSnowScreen& Screen, TChoices& Choose)
 }
 
 // What a player's pen and a match do to a playfield between steps.
-void Meddle(TSnowScreen& Screen, TChoices& Choose)
+void Meddle(TSnowScreen& Screen, TChoices& Choose, TRandom& Random)
 {
     if (Choose.OneIn(6)) {
         const int X = Choose.Below(160);
         const int Y = Choose.Below(418);
         Screen.SetPixel(static_cast<std::int16_t>(X), static_cast<std::int16_t>(Y), TPixelType::space, 0);
-        Screen.ReleaseAbove(X, Y);
-        Screen.ReleaseAbove(X, Y + 1);
+        Screen.ReleaseAbove(X, Y, Random);
+        Screen.ReleaseAbove(X, Y + 1, Random);
     }
     if (Choose.OneIn(15)) {
         const TPoint From{1 + Choose.Below(158), Choose.Below(418)};
         Screen.DrawLine(From, {From.X + Choose.Below(13) - 6, From.Y + Choose.Below(7) - 3}, TPixelType::surface);
     }
+    // These draws once chose the window's scale; the recorded states were made with them.
     if (Choose.OneIn(300))
-        Screen.SetScale(static_cast<std::uint8_t>(1 + Choose.Below(9)));
+        Choose.Below(9);
 }
 
 void AddState(THash& Hash, const TSnowScreen& Screen, const std::uint64_t GeneratorWords[4], std::size_t SourceDraws)
@@ -219,13 +220,12 @@ TEST(SnowfallGolden, LongSnowfallGivesTheRecordedStatesTickByTick)
         SCOPED_TRACE(Case.Name);
         TChoices Choose(Case.Seed);
         TSeededRandom Source(Case.Seed * 1000003);
+        TRandom Random(Case.Seed);
         std::unique_ptr<TRandomGuard> Guard;
         if (Case.InstalledSource)
-            Guard = std::make_unique<TRandomGuard>(Source);
-        RandSeed(Case.Seed);
+            Guard = std::make_unique<TRandomGuard>(Random, Source);
 
         auto Screen = std::make_unique<TSnowScreen>();
-        Screen->SetScale(Case.Scale);
         Screen->Reset();
         DrawScenery(*Screen, Case.Scenery, Choose);
         Screen->Elevation = Case.Elevation;
@@ -247,12 +247,12 @@ TEST(SnowfallGolden, LongSnowfallGivesTheRecordedStatesTickByTick)
                     Screen->AddFlake({1 + Random(158), Screen->Elevation}, Color);
             }
             for (int N = Case.Scenery == TScenery::Dense ? 40 : 1; N > 0; --N)
-                Meddle(*Screen, Choose);
+                Meddle(*Screen, Choose, Random);
             if (Case.RaiseEvery != 0 && Tick % Case.RaiseEvery == 0 && Screen->Elevation < 199)
                 ++Screen->Elevation;
-            Screen->MoveFlakes();
+            Screen->MoveFlakes(Random);
 
-            AddState(Hash, *Screen, RandomDetail::Generator.State, Source.Asked.size());
+            AddState(Hash, *Screen, Random.State().data(), Source.Asked.size());
             if (Tick % Case.WholeStateEvery == 0 || Tick == Case.Ticks)
                 AddWholeState(Hash, *Screen);
             for (int Quarter = 0; Quarter < 4; ++Quarter)

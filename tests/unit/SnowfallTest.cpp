@@ -28,8 +28,9 @@ void ExpectStep(const TStepCase& Case, int Left, int Top, std::uint8_t Elevation
     Screen->Elevation = Elevation;
     Picture::Draw(*Screen, Left, Top, Case.Before);
     TScriptedRandom Script(Case.Answers);
-    TRandomGuard Guard(Script);
-    Screen->MoveFlakes();
+    TRandom Random;
+    TRandomGuard Guard(Random, Script);
+    Screen->MoveFlakes(Random);
     EXPECT_EQ(Picture::Join(Picture::ReadLike(*Screen, Left, Top, Case.After)), Picture::Join(Case.After));
     EXPECT_EQ(Script.Left(), 0u) << "draws left unused";
     EXPECT_EQ(Picture::MispaintedCells(*Screen, 0, 0, 160, 418), std::vector<std::string>{});
@@ -129,8 +130,9 @@ TEST(Snowfall, ReleaseOrderPutsTheRightHandFlakeLastForOne)
         auto Screen = Picture::MakeScreen();
         Picture::Draw(*Screen, 40, 100, {".ooo.", "..*..", ".#.#.", ".#.#."});
         TScriptedRandom Script{Draw};
-        TRandomGuard Guard(Script);
-        Screen->MoveFlakes();
+        TRandom Random;
+        TRandomGuard Guard(Random, Script);
+        Screen->MoveFlakes(Random);
         const std::vector<std::pair<int, int>> RightLast{{42, 103}, {41, 100}, {42, 100}, {43, 100}};
         const std::vector<std::pair<int, int>> LeftLast{{42, 103}, {43, 100}, {42, 100}, {41, 100}};
         EXPECT_EQ(FlakeCells(*Screen), Draw == 1 ? RightLast : LeftLast);
@@ -158,8 +160,9 @@ TEST(Snowfall, ReleaseAboveTakesOnlySettledSnowAndOnlyDownToScreenHeight)
         Picture::Draw(*Screen, 9, Case.Row - 1, Case.Before);
         const std::int32_t FlakesBefore = Screen->FlakeCount;
         TScriptedRandom Script(Case.Answers);
-        TRandomGuard Guard(Script);
-        Screen->ReleaseAbove(10, Case.Row);
+        TRandom Random;
+        TRandomGuard Guard(Random, Script);
+        Screen->ReleaseAbove(10, Case.Row, Random);
         EXPECT_EQ(Picture::ReadLike(*Screen, 9, Case.Row - 1, Case.After), Case.After);
         EXPECT_EQ(Script.Left(), 0u);
         EXPECT_TRUE(Picture::MispaintedCells(*Screen, 9, Case.Row - 1, 3, 1).empty());
@@ -168,8 +171,9 @@ TEST(Snowfall, ReleaseAboveTakesOnlySettledSnowAndOnlyDownToScreenHeight)
     // Row -1 holds no snow: releasing above row 0 only draws its number.
     auto Screen = Picture::MakeScreen();
     TScriptedRandom Script{1};
-    TRandomGuard Guard(Script);
-    Screen->ReleaseAbove(10, 0);
+    TRandom Random;
+    TRandomGuard Guard(Random, Script);
+    Screen->ReleaseAbove(10, 0, Random);
     EXPECT_EQ(Screen->FlakeCount, 0);
     EXPECT_EQ(Script.Asked, std::vector<std::int32_t>{2});
 }
@@ -181,8 +185,9 @@ TEST(Snowfall, EveryFlakeIsVisitedOnceAndARemovalMovesTheLastEntry)
     auto Screen = Picture::MakeScreen();
     Picture::Draw(*Screen, 20, 203, {"*.*.*", ".===.", ".....", "....."});
     TScriptedRandom Script{};
-    TRandomGuard Guard(Script);
-    Screen->MoveFlakes();
+    TRandom Random;
+    TRandomGuard Guard(Random, Script);
+    Screen->MoveFlakes(Random);
     EXPECT_EQ(Picture::ReadLike(*Screen, 20, 203, {".....", ".===.", "*...*", "....."}),
               (TRows{"..o..", ".===.", "*...*", "....."}));
     EXPECT_EQ(FlakeCells(*Screen), (std::vector<std::pair<int, int>>{{20, 205}, {24, 205}}));
@@ -216,8 +221,9 @@ TEST(Snowfall, FlakesPastTheFallOutRowArePaintedBlackAndCounted)
         Screen->Elevation = Case.Elevation;
         Picture::Draw(*Screen, 20, 215, Case.Before);
         TScriptedRandom Script{0};
-        TRandomGuard Guard(Script);
-        Screen->MoveFlakes();
+        TRandom Random;
+        TRandomGuard Guard(Random, Script);
+        Screen->MoveFlakes(Random);
         EXPECT_EQ(Picture::ReadLike(*Screen, 20, 215, Case.After), Case.After);
         EXPECT_EQ(Screen->FallenCount, Case.Fallen);
         EXPECT_EQ(Picture::MispaintedCells(*Screen, 0, 0, 160, 418), std::vector<std::string>{});
@@ -230,10 +236,11 @@ TEST(Snowfall, TheColourTravelsWithTheFlake)
     Picture::Draw(*Screen, 30, 203, {"...", "...", "=#="});
     Screen->AddFlake({31, 203}, 7);
     TScriptedRandom Script{};
-    TRandomGuard Guard(Script);
-    Screen->MoveFlakes();
+    TRandom Random;
+    TRandomGuard Guard(Random, Script);
+    Screen->MoveFlakes(Random);
     EXPECT_EQ(Screen->Picture().Pixel(31, 204), ColorTable[7]);
-    Screen->MoveFlakes();
+    Screen->MoveFlakes(Random);
     EXPECT_EQ(Screen->SettledColor[31][204], 7);
     EXPECT_EQ(Screen->FlakeCount, 0);
     EXPECT_TRUE(Picture::MispaintedCells(*Screen, 0, 0, 160, 418).empty());
@@ -302,7 +309,8 @@ TEST(Snowfall, SnowComesToRestOnTheWorldsLastRow)
     auto Screen = Picture::MakeScreen();
     Screen->Elevation = 199;
     Picture::Draw(*Screen, 20, 405, {"=*=", "###"});
-    Screen->MoveFlakes();
+    TRandom Random;
+    Screen->MoveFlakes(Random);
     EXPECT_EQ(Picture::Read(*Screen, 20, 405, 3, 2), (TRows{"=o=", "###"}));
     EXPECT_EQ(Screen->SettledColor[21][405], 255);
     for (int X = 0; X < 160; ++X)
@@ -323,13 +331,14 @@ TEST(Snowfall, AFullListTakesNoFlakeAndLeavesSnowSettled)
     EXPECT_EQ(Picture::Read(*Screen, 9, 10, 3, 2), (TRows{"ooo", "..."}));
 
     TScriptedRandom Script{1, 1};
-    TRandomGuard Guard(Script);
-    Screen->ReleaseAbove(10, 11);
+    TRandom Random;
+    TRandomGuard Guard(Random, Script);
+    Screen->ReleaseAbove(10, 11, Random);
     EXPECT_EQ(Picture::Read(*Screen, 9, 10, 3, 2), (TRows{"ooo", "..."}));
 
     // One free place: the first of the three in release order becomes a flake, the rest stay.
     Screen->FlakeCount = 40000;
-    Screen->ReleaseAbove(10, 11);
+    Screen->ReleaseAbove(10, 11, Random);
     EXPECT_EQ(Picture::Read(*Screen, 9, 10, 3, 2), (TRows{"*oo", "..."}));
     EXPECT_EQ(Screen->FlakeCount, 40001);
     EXPECT_EQ(Screen->Flakes[40000].X, 9);

@@ -43,16 +43,21 @@ private:
     std::uint64_t State;
 };
 
-// Installs a source for the guard's lifetime and puts the previous one back afterwards.
+// Hands a generator a source for the guard's lifetime and gives it back its previous one
+// afterwards.
 class TRandomGuard {
 public:
-    explicit TRandomGuard(TRandomSource& Source) : Previous(CurrentRandomSource()) { SetRandomSource(&Source); }
-    ~TRandomGuard() { SetRandomSource(Previous); }
+    TRandomGuard(TRandom& Random, TRandomSource& Source) : FRandom(Random), FPrevious(Random.Source())
+    {
+        Random.UseSource(&Source);
+    }
+    ~TRandomGuard() { FRandom.UseSource(FPrevious); }
     TRandomGuard(const TRandomGuard&) = delete;
     TRandomGuard& operator=(const TRandomGuard&) = delete;
 
 private:
-    TRandomSource* Previous;
+    TRandom& FRandom;
+    TRandomSource* FPrevious;
 };
 
 // Playfield pictures, one character a cell:

@@ -573,6 +573,24 @@ bool TComputerSides::Plays(int Player) const
     return Player >= 1 && Player <= 2 && FComputers[Player].has_value();
 }
 
+std::uint64_t ComputerSeedOf(const TMatch& Match)
+{
+    std::uint64_t Mixed = 0;
+    for (const std::uint64_t Word : Match.Random.State()) {
+        Mixed ^= Word;
+        Mixed = SplitMix64(Mixed);
+    }
+    return Mixed;
+}
+
+void TComputerSides::NewMatch(std::uint64_t MatchSeed)
+{
+    Seed = MatchSeed;
+    for (int Player = 1; Player <= 2; ++Player)
+        if (FComputers[static_cast<std::size_t>(Player)])
+            FComputers[static_cast<std::size_t>(Player)].emplace(Player, Seed, FLevel);
+}
+
 void TComputerSides::NewMatch()
 {
     for (auto& Computer : FComputers)

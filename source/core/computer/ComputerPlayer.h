@@ -147,6 +147,10 @@ private:
     int FHomeRank = 0;
 };
 
+// The seed a match's computers start with, from the match's random state just after its New
+// Game. Nothing is drawn for it, so the match goes on exactly as it would without computers.
+std::uint64_t ComputerSeedOf(const TMatch& Match);
+
 // The computers in the players' places, outside the match: a side a computer plays takes the
 // computer's command instead of the one from its keys. A plain value: copying it copies the
 // computers' whole state.
@@ -158,6 +162,9 @@ public:
     bool Plays(int Player) const;
     // Every computer forgets the last match; call with every New Game.
     void NewMatch();
+    // The same, and every computer, those playing now and those that come in later, takes its
+    // seeds from MatchSeed (ComputerSeedOf the new match): so the plans vary between matches.
+    void NewMatch(std::uint64_t MatchSeed);
     // Replaces the commands of the sides the computers play with their decisions; both look at
     // the match before either side acts.
     void Decide(const TMatch& Match, TTickCommands& Commands);

@@ -1,7 +1,8 @@
 #pragma once
-// A match's state as text, for a bug report: the settings, the random state, each playfield's
-// counts and cursor, its flakes and its cells as a picture ("#" ground, "=" surface, "*" snow,
-// "." space, "~" ice).
+// A match's state as text, for a bug report: every field that decides how it goes on, named as
+// in the code (TMatch::ForEachField, TSnowScreen::ForEachField): the match's values and random
+// state, each playfield's values, its live flakes, its cells as a picture ("#" ground,
+// "=" surface, "*" snow, "." space, "~" ice) and the colours of its settled snow.
 
 #include <cstdint>
 #include <string>

@@ -18,6 +18,19 @@ struct TMatchSettings {
     friend bool operator==(const TMatchSettings&, const TMatchSettings&) = default;
 };
 
+// The tick lengths, in milliseconds, a match is played at: the range of the settings' GameSpeed,
+// and what a replay file and the network take.
+inline constexpr int MinGameSpeed = 1;
+inline constexpr int MaxGameSpeed = 60;
+
+// Any tick length brought into that range.
+constexpr std::uint8_t GameSpeedInRange(std::int64_t Milliseconds)
+{
+    return static_cast<std::uint8_t>(Milliseconds < MinGameSpeed   ? MinGameSpeed
+                                     : Milliseconds > MaxGameSpeed ? MaxGameSpeed
+                                                                   : Milliseconds);
+}
+
 // The match's part of the default settings; the settings table takes its defaults from here.
 constexpr TMatchSettings DefaultMatchSettings()
 {

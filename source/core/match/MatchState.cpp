@@ -3,9 +3,12 @@
 
 #include <algorithm>
 #include <bit>
+#include <type_traits>
 #include <xxhash.h>
 
 namespace {
+
+using TFieldUse = TSnowScreen::TFieldUse;
 
 // Values go into the hash as little-endian bytes of their own width: no padding, no byte order
 // of the machine.
@@ -17,6 +20,7 @@ public:
     THashInput& operator=(const THashInput&) = delete;
 
     template <typename T>
+        requires std::is_integral_v<T>
     void Value(T Number)
     {
         using TUnsigned = std::make_unsigned_t<T>;
@@ -38,121 +42,137 @@ private:
     XXH3_state_t* FState = XXH3_createState();
 };
 
+std::size_t LiveFlakes(const TSnowScreen& S)
+{
+    return static_cast<std::size_t>(std::clamp(S.FlakeCount, 0, TSnowScreen::MaxFlakes));
+}
+
+// One field of a playfield into the hash, by its type.
+template <typename T>
+void HashField(THashInput& In, const TSnowScreen&, const T& Field)
+{
+    In.Value(Field);
+}
+
+void HashField(THashInput& In, const TSnowScreen& S, const std::array<TFlake, TSnowScreen::MaxFlakes>& Flakes)
+{
+    for (std::size_t I = 0; I < LiveFlakes(S); ++I) {
+        In.Value(Flakes[I].X);
+        In.Value(Flakes[I].Y);
+        In.Value(Flakes[I].Color);
+    }
+}
+
+void HashField(THashInput& In, const TSnowScreen&, const TSnowScreen::TPixelGrid& Pixels)
+{
+    static_assert(sizeof(TPixelType) == 1);
+    In.Value(static_cast<std::uint32_t>(Pixels.Cells.size()));
+    In.Bytes(Pixels.Cells.data(), Pixels.Cells.size());
+}
+
+void HashField(THashInput& In, const TSnowScreen&, const TSnowScreen::TSettledGrid& Settled)
+{
+    In.Bytes(Settled.Cells.data(), Settled.Cells.size());
+}
+
 void HashScreen(THashInput& In, const TSnowScreen& S)
 {
-    In.Value(S.FlakeCount);
-    for (std::int32_t I = 0; I < std::clamp(S.FlakeCount, 0, TSnowScreen::MaxFlakes); ++I) {
-        const TFlake& Flake = S.Flakes[static_cast<std::size_t>(I)];
-        In.Value(Flake.X);
-        In.Value(Flake.Y);
-        In.Value(Flake.Color);
-    }
-    static_assert(sizeof(TPixelType) == 1);
-    In.Value(static_cast<std::uint32_t>(S.Pixels.Cells.size()));
-    In.Bytes(S.Pixels.Cells.data(), S.Pixels.Cells.size());
-    In.Bytes(S.SettledColor.Cells.data(), S.SettledColor.Cells.size());
-    In.Value(S.FallenCount);
-    In.Value(S.Drawing);
-    In.Value(S.Erasing);
-    In.Value(S.DX);
-    In.Value(S.DY);
-    In.Value(S.Elevation);
-    In.Value(S.CursorX);
-    In.Value(S.CursorY);
+    TSnowScreen::ForEachField([&](const char*, auto Member, auto Use) {
+        if constexpr (decltype(Use)::value == TFieldUse::Course)
+            HashField(In, S, S.*Member);
+    });
+}
+
+template <typename T>
+void HashMatchField(THashInput& In, const T& Field)
+{
+    In.Value(Field);
+}
+
+void HashMatchField(THashInput& In, const std::array<TScreenBox, 3>& Screens)
+{
+    for (int I = 1; I <= 2; ++I)
+        HashScreen(In, *Screens[I]);
+}
+
+void HashMatchField(THashInput& In, const std::array<bool, 3>& MoveSkip)
+{
+    for (int I = 1; I <= 2; ++I)
+        In.Value(MoveSkip[I]);
+}
+
+void HashMatchField(THashInput& In, const TRandom& Random)
+{
+    for (const std::uint64_t Word : Random.State())
+        In.Value(Word);
+}
+
+// Whether one field of two playfields agrees, by its type.
+template <typename T>
+bool SameField(const TSnowScreen&, const T& A, const T& B)
+{
+    return A == B;
+}
+
+bool SameField(const TSnowScreen& S, const std::array<TFlake, TSnowScreen::MaxFlakes>& A,
+               const std::array<TFlake, TSnowScreen::MaxFlakes>& B)
+{
+    // Called once the counts agree.
+    return std::equal(A.begin(), A.begin() + static_cast<std::ptrdiff_t>(LiveFlakes(S)), B.begin(),
+                      [](const TFlake& P, const TFlake& Q) { return P.X == Q.X && P.Y == Q.Y && P.Color == Q.Color; });
+}
+
+bool SameField(const TSnowScreen&, const TSnowScreen::TPixelGrid& A, const TSnowScreen::TPixelGrid& B)
+{
+    return A.Cells == B.Cells;
+}
+
+bool SameField(const TSnowScreen&, const TSnowScreen::TSettledGrid& A, const TSnowScreen::TSettledGrid& B)
+{
+    return A.Cells == B.Cells;
+}
+
+std::string ScreenDifference(const TSnowScreen& A, const TSnowScreen& B, bool WithPicture)
+{
+    std::string Found;
+    TSnowScreen::ForEachField([&](const char* Name, auto Member, auto Use) {
+        if (Found.empty() && (decltype(Use)::value != TFieldUse::Picture || WithPicture) &&
+            !SameField(A, A.*Member, B.*Member))
+            Found = Name;
+    });
+    return Found;
 }
 
 } // namespace
 
-TMatchState SaveMatch(const TMatch& Match)
-{
-    TMatchState State;
-    SaveMatch(Match, State);
-    return State;
-}
-
-void SaveMatch(const TMatch& Match, TMatchState& State)
-{
-    for (int I = 1; I <= 2; ++I) {
-        const TSnowScreen& S = *Match.Screens[I];
-        TScreenState& Out = State.Screens[I];
-        const auto Count = static_cast<std::size_t>(std::clamp(S.FlakeCount, 0, TSnowScreen::MaxFlakes));
-        Out.Flakes.assign(S.Flakes.begin(), S.Flakes.begin() + static_cast<std::ptrdiff_t>(Count));
-        Out.Cells = S.Pixels.Cells;
-        Out.Settled.assign(S.SettledColor.Cells.begin(), S.SettledColor.Cells.end());
-        Out.Shown.assign(S.ShownColor.begin(), S.ShownColor.end());
-        Out.FallenCount = S.FallenCount;
-        Out.Drawing = S.Drawing;
-        Out.Erasing = S.Erasing;
-        Out.DX = S.DX;
-        Out.DY = S.DY;
-        Out.Elevation = S.Elevation;
-        Out.CursorX = S.CursorX;
-        Out.CursorY = S.CursorY;
-        Out.SpaceColor = S.SpaceColor;
-        Out.SnowColor = S.SnowColor;
-        Out.IceColor = S.IceColor;
-        Out.SurfaceColor = S.SurfaceColor;
-    }
-    State.MoveSkip = Match.MoveSkip;
-    State.ElevationRate = Match.ElevationRate;
-    State.NumSurfaces = Match.NumSurfaces;
-    State.Sabotage = Match.Sabotage;
-    State.MultiColor = Match.MultiColor;
-    State.Hue = Match.Hue;
-    State.RandomState = GetRandomState();
-}
-
-void RestoreMatch(TMatch& Match, const TMatchState& State)
-{
-    for (int I = 1; I <= 2; ++I) {
-        TSnowScreen& S = *Match.Screens[I];
-        const TScreenState& In = State.Screens[I];
-        const std::size_t Count = std::min(In.Flakes.size(), static_cast<std::size_t>(TSnowScreen::MaxFlakes));
-        std::copy_n(In.Flakes.begin(), Count, S.Flakes.begin());
-        S.FlakeCount = static_cast<std::int32_t>(Count);
-        // The grids have one size; a state from before the first Reset has none.
-        if (In.Cells.empty() || In.Cells.size() == static_cast<std::size_t>(TSnowScreen::GridWidth) *
-                                                       TSnowScreen::TPixelGrid::ColumnStride)
-            S.Pixels.Cells = In.Cells;
-        if (In.Settled.size() == S.SettledColor.Cells.size())
-            std::copy(In.Settled.begin(), In.Settled.end(), S.SettledColor.Cells.begin());
-        if (In.Shown.size() == S.ShownColor.size())
-            std::copy(In.Shown.begin(), In.Shown.end(), S.ShownColor.begin());
-        S.FallenCount = In.FallenCount;
-        S.Drawing = In.Drawing;
-        S.Erasing = In.Erasing;
-        S.DX = In.DX;
-        S.DY = In.DY;
-        S.Elevation = In.Elevation;
-        S.CursorX = In.CursorX;
-        S.CursorY = In.CursorY;
-        S.SpaceColor = In.SpaceColor;
-        S.SnowColor = In.SnowColor;
-        S.IceColor = In.IceColor;
-        S.SurfaceColor = In.SurfaceColor;
-    }
-    Match.MoveSkip = State.MoveSkip;
-    Match.ElevationRate = State.ElevationRate;
-    Match.NumSurfaces = State.NumSurfaces;
-    Match.Sabotage = State.Sabotage;
-    Match.MultiColor = State.MultiColor;
-    Match.Hue = State.Hue;
-    SetRandomState(State.RandomState);
-}
-
 std::uint64_t StateHash(const TMatch& Match)
 {
     THashInput In;
-    for (int I = 1; I <= 2; ++I)
-        HashScreen(In, *Match.Screens[I]);
-    for (int I = 1; I <= 2; ++I)
-        In.Value(Match.MoveSkip[I]);
-    In.Value(Match.ElevationRate);
-    In.Value(Match.NumSurfaces);
-    In.Value(Match.Sabotage);
-    In.Value(Match.MultiColor);
-    In.Value(Match.Hue);
-    for (const std::uint64_t Word : GetRandomState())
-        In.Value(Word);
+    TMatch::ForEachField([&](const char*, auto Member) { HashMatchField(In, Match.*Member); });
     return In.Digest();
+}
+
+std::string FirstDifference(const TMatch& A, const TMatch& B, bool WithPicture)
+{
+    std::string Found;
+    const auto Compare = [&](const char* Name, const auto& X, const auto& Y) {
+        using T = std::remove_cvref_t<decltype(X)>;
+        if constexpr (std::is_same_v<T, std::array<TScreenBox, 3>>) {
+            for (int I = 1; I <= 2 && Found.empty(); ++I) {
+                const std::string Field = ScreenDifference(*X[I], *Y[I], WithPicture);
+                if (!Field.empty())
+                    Found = std::string(Name) + "[" + std::to_string(I) + "]." + Field;
+            }
+        } else if constexpr (std::is_same_v<T, std::array<bool, 3>>) {
+            if (X[1] != Y[1] || X[2] != Y[2])
+                Found = Name;
+        } else if (!(X == Y)) {
+            Found = Name;
+        }
+    };
+    TMatch::ForEachField([&](const char* Name, auto Member) {
+        if (Found.empty())
+            Compare(Name, A.*Member, B.*Member);
+    });
+    return Found;
 }

@@ -4,13 +4,12 @@
 #include <cmath>
 
 #include "core/platform/Determinism.h"
-#include "core/platform/Random.h"
 
 TMatch::TMatch(const TMatchSettings& Settings)
 {
     Apply(Settings);
-    Screens[1] = std::make_unique<TSnowScreen>();
-    Screens[2] = std::make_unique<TSnowScreen>();
+    Screens[1] = TScreenBox(std::make_unique<TSnowScreen>());
+    Screens[2] = TScreenBox(std::make_unique<TSnowScreen>());
     Screens[1]->XOffset = 0;
     Screens[2]->XOffset = Screens[1]->ScreenWidth;
 }
@@ -108,7 +107,7 @@ TMatchResult TMatch::Tick(const TTickCommands& Commands)
         TSnowScreen& P = *Screens[I];
         UsePen(P);
         DropFlake(P);
-        P.MoveFlakes();
+        P.MoveFlakes(Random);
         if (P.FallenCount > ElevationRate) {
             RaiseOpponentView(I);
             // Flakes beyond the one that passed the rate in this step do not carry over.
@@ -154,8 +153,8 @@ void TMatch::UsePen(TSnowScreen& Player)
         Target.SetPixel(CX, CY, TPixelType::surface, 0);
     if (Player.Erasing) {
         Target.SetPixel(CX, CY, TPixelType::space, 0);
-        Target.ReleaseAbove(X, Y);
-        Target.ReleaseAbove(X, Y + 1);
+        Target.ReleaseAbove(X, Y, Random);
+        Target.ReleaseAbove(X, Y + 1, Random);
     }
 }
 

@@ -10,15 +10,44 @@
 #include "core/match/MatchSettings.h"
 #include "core/match/PlayerCommand.h"
 #include "core/match/SnowScreenUnit.h"
+#include "core/platform/Random.h"
+
+// A playfield on the heap that copies as a value: a match holds two of nearly half a megabyte
+// each, and a copy assigned to a kept match reuses its memory.
+class TScreenBox {
+public:
+    TScreenBox() = default;
+    explicit TScreenBox(std::unique_ptr<TSnowScreen> Screen) : FScreen(std::move(Screen)) {}
+    TScreenBox(const TScreenBox& Other) : FScreen(Other.FScreen ? std::make_unique<TSnowScreen>(*Other.FScreen) : nullptr) {}
+    TScreenBox& operator=(const TScreenBox& Other)
+    {
+        if (FScreen && Other.FScreen)
+            *FScreen = *Other.FScreen;
+        else if (this != &Other)
+            FScreen = Other.FScreen ? std::make_unique<TSnowScreen>(*Other.FScreen) : nullptr;
+        return *this;
+    }
+    TScreenBox(TScreenBox&&) noexcept = default;
+    TScreenBox& operator=(TScreenBox&&) noexcept = default;
+
+    TSnowScreen& operator*() const { return *FScreen; }
+    TSnowScreen* operator->() const { return FScreen.get(); }
+    TSnowScreen* get() const { return FScreen.get(); }
+    explicit operator bool() const { return FScreen != nullptr; }
+
+private:
+    std::unique_ptr<TSnowScreen> FScreen;
+};
 
 // Who has lost after a tick.
 enum class TMatchResult : std::uint8_t { Running, Player1Wins, Player2Wins, Draw };
 
+// A match is a value: its whole changing state is its fields, its random generator among them,
+// so saving it is a copy and restoring it an assignment, and it plays on from there exactly as
+// the original would.
 class TMatch {
 public:
     explicit TMatch(const TMatchSettings& Settings = DefaultMatchSettings());
-    TMatch(const TMatch&) = delete;
-    TMatch& operator=(const TMatch&) = delete;
 
     // Both playfields reset to the same scenery: walls, the ledge with its funnel, and
     // NumSurfaces random lines. Settings and MoveSkip stay as they are.
@@ -55,7 +84,7 @@ public:
     static constexpr int FunnelFirst(const TSnowScreen& S) { return S.ScreenWidth / 2 - 1; }
     static constexpr int FunnelLast(const TSnowScreen& S) { return S.ScreenWidth / 2 + 2; }
 
-    std::array<std::unique_ptr<TSnowScreen>, 3> Screens;   // [1] left, [2] right
+    std::array<TScreenBox, 3> Screens;   // [1] left, [2] right
     std::array<bool, 3> MoveSkip{};
     // As the last Apply left them.
     std::int16_t ElevationRate{};
@@ -63,6 +92,25 @@ public:
     bool Sabotage{};
     bool MultiColor{};
     float Hue = 128.0f;
+    // Everything random in the match draws from here: the scenery, the snowfall, the computers'
+    // seed.
+    TRandom Random;
+
+    // Calls Visit(Name, &TMatch::Field) for every field, each once, in the order of the state's
+    // hash; the playfields' own fields are TSnowScreen::ForEachField's. Only [1] and [2] of
+    // Screens and MoveSkip are the match's.
+    template <typename TVisit>
+    static constexpr void ForEachField(TVisit&& Visit)
+    {
+        Visit("Screens", &TMatch::Screens);
+        Visit("MoveSkip", &TMatch::MoveSkip);
+        Visit("ElevationRate", &TMatch::ElevationRate);
+        Visit("NumSurfaces", &TMatch::NumSurfaces);
+        Visit("Sabotage", &TMatch::Sabotage);
+        Visit("MultiColor", &TMatch::MultiColor);
+        Visit("Hue", &TMatch::Hue);
+        Visit("Random", &TMatch::Random);
+    }
 
 private:
     static void ApplyCommand(TSnowScreen& Player, TPlayerCommand Command);

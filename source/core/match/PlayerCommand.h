@@ -10,10 +10,13 @@
 enum TAction : std::uint8_t { ActionUp = 1, ActionDown, ActionLeft, ActionRight, ActionDraw, ActionErase };
 
 struct TPlayerCommand {
-    // Bit Action - 1 is set while Action is held; the two top bits are always 0.
+    // Bit Action - 1 is set while Action is held. Bit 6 is always 0; bit 7 (PauseRequest) only
+    // travels between the two machines of a network match and never reaches a match or a replay.
     std::uint8_t Bits = 0;
 
     static constexpr std::uint8_t AllActions = 0x3F;
+    // In a network match: this player asks to pause, or to resume, at this command's tick.
+    static constexpr std::uint8_t PauseRequest = 0x80;
 
     constexpr bool Holds(int Action) const
     {

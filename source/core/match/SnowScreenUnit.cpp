@@ -68,21 +68,17 @@ std::int64_t RoundProduct(std::int64_t D, double T)
 
 TSnowScreen::TSnowScreen()
 {
-    SpaceColor = 0;
-    SnowColor = 16777215;
-    SurfaceColor = 255;
-    IceColor = 16750862;
     ExtraRows = StandardExtraRows;
     ScreenHeight = StandardHeight;
     ScreenWidth = StandardWidth;
-    Scale = 2;
-    SetScale(2);
 }
 
-void TSnowScreen::SetScale(std::uint8_t NewScale)
+TSnowScreen::TSnowScreen(const TSnowScreen& Other) { *this = Other; }
+
+TSnowScreen& TSnowScreen::operator=(const TSnowScreen& Other)
 {
-    // The cells keep their pixels; the scale only says how large the window shows them.
-    Scale = NewScale;
+    ForEachField([&](const char*, auto Member, auto) { CopyField(this->*Member, Other.*Member, Other.FlakeCount); });
+    return *this;
 }
 
 void TSnowScreen::Reset()
@@ -251,7 +247,7 @@ void TSnowScreen::AddFlake(TPoint Point, std::uint8_t ColorIndex)
     Flakes[static_cast<std::size_t>(FlakeCount - 1)] = TFlake{X, Y, ColorIndex};
 }
 
-inline void TSnowScreen::ReleaseAboveCell(int X, int Y, std::int32_t& Count)
+inline void TSnowScreen::ReleaseAboveCell(int X, int Y, std::int32_t& Count, TRandom& Random)
 {
     if (Y > ScreenHeight)
         return;
@@ -283,11 +279,13 @@ std::int32_t TSnowScreen::ReleaseRow(int X, int Row, bool LeftFirst, std::int32_
 
 namespace {
 
-// Random(2) for each draw: through the installed source, which answers (and records) every draw
+// Random(2) for each draw: through the generator's source, which answers (and records) every draw
 // itself, or for a short list, where a batch of 64 would cost more than it saves.
 struct TDrawEach {
-    std::uint32_t Next(bool Draw) { return Draw ? static_cast<std::uint32_t>(Random(2)) : 0u; }
+    explicit TDrawEach(TRandom& Random) : FRandom(Random) {}
+    std::uint32_t Next(bool Draw) { return Draw ? static_cast<std::uint32_t>(FRandom(2)) : 0u; }
     void Commit() const {}
+    TRandom& FRandom;
 };
 
 } // namespace
@@ -338,7 +336,7 @@ enum TBlocked : int { SlideLeft = -1, Rest = 0, SlideRight = 1, Toss = 2 };
 // finds its way out of line, by sums of tests; whether a vacated cell is high enough to release
 // snow, the test that a walk over a mixed list mispredicts most, takes no branch.
 template <typename TDraws>
-void TSnowScreen::StepFlakes()
+void TSnowScreen::StepFlakes(TRandom& Random)
 {
     using enum TPixelType;
     // The step keeps what it reads of the object in locals: a byte stored into the grids may
@@ -354,7 +352,7 @@ void TSnowScreen::StepFlakes()
     std::uint8_t* const Shown = ShownColor.data();
     std::int32_t Count = FlakeCount;
     std::int32_t Fallen = FallenCount;
-    TDraws Draws;
+    TDraws Draws(Random);
     const auto Remove = [this, &Count](std::ptrdiff_t Index) {
         Flakes[static_cast<std::size_t>(Index)] = Flakes[static_cast<std::size_t>(--Count)];
     };
@@ -434,22 +432,22 @@ void TSnowScreen::StepFlakes()
     Draws.Commit();
 }
 
-void TSnowScreen::MoveFlakes()
+void TSnowScreen::MoveFlakes(TRandom& Random)
 {
     if (Pixels.Columns() != GridWidth)
         return;
-    if (CurrentRandomSource() != nullptr || FlakeCount < 256)
-        StepFlakes<TDrawEach>();
+    if (Random.Source() != nullptr || FlakeCount < 256)
+        StepFlakes<TDrawEach>(Random);
     else
-        StepFlakes<TRandomBits>();
+        StepFlakes<TRandomBits>(Random);
 }
 
-void TSnowScreen::ReleaseAbove(std::int32_t X, std::int32_t Y)
+void TSnowScreen::ReleaseAbove(std::int32_t X, std::int32_t Y, TRandom& Random)
 {
     // Outside the world nothing is settled above a cell, and no number is drawn for it.
     if (X < 0 || X >= ScreenWidth || Y < 0)
         return;
-    ReleaseAboveCell(X, Y, FlakeCount);
+    ReleaseAboveCell(X, Y, FlakeCount, Random);
 }
 
 bool TSnowScreen::TopReached() const

@@ -1,12 +1,15 @@
 #pragma once
 // One player's playfield: the cell grid, its picture, the falling flakes and the settled snow.
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <type_traits>
 #include <vector>
 
 #include "core/platform/Bitmap.h"
+#include "core/platform/Random.h"
 #include "core/match/ColorConv.h"
 
 enum class TPixelType : std::uint8_t { surface, ground, snow, space, ice };
@@ -67,21 +70,23 @@ public:
     };
 
     TSnowScreen();
-    TSnowScreen(const TSnowScreen&) = delete;
-    TSnowScreen& operator=(const TSnowScreen&) = delete;
+    // A playfield is a value: the copy takes every field of ForEachField, of the flakes only the
+    // live ones.
+    TSnowScreen(const TSnowScreen& Other);
+    TSnowScreen& operator=(const TSnowScreen& Other);
 
     // Rows of the view and of the world, from the fields.
     int ViewRows() const { return ScreenHeight + ExtraRows + 1; }
     int WorldRows() const { return 2 * ScreenHeight + ExtraRows + 1; }
 
-    void SetScale(std::uint8_t NewScale);
     void Reset();
     void SetPixel(std::int16_t X, std::int16_t Y, TPixelType Kind, std::uint8_t ColorIndex);
     void DrawLine(TPoint P1, TPoint P2, TPixelType Kind);
 
     void AddFlake(TPoint Point, std::uint8_t ColorIndex);
-    void MoveFlakes();
-    void ReleaseAbove(std::int32_t X, std::int32_t Y);
+    // Both draw their numbers from Random, the match's generator.
+    void MoveFlakes(TRandom& Random);
+    void ReleaseAbove(std::int32_t X, std::int32_t Y, TRandom& Random);
     bool TopReached() const;
 
     // The picture, one pixel per world cell, in the stored format of TBitmap. PaintRows paints
@@ -92,14 +97,13 @@ public:
     TBitmap Picture() const;
 
     // Fields, in the playfield's own order.
-    std::array<TFlake, MaxFlakes> Flakes{};
+    std::array<TFlake, MaxFlakes> Flakes{};   // the first FlakeCount are the live ones
     std::int32_t FlakeCount = 0;
     TSettledGrid SettledColor;
-    std::uint8_t Scale = 0;            // the window shows each cell as a Scale x Scale block
-    TColor SpaceColor = 0;
-    TColor SnowColor = 0;
-    TColor IceColor = 0;
-    TColor SurfaceColor = 0;
+    static constexpr TColor SpaceColor = 0;
+    static constexpr TColor SnowColor = 16777215;
+    static constexpr TColor IceColor = 16750862;
+    static constexpr TColor SurfaceColor = 255;
     TPixelGrid Pixels;
     // The colour index every snow cell shows, indexed like Pixels (X * ColumnStride + Y).
     // The picture is painted from the kinds and these when it is shown (PaintRows), not by
@@ -118,11 +122,58 @@ public:
     std::int32_t CursorX = 0;
     std::int32_t CursorY = 0;
 
+    // What a field is for: Course fields decide how the match goes on (they are hashed and
+    // compared between machines), Picture fields only what it shows, Shape fields are the
+    // dimensions, the same in every match.
+    enum class TFieldUse : std::uint8_t { Course, Picture, Shape };
+    // A use as a type, so that a visitor can choose by it at compile time:
+    // decltype(Use)::value.
+    template <TFieldUse Use>
+    using TFieldUseTag = std::integral_constant<TFieldUse, Use>;
+    // Calls Visit(Name, &TSnowScreen::Field, TFieldUseTag<Use>) for every field, each once, Course fields in
+    // the order of the state's hash. The copy, the hash, the dump and the comparison of two
+    // playfields all go through here; a test holds it to the class's layout, so a field left
+    // out fails.
+    template <typename TVisit>
+    static constexpr void ForEachField(TVisit&& Visit)
+    {
+        constexpr TFieldUseTag<TFieldUse::Course> Course{};
+        constexpr TFieldUseTag<TFieldUse::Picture> Picture{};
+        constexpr TFieldUseTag<TFieldUse::Shape> Shape{};
+        // FlakeCount before Flakes: the copy takes as many flakes as it says.
+        Visit("FlakeCount", &TSnowScreen::FlakeCount, Course);
+        Visit("Flakes", &TSnowScreen::Flakes, Course);
+        Visit("Pixels", &TSnowScreen::Pixels, Course);
+        Visit("SettledColor", &TSnowScreen::SettledColor, Course);
+        Visit("FallenCount", &TSnowScreen::FallenCount, Course);
+        Visit("Drawing", &TSnowScreen::Drawing, Course);
+        Visit("Erasing", &TSnowScreen::Erasing, Course);
+        Visit("DX", &TSnowScreen::DX, Course);
+        Visit("DY", &TSnowScreen::DY, Course);
+        Visit("Elevation", &TSnowScreen::Elevation, Course);
+        Visit("CursorX", &TSnowScreen::CursorX, Course);
+        Visit("CursorY", &TSnowScreen::CursorY, Course);
+        Visit("ShownColor", &TSnowScreen::ShownColor, Picture);
+        Visit("ScreenWidth", &TSnowScreen::ScreenWidth, Shape);
+        Visit("ScreenHeight", &TSnowScreen::ScreenHeight, Shape);
+        Visit("ExtraRows", &TSnowScreen::ExtraRows, Shape);
+        Visit("XOffset", &TSnowScreen::XOffset, Shape);
+    }
+
 private:
+    template <typename T>
+    static void CopyField(T& Into, const T& From, std::int32_t) { Into = From; }
+    static void CopyField(std::array<TFlake, MaxFlakes>& Into, const std::array<TFlake, MaxFlakes>& From,
+                          std::int32_t Count)
+    {
+        const auto Live = static_cast<std::size_t>(Count < 0 ? 0 : Count > MaxFlakes ? MaxFlakes : Count);
+        std::copy_n(From.begin(), Live, Into.begin());
+    }
+
     bool IsFlakeCell(std::int32_t X, std::int32_t Y) const;
     // ReleaseAbove for a cell of the world (0 <= X < ScreenWidth, 0 <= Y < GridHeight), with
     // the list's length in Count.
-    void ReleaseAboveCell(int X, int Y, std::int32_t& Count);
+    void ReleaseAboveCell(int X, int Y, std::int32_t& Count, TRandom& Random);
     // The settled snow of the cells X - 1, X and X + 1 of row Row becomes falling flakes, in
     // release order for the number drawn (LeftFirst: Random(2) was 1), appended to a list of
     // Count flakes; gives the new length.
@@ -130,7 +181,7 @@ private:
     // MoveFlakes with its random numbers drawn through a TDraws (TRandomBits from the built-in
     // generator, or one Random(2) for each draw).
     template <typename TDraws>
-    void StepFlakes();
+    void StepFlakes(TRandom& Random);
     // The stored colour of a cell of this kind that keeps this colour index.
     std::uint32_t StoredColor(TPixelType Kind, std::uint8_t Index) const;
 };

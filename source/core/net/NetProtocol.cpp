@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <type_traits>
 
+#include "core/match/MatchSettings.h"
 #include "core/platform/ByteFields.h"
 
 namespace Net {
@@ -30,7 +31,7 @@ TMatchSettings GetSettings(TReader& R)
     S.NumSurfaces = R.U8();
     const std::uint8_t Sabotage = R.U8();
     const std::uint8_t MultiColor = R.U8();
-    if (S.GameSpeed < 1 || S.GameSpeed > 60 || Rate < 1 || Sabotage > 1 || MultiColor > 1)
+    if (S.GameSpeed < MinGameSpeed || S.GameSpeed > MaxGameSpeed || Rate < 1 || Sabotage > 1 || MultiColor > 1)
         R.Fail();
     S.ElevationRate = Rate;
     S.Sabotage = Sabotage == 1;
@@ -200,7 +201,7 @@ std::optional<TMessage> GetCommands(TReader& R)
     M.Commands.reserve(Count);
     for (std::uint16_t I = 0; I < Count; ++I) {
         const std::uint8_t Bits = R.U8();
-        if ((Bits & ~TPlayerCommand::AllActions) != 0)
+        if ((Bits & ~(TPlayerCommand::AllActions | TPlayerCommand::PauseRequest)) != 0)
             return std::nullopt;
         M.Commands.push_back(TPlayerCommand{Bits});
     }

@@ -39,7 +39,7 @@ constexpr std::uint8_t ChannelCount = 2;
 
 // The settings that make the match: the host's, sent in the handshake and on every change.
 struct TMatchSettings {
-    std::uint8_t GameSpeed = 30;        // ms per tick, 1..60
+    std::uint8_t GameSpeed = 30;        // ms per tick, MinGameSpeed..MaxGameSpeed
     std::int16_t ElevationRate = 80;    // 1..32767
     std::uint8_t NumSurfaces = 7;
     bool Sabotage = true;

@@ -84,6 +84,15 @@ void TNetSession::Refuse(std::uint32_t PeerGame, std::uint16_t PeerRules)
     Finish(TOutcome::Refused);
 }
 
+namespace {
+
+::TMatchSettings RulesOf(const TMatchSettings& Settings)
+{
+    return ::TMatchSettings{Settings.ElevationRate, Settings.NumSurfaces, Settings.Sabotage, Settings.MultiColor};
+}
+
+} // namespace
+
 void TNetSession::Start(const TWelcome& Welcome, std::int64_t NowUs, std::int64_t FirstTickUs)
 {
     FSettings = Welcome.Settings;
@@ -93,11 +102,8 @@ void TNetSession::Start(const TWelcome& Welcome, std::int64_t NowUs, std::int64_
     FRandomState = Welcome.RandomState;
     // The same scenery and the same snowfall on both machines: the random state first, then the
     // settings, then the new match; MoveSkip is the one field a new match leaves alone.
-    SetRandomState(Welcome.RandomState);
-    FMatch->ElevationRate = FSettings.ElevationRate;
-    FMatch->NumSurfaces = FSettings.NumSurfaces;
-    FMatch->Sabotage = FSettings.Sabotage;
-    FMatch->MultiColor = FSettings.MultiColor;
+    FMatch->Random.SetState(Welcome.RandomState);
+    FMatch->Apply(RulesOf(FSettings));
     FMatch->NewGame();
     FMatch->MoveSkip = {};
     FLock.emplace(FHost ? 1 : 2, Welcome.InputDelay, FSettings.GameSpeed, NowUs / 1000);
@@ -214,13 +220,9 @@ void TNetSession::ApplySettings(const TMatchSettings& Settings, std::int64_t Now
 {
     const TMatchSettings Old = FSettings;
     FSettings = Settings;
-    FMatch->ElevationRate = Settings.ElevationRate;
-    FMatch->NumSurfaces = Settings.NumSurfaces;
-    FMatch->Sabotage = Settings.Sabotage;
-    // Turning rainbow snow on starts its colours again, as the Options dialog does.
-    if (Settings.MultiColor != Old.MultiColor)
-        FMatch->Hue = 128.0f;
-    FMatch->MultiColor = Settings.MultiColor;
+    // Nothing but the session sets the match's settings while it runs: what the match had are
+    // the agreed ones, and its own rule restarts the rainbow's colours.
+    FMatch->Apply(RulesOf(Settings));
     if (Settings.GameSpeed != Old.GameSpeed) {
         FPaceStart = NowUs;
         FCredited = 0;
@@ -253,17 +255,39 @@ void TNetSession::RunTick(std::int64_t NowUs)
             FWantedSettings.reset();
         }
     }
-    const TTickCommands Commands = FLock->Commands();
+    TTickCommands Commands = FLock->Commands();
     const std::uint32_t Tick = FLock->NextTick();
-    if (BeforeTick)
-        BeforeTick(Commands);
-    const TMatchResult Result = FMatch->Tick(Commands);
-    const TPlayerCommand Local = LocalCommand ? LocalCommand(*FMatch) : TPlayerCommand{};
+    // A request to pause or resume is the tick's, not a player's action: taken off the commands,
+    // it acts before the tick on both machines. Asked by both at once, it acts once.
+    int AskedBy = 0;
+    for (int Player = 2; Player >= 1; --Player)
+        if ((Commands[static_cast<std::size_t>(Player)].Bits & TPlayerCommand::PauseRequest) != 0) {
+            AskedBy = Player;
+            Commands[static_cast<std::size_t>(Player)].Bits &= TPlayerCommand::AllActions;
+        }
+    if (AskedBy != 0) {
+        FPaused = !FPaused;
+        FPausedBy = FPaused ? AskedBy : 0;
+        if (PauseChanged)
+            PauseChanged(FPaused, AskedBy);
+    }
+    TMatchResult Result = TMatchResult::Running;
+    if (!FPaused) {
+        if (BeforeTick)
+            BeforeTick(Commands);
+        Result = FMatch->Tick(Commands);
+        ++FMatchTicks;
+    }
+    TPlayerCommand Local = LocalCommand ? LocalCommand(*FMatch) : TPlayerCommand{};
+    if (FPauseAsked) {
+        Local.Bits |= TPlayerCommand::PauseRequest;
+        FPauseAsked = false;
+    }
     FLock->Ran(Local, NowMs);
-    if (TickRan)
+    if (TickRan && !FPaused)
         TickRan(Tick, Result);
 
-    const bool Last = Result != TMatchResult::Running || (FTickLimit != 0 && Tick >= FTickLimit);
+    const bool Last = Result != TMatchResult::Running || (FTickLimit != 0 && FMatchTicks >= FTickLimit);
     if (Tick % HashEvery == 0 || Last) {
         const std::uint64_t Hash = StateHash ? StateHash(*FMatch) : 0;
         Queue(THash{Tick, Hash}, ReliableChannel);

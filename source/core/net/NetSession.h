@@ -73,6 +73,9 @@ public:
     std::string PeerAddress;
     // After every tick that ran.
     std::function<void(std::uint32_t Tick, TMatchResult Result)> TickRan;
+    // The match paused or resumed at a tick, on both machines at the same one; By is the player
+    // who asked.
+    std::function<void(bool Paused, int By)> PauseChanged;
 
     // Joiner: the link is up after RoundTripMs; the Hello goes out.
     void Connected(std::int64_t NowUs, std::int64_t RoundTripMs);
@@ -84,6 +87,12 @@ public:
     std::int64_t NextServiceUs(std::int64_t NowUs) const;
     // Host: the settings act at an agreed tick on both machines.
     void ChangeSettings(const TMatchSettings& Settings);
+    // This machine's player asks to pause the match, or to resume it: the request rides on its
+    // next command, so both machines pause at the tick it is for. While paused the ticks go on
+    // between the machines (a request to resume needs them) but the match stands still.
+    void AskPause() { FPauseAsked = true; }
+    bool Paused() const { return FPaused; }
+    int PausedBy() const { return FPausedBy; }
     // This side leaves: the peer is told at once.
     void Leave();
     // The link closed under us (the peer is gone without a word, or could not be reached).
@@ -102,6 +111,8 @@ public:
     TOutcome Outcome() const { return FOutcome; }
     std::uint32_t DisagreeTick() const { return FDisagreeTick; }
     std::uint32_t TicksRun() const { return FLock ? FLock->NextTick() - 1 : 0; }
+    // The ticks the match itself has run: TicksRun less those it stood paused.
+    std::uint32_t MatchTicks() const { return FMatchTicks; }
     std::uint64_t FinalHash() const { return FFinalHash; }
     TMatchResult Result() const { return FResult; }
     const TMatchSettings& Settings() const { return FSettings; }
@@ -133,6 +144,10 @@ private:
     TRandomState FRandomState{};
     std::uint32_t FTickLimit = 0;
     std::optional<TLockstep> FLock;
+    bool FPauseAsked = false;        // to go out with the next local command
+    bool FPaused = false;
+    int FPausedBy = 0;
+    std::uint32_t FMatchTicks = 0;
     THashCheck FHashes;
     std::optional<TMatchSettings> FWantedSettings;   // host: to issue at the next tick
     TMatchSettings FIssuedSettings;                  // host: of the last change issued, acted or not

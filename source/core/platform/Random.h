@@ -1,6 +1,7 @@
 #pragma once
-// The game's one pseudo-random generator. Everything random in the game goes through Random(n),
-// so a test can install a source of its own and replay a match exactly.
+// The game's pseudo-random generator, a value: each match holds its own, so saving the match
+// saves its numbers, and two matches never share a sequence. A test hands a generator a source
+// of its own to script a match exactly.
 
 #include <array>
 #include <cstdint>
@@ -12,8 +13,6 @@ public:
     virtual std::int32_t Next(std::int32_t n) = 0;
 };
 
-// The built-in generator, inline: the snowfall asks for a number for nearly every flake it
-// moves. Only Random and TRandomBits below use it.
 namespace RandomDetail {
 
 // xoshiro256**: fast, with a period and quality far beyond what the game asks of it.
@@ -36,16 +35,6 @@ struct TGenerator {
     }
 };
 
-extern TGenerator Generator;
-extern TRandomSource* InstalledSource;
-std::int32_t FromSource(std::int32_t n);
-// The top bits of the generator's next 64 words, the first in bit 0, without drawing them; with
-// Draw, the 64 words of the previous call are drawn first.
-std::uint64_t PeekBits(bool Draw);
-// Draws Count words.
-void Skip(int Count);
-std::uint64_t Rejecting(std::uint64_t Product, std::uint32_t Range);
-
 } // namespace RandomDetail
 
 // splitmix64: the next number of a small generator whose whole state is State. It spreads any
@@ -59,63 +48,87 @@ constexpr std::uint64_t SplitMix64(std::uint64_t& State)
     return Z ^ (Z >> 31);
 }
 
-// The built-in generator's whole state: saved with a match and restored, it replays the same
-// numbers. (A source installed by SetRandomSource is not part of it.)
+// The built-in generator's whole state: set again, it replays the same numbers. (A source handed
+// to the generator is not part of it.)
 using TRandomState = std::array<std::uint64_t, 4>;
-TRandomState GetRandomState();
-void SetRandomState(const TRandomState& State);
 
-// Seeds the built-in generator. The game seeds it once from the clock (desktop/window/Randomize.h);
-// nothing here reads the clock, so a match is the same for the same seed on every machine.
-void RandSeed(std::uint64_t Seed);
+class TRandom {
+public:
+    // Unseeded, the sequence is the same on every start, as with a fixed seed of 0. Nothing here
+    // reads the clock (the window seeds its match from it: desktop/window/Randomize.h), so a match
+    // is the same for the same seed on every machine.
+    explicit TRandom(std::uint64_t Seed = 0) { SetSeed(Seed); }
 
-// Uniform in 0..n-1; 0 when n < 1.
-inline std::int32_t Random(std::int32_t n)
-{
-    if (n < 1)
-        return 0;
-    if (RandomDetail::InstalledSource != nullptr)
-        return RandomDetail::FromSource(n);
-    // Lemire's multiply-and-shift with rejection of the few low products that would favour
-    // some results: exactly uniform, and a division only on the rare rejection path.
-    const auto Range = static_cast<std::uint32_t>(n);
-    std::uint64_t Product = (RandomDetail::Generator.Next() >> 32) * Range;
-    if (static_cast<std::uint32_t>(Product) < Range)
-        Product = RandomDetail::Rejecting(Product, Range);
-    return static_cast<std::int32_t>(Product >> 32);
-}
+    void SetSeed(std::uint64_t Seed);
+    TRandomState State() const;
+    // An all-zero state, which xoshiro256** never reaches and so was never saved, is let go.
+    void SetState(const TRandomState& State);
 
-// Random(2) for a loop that asks for it very often, while no source is installed: the top bits
-// of the generator's next 64 words are made in one go and taken one at a time, and a draw can be
-// skipped without a branch. It gives exactly the numbers that Random(2) would, in the same
-// order: for n = 2 the multiply-and-shift is the top bit of the word and is never rejected.
+    // A source that answers every draw instead of the built-in generator (nullptr: the built-in
+    // one again); the caller keeps ownership. Answers outside 0..n-1 are brought into that range.
+    void UseSource(TRandomSource* Source) { FSource = Source; }
+    TRandomSource* Source() const { return FSource; }
+
+    // Uniform in 0..n-1; 0 when n < 1.
+    std::int32_t operator()(std::int32_t n)
+    {
+        if (n < 1)
+            return 0;
+        if (FSource != nullptr)
+            return FromSource(n);
+        // Lemire's multiply-and-shift with rejection of the few low products that would favour
+        // some results: exactly uniform, and a division only on the rare rejection path.
+        const auto Range = static_cast<std::uint32_t>(n);
+        std::uint64_t Product = (FGenerator.Next() >> 32) * Range;
+        if (static_cast<std::uint32_t>(Product) < Range)
+            Product = Rejecting(Product, Range);
+        return static_cast<std::int32_t>(Product >> 32);
+    }
+
+    friend bool operator==(const TRandom& A, const TRandom& B) { return A.State() == B.State() && A.FSource == B.FSource; }
+
+private:
+    friend class TRandomBits;
+    std::int32_t FromSource(std::int32_t n);
+    std::uint64_t Rejecting(std::uint64_t Product, std::uint32_t Range);
+    // For TRandomBits, out of line so that its loop keeps its own fields in registers: the top
+    // bits of the generator's next 64 words, the first in bit 0, without drawing them; with
+    // Draw, the 64 words of the previous call are drawn first.
+    std::uint64_t PeekBits(bool Draw);
+    // Draws Count words.
+    void Skip(int Count);
+
+    RandomDetail::TGenerator FGenerator{};
+    TRandomSource* FSource = nullptr;
+    RandomDetail::TGenerator FAfterPeek{};   // PeekBits' own: the generator after the words it looked at
+};
+
+// Random(2) of one generator for a loop that asks for it very often, while the generator has no
+// source: the top bits of its next 64 words are made in one go and taken one at a time, and a
+// draw can be skipped without a branch. It gives exactly the numbers that Random(2) would, in the
+// same order: for n = 2 the multiply-and-shift is the top bit of the word and is never rejected.
 // Commit leaves the generator as if each number taken had been drawn by Random(2); nothing else
-// may ask for a number in between.
+// may draw from it in between.
 class TRandomBits {
 public:
-    TRandomBits() : Bits(RandomDetail::PeekBits(false)) {}
+    explicit TRandomBits(TRandom& Random) : FRandom(Random), FBits(Random.PeekBits(false)) {}
 
     // Random(2) when Draw is true; otherwise 0, and nothing is drawn.
     std::uint32_t Next(bool Draw)
     {
-        const auto Bit = static_cast<std::uint32_t>(Bits >> Used) & static_cast<std::uint32_t>(Draw);
-        Used += static_cast<int>(Draw);
-        if (Used == 64) {
-            Bits = RandomDetail::PeekBits(true);
-            Used = 0;
+        const auto Bit = static_cast<std::uint32_t>(FBits >> FUsed) & static_cast<std::uint32_t>(Draw);
+        FUsed += static_cast<int>(Draw);
+        if (FUsed == 64) {
+            FBits = FRandom.PeekBits(true);
+            FUsed = 0;
         }
         return Bit;
     }
 
-    void Commit() const { RandomDetail::Skip(Used); }
+    void Commit() const { FRandom.Skip(FUsed); }
 
 private:
-    std::uint64_t Bits;
-    int Used = 0;
+    TRandom& FRandom;
+    std::uint64_t FBits;
+    int FUsed = 0;
 };
-
-// Installs a source that answers every Random call until it is removed (nullptr).
-// The caller keeps ownership. Answers outside 0..n-1 are brought into that range.
-void SetRandomSource(TRandomSource* Source);
-// The source installed now, nullptr for the built-in generator.
-TRandomSource* CurrentRandomSource();

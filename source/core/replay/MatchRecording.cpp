@@ -4,10 +4,12 @@
 
 #include "core/match/MatchState.h"
 
-void TMatchRecording::Start(const TMatch& Match, std::uint16_t GameSpeed, const TRandomState& Before)
+void TMatchRecording::Start(const TMatch& Match, std::uint16_t GameSpeed, const TRandomState& Before,
+                            std::uint64_t ComputerSeed)
 {
     FReplay = TReplay{};
     FReplay.StartRandom = Before;
+    FReplay.ComputerSeed = ComputerSeed;
     FReplay.Settings = MatchSettings(Match, GameSpeed);
     FReplay.StartMoveSkip = {false, Match.MoveSkip[1], Match.MoveSkip[2]};
     FElevationRate = FReplay.Settings.ElevationRate;

@@ -8,8 +8,9 @@
 class TMatchRecording {
 public:
     // A new recording of Match, just after its NewGame; Before is the random state NewGame
-    // started from.
-    void Start(const TMatch& Match, std::uint16_t GameSpeed, const TRandomState& Before);
+    // started from, ComputerSeed the seed its computers start with.
+    void Start(const TMatch& Match, std::uint16_t GameSpeed, const TRandomState& Before,
+               std::uint64_t ComputerSeed = 0);
     // Before each tick: the options as they stand now, and the commands the tick will take.
     void Tick(const TMatch& Match, const TTickCommands& Commands);
     // After each tick, with its result; a result ends the recording.

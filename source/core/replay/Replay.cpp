@@ -55,6 +55,7 @@ std::string EncodeBody(const TReplay& Replay)
         Last = Hash.Tick;
         Out.Fixed(Hash.Hash);
     }
+    Out.Fixed(Replay.ComputerSeed);
     return std::move(Out.Bytes);
 }
 
@@ -73,8 +74,9 @@ bool ValidChange(TOptionKind Kind, std::uint32_t Value)
     return false;
 }
 
-// The body as written by EncodeBody, checked throughout: false for anything else.
-bool DecodeBody(const std::string& Body, TReplay& Replay)
+// The body as written by EncodeBody (of format Format), checked throughout: false for anything
+// else.
+bool DecodeBody(const std::string& Body, std::uint16_t Format, TReplay& Replay)
 {
     TReader In(Body.data(), Body.size());
     for (std::uint64_t& Word : Replay.StartRandom)
@@ -86,7 +88,7 @@ bool DecodeBody(const std::string& Body, TReplay& Replay)
     S.NumSurfaces = In.Byte();
     const std::uint8_t Sabotage = In.Byte();
     const std::uint8_t MultiColor = In.Byte();
-    In.Require(S.GameSpeed >= 1 && S.GameSpeed <= 60 && S.ElevationRate >= 1 && Sabotage <= 1 && MultiColor <= 1);
+    In.Require(S.GameSpeed >= MinGameSpeed && S.GameSpeed <= MaxGameSpeed && S.ElevationRate >= 1 && Sabotage <= 1 && MultiColor <= 1);
     S.Sabotage = Sabotage == 1;
     S.MultiColor = MultiColor == 1;
     const std::uint8_t MoveSkip = In.Byte();
@@ -141,6 +143,8 @@ bool DecodeBody(const std::string& Body, TReplay& Replay)
         Hash.Hash = In.Fixed<std::uint64_t>();
         Replay.Hashes.push_back(Hash);
     }
+    if (Format >= 2)
+        Replay.ComputerSeed = In.Fixed<std::uint64_t>();
     return In.Good() && In.AtEnd();
 }
 
@@ -226,7 +230,7 @@ void TReplay::AddHash(std::uint64_t Hash)
 TReplaySettings MatchSettings(const TMatch& Match, std::uint16_t GameSpeed)
 {
     TReplaySettings Settings;
-    Settings.GameSpeed = static_cast<std::uint16_t>(std::clamp<int>(GameSpeed, 1, 60));
+    Settings.GameSpeed = GameSpeedInRange(GameSpeed);
     Settings.ElevationRate = std::max<std::int16_t>(Match.ElevationRate, 1);
     Settings.NumSurfaces = Match.NumSurfaces;
     Settings.Sabotage = Match.Sabotage;
@@ -293,7 +297,7 @@ TReplayReading DecodeReplay(const QByteArray& Bytes)
     if (!Inflate(Bytes.constData() + HeadSize, Length, Body, Truncated))
         return Refused(Truncated ? TReplayError::Truncated : TReplayError::Corrupt, Truncated ? "truncated" : "corrupt");
     TReplayReading Reading;
-    if (!DecodeBody(Body, Reading.Replay))
+    if (!DecodeBody(Body, Format, Reading.Replay))
         return Refused(TReplayError::Corrupt, "corrupt");
     return Reading;
 }

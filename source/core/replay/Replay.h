@@ -17,8 +17,9 @@
 #include "core/match/PlayerCommand.h"
 #include "core/platform/Random.h"
 
-// Bumped whenever the layout of the file changes.
-constexpr std::uint16_t ReplayFormatVersion = 1;
+// Bumped whenever the layout of the file changes; every older one still reads. Version 2 ends
+// the body with the computers' seed.
+constexpr std::uint16_t ReplayFormatVersion = 2;
 // Bumped whenever a rule changes how a match goes on from the same commands: a replay made by
 // other rules cannot be played.
 constexpr std::uint16_t RulesVersion = 1;
@@ -29,7 +30,7 @@ constexpr std::uint32_t MaxReplayTicks = 100'000'000;
 
 // The settings a match starts with.
 struct TReplaySettings {
-    std::uint16_t GameSpeed = 30;     // milliseconds per tick, 1..60
+    std::uint16_t GameSpeed = 30;     // milliseconds per tick, MinGameSpeed..MaxGameSpeed
     std::int16_t ElevationRate = 80;  // 1..32767
     std::uint8_t NumSurfaces = 7;
     bool Sabotage = true;
@@ -70,6 +71,9 @@ struct TReplay {
     std::array<std::vector<TCommandRun>, 3> Runs;  // [player 1..2]; each adds up to Ticks
     std::vector<TOptionChange> Changes;            // in tick order
     std::vector<TReplayHash> Hashes;               // in tick order
+    // The seed the computers started the match with (ComputerSeedOf); 0 in a file of format 1.
+    // The ticks' commands already hold what they did, so a replay plays without it.
+    std::uint64_t ComputerSeed = 0;
 
     // Recording: the commands of the next tick, an option changed before it, a hash after it.
     void AddTick(const TTickCommands& Commands);

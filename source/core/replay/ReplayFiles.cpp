@@ -5,9 +5,11 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSaveFile>
+#include <QTemporaryFile>
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <unistd.h>
 
 namespace {
 
@@ -72,13 +74,74 @@ QString ReplayFolder()
     return Base + QStringLiteral("frostvel/replays");
 }
 
-QString KeptReplayName(const QString& Folder, const QDateTime& When)
+namespace {
+
+// The names of a second, the N-th of them: 1 the plain one, then " (2)", " (3)".
+constexpr int NamesASecond = 999;
+
+QString KeptName(const QString& Folder, const QDateTime& When, int N)
 {
     const QString Stem = Folder + QLatin1Char('/') + When.toString(QStringLiteral("yyyy-MM-dd HH-mm-ss"));
-    QString Name = Stem + QLatin1String(ReplaySuffix);
-    for (int N = 2; QFileInfo::exists(Name) && N < 1000; ++N)
-        Name = Stem + QStringLiteral(" (%1)").arg(N) + QLatin1String(ReplaySuffix);
-    return Name;
+    return Stem + (N == 1 ? QString() : QStringLiteral(" (%1)").arg(N)) + QLatin1String(ReplaySuffix);
+}
+
+} // namespace
+
+QString KeptReplayName(const QString& Folder, const QDateTime& When)
+{
+    int N = 1;
+    while (N < NamesASecond && QFileInfo::exists(KeptName(Folder, When, N)))
+        ++N;
+    return KeptName(Folder, When, N);
+}
+
+QString WriteKeptReplay(const QString& Folder, const QDateTime& When, const QByteArray& Bytes, std::string& Why)
+{
+    if (!QDir().mkpath(Folder)) {
+        Why = "its folder cannot be made";
+        return {};
+    }
+    // The whole file first under a name no kept match has, then a second name for it that only
+    // one game can take (a hard link is made or refused at once): two games that end in the same
+    // second each get a name of their own, and nobody sees half a file.
+    QTemporaryFile Whole(Folder + QStringLiteral("/.kept-XXXXXX"));
+    errno = 0;
+    if (!Whole.open()) {
+        Why = Whole.errorString().toStdString();
+        return {};
+    }
+    if (Whole.write(Bytes) != Bytes.size() || !Whole.flush() || ::fsync(Whole.handle()) != 0) {
+        Why = errno != 0 ? std::strerror(errno) : Whole.errorString().toStdString();
+        return {};
+    }
+    const QByteArray From = QFile::encodeName(Whole.fileName());
+    for (int N = 1; N <= NamesASecond; ++N) {
+        const QString Name = KeptName(Folder, When, N);
+        if (::link(From.constData(), QFile::encodeName(Name).constData()) == 0)
+            return Name;
+        if (errno == EEXIST)
+            continue;
+        // A file system without hard links: the name is still taken only if it is free.
+        if (errno == EPERM || errno == ENOTSUP || errno == EOPNOTSUPP || errno == EXDEV) {
+            QFile File(Name);
+            if (!File.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+                if (QFileInfo::exists(Name))
+                    continue;
+                Why = File.errorString().toStdString();
+                return {};
+            }
+            if (File.write(Bytes) != Bytes.size() || !File.flush()) {
+                Why = File.errorString().toStdString();
+                File.remove();
+                return {};
+            }
+            return Name;
+        }
+        Why = std::strerror(errno);
+        return {};
+    }
+    Why = "every name of that second is taken";
+    return {};
 }
 
 bool WriteReplayFile(const QString& FileName, const QByteArray& Bytes, std::string& Why)

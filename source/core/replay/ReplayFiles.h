@@ -25,6 +25,11 @@ QString KeptReplayName(const QString& Folder, const QDateTime& When);
 // Writes Bytes to FileName whole or not at all, making its folder; false with Why on failure.
 bool WriteReplayFile(const QString& FileName, const QByteArray& Bytes, std::string& Why);
 
+// Writes Bytes whole as a new kept match of When in Folder, making the folder: under the name
+// KeptReplayName gives, or the next free one when another game takes that name first; never
+// over a file that is there. The name written, or empty with Why.
+QString WriteKeptReplay(const QString& Folder, const QDateTime& When, const QByteArray& Bytes, std::string& Why);
+
 // The state dump of a network match whose two games disagreed at Tick, beside its replay.
 QString DisagreementDumpName(const QString& ReplayName, std::uint32_t Tick);
 

@@ -14,7 +14,7 @@ TReplayRun::TReplayRun(const TReplay& Replay, TMatch& Match, bool Seeking) : FRe
     FMatch.Sabotage = S.Sabotage;
     FMatch.MultiColor = S.MultiColor;
     FMatch.MoveSkip = Replay.StartMoveSkip;
-    SetRandomState(Replay.StartRandom);
+    FMatch.Random.SetState(Replay.StartRandom);
     FMatch.NewGame();
     Keep();
 }
@@ -69,13 +69,13 @@ void TReplayRun::Keep()
         return;
     TSnapshot& Snapshot = FSnapshots[FAt.Tick];
     Snapshot.Position = FAt;
-    SaveMatch(FMatch, Snapshot.State);
+    Snapshot.State = FMatch;
 }
 
 void TReplayRun::GoTo(const TSnapshot& Snapshot)
 {
     FAt = Snapshot.Position;
-    RestoreMatch(FMatch, Snapshot.State);
+    FMatch = Snapshot.State;
 }
 
 bool TReplayRun::Seek(std::uint32_t Tick, std::uint32_t MaxSteps)

@@ -51,7 +51,7 @@ private:
     };
     struct TSnapshot {
         TPosition Position;
-        TMatchState State;
+        TMatch State;
     };
     void ApplyChanges();
     void Keep();

@@ -111,7 +111,7 @@ struct TSettingRow {
 // In the order of the file: the seventeen keys of the game's first version, then the newer ones.
 inline constexpr TSettingRow SettingRows[] = {
     // key in the file   member                                  default  min  max    out of range
-    {"GameSpeed",        &MemberOf<&TSettings::GameSpeed>,       30,      1,   60,    TBringBack::Clamp},
+    {"GameSpeed",        &MemberOf<&TSettings::GameSpeed>,       30,      MinGameSpeed, MaxGameSpeed, TBringBack::Clamp},
     {"ElevationRate",    &MemberOf<&TSettings::ElevationRate>,   80,      1,   32767, TBringBack::Clamp},
     {"NumSurfaces",      &MemberOf<&TSettings::NumSurfaces>,     7,       0,   255,   TBringBack::Cut},
     {"Sabotage",         &MemberOf<&TSettings::Sabotage>,        1,       0,   1,     TBringBack::Cut},

@@ -11,6 +11,7 @@
 #include "core/settings/Settings.h"
 #include "desktop/window/Randomize.h"
 #include "desktop/net/NetMatch.h"
+#include "desktop/replay/ReplayRecorder.h"
 #include "desktop/net/InternetHeadless.h"
 #include "desktop/net/InternetPlay.h"
 
@@ -44,14 +45,16 @@ std::string WireText(std::uint64_t BytesOut, std::uint64_t BytesIn, std::uint64_
 
 int RunHeadlessNetMatch(const THeadlessNetOptions& Options)
 {
-    Randomize();
     int Sides = 0;
     const Net::TMatchSettings Settings = MatchSettingsFromFile(Sides);
 
     TMatch Match;
+    Randomize(Match.Random);
     TComputerSides Computers;
-    Computers.Seed = GetRandomState()[0];
+    // Before the match, so that it outlives it: the match is kept as it ends.
+    TReplayRecorder Keeper(nullptr);
     TNetMatch Net(Match, Computers);
+    Net.SetKeeper(&Keeper);
     const int Local = Options.Host ? 1 : 2;
     Computers.Set(Local, (Sides & Local) != 0);
 

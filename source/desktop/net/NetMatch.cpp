@@ -5,6 +5,7 @@
 #include "core/replay/Replay.h"
 #include "core/platform/Random.h"
 #include "core/replay/ReplayFiles.h"
+#include "desktop/replay/ReplayRecorder.h"
 #include "desktop/net/PortMapping.h"
 
 #include <QDateTime>
@@ -17,7 +18,7 @@
 Net::TMatchSettings NetSettingsOf(const TSettings& Settings)
 {
     Net::TMatchSettings Net;
-    Net.GameSpeed = static_cast<std::uint8_t>(std::clamp<std::uint32_t>(Settings.GameSpeed, 1, 60));
+    Net.GameSpeed = GameSpeedInRange(Settings.GameSpeed);
     Net.ElevationRate = std::max<std::int16_t>(Settings.ElevationRate, 1);
     Net.NumSurfaces = Settings.NumSurfaces;
     Net.Sabotage = Settings.Sabotage;
@@ -74,6 +75,7 @@ TNetMatch::~TNetMatch()
             FTransport.Send(Datagram.Bytes, Datagram.Channel);
         FTransport.Flush();
     }
+    KeepReplay();
 }
 
 bool TNetMatch::Host(const QString& Address, std::uint16_t Port, const Net::TMatchSettings& Settings,
@@ -81,7 +83,7 @@ bool TNetMatch::Host(const QString& Address, std::uint16_t Port, const Net::TMat
 {
     if (!FTransport.Host(Address, Port, Error))
         return false;
-    FSession.emplace(Net::TNetSession::Host(FMatch, ThisGameVersion(), Settings, GetRandomState(), TickLimit));
+    FSession.emplace(Net::TNetSession::Host(FMatch, ThisGameVersion(), Settings, FMatch.Random.State(), TickLimit));
     Wire();
     // Only a game open to the network says so on it (one on 127.0.0.1, say, does not).
     if (Address.isEmpty()) {
@@ -126,19 +128,20 @@ void TNetMatch::Wire()
     S.MatchStarted = [this] {
         FTransport.SetPlaying();
         FAnnouncer.reset();
-        FComputers.NewMatch();
+        const std::uint64_t ComputerSeed = ComputerSeedOf(FMatch);
+        FComputers.NewMatch(ComputerSeed);
         FLastAsked = FSession->Settings();
-        Snapshot();
-        FRecording.Start(FMatch, FSession->Settings().GameSpeed, FSession->StartRandom());
+        FRecording.Start(FMatch, FSession->Settings().GameSpeed, FSession->StartRandom(), ComputerSeed);
         emit Started();
     };
     S.BeforeTick = [this](const TTickCommands& Commands) { FRecording.Tick(FMatch, Commands); };
     S.SettingsChanged = [this](const Net::TMatchSettings& Settings) { emit SettingsChanged(Settings); };
+    S.PauseChanged = [this](bool Paused, int By) { emit PauseChanged(Paused, By); };
     S.TickRan = [this](std::uint32_t Tick, TMatchResult Result) {
         FRecording.Ticked(FMatch, Result);
         if (Tick % Net::HashEvery == 0) {
             const std::size_t Slot = Tick / Net::HashEvery % FHashedStates.size();
-            SaveMatch(FMatch, FHashedStates[Slot]);
+            FHashedStates[Slot] = FMatch;
             FHashedTicks[Slot] = Tick;
         }
         FLastTickUs = NowUs();
@@ -172,9 +175,8 @@ void TNetMatch::Service()
         return;
     Net::TNetSession& S = *FSession;
     const std::uint32_t Before = S.TicksRun();
-    GuardSettings();
+    AskForSettings();
     S.Service(NowUs());
-    Snapshot();
     for (const auto& Datagram : S.TakeOutgoing())
         FTransport.Send(Datagram.Bytes, Datagram.Channel);
     FTransport.Flush();
@@ -206,31 +208,21 @@ void TNetMatch::Service()
 
 void TNetMatch::KeepReplay()
 {
-    if (!FSession || !FSession->Started())
+    if (FKept || !FSession || !FSession->Started() || FKeeper == nullptr)
         return;
+    FKept = true;
     if (FRecording.Recording())
         FRecording.Leave(FMatch);
-    const QString Folder = ReplayFolder();
-    if (Folder.isEmpty())
+    FReplayFile = FKeeper->Keep(FRecording.Replay());
+    const QString Name = FReplayFile;
+    if (Name.isEmpty() || FSession->Outcome() != Net::TOutcome::Disagree)
         return;
-    const QString Name = KeptReplayName(Folder, QDateTime::currentDateTime());
     std::string Why;
-    if (WriteReplayFile(Name, EncodeReplay(FRecording.Replay()), Why)) {
-        FReplayFile = Name;
-        PruneKeptReplays(Folder);
-    }
-    if (FSession->Outcome() != Net::TOutcome::Disagree)
-        return;
     const std::uint32_t Tick = FSession->DisagreeTick();
     for (std::size_t Slot = 0; Slot < FHashedStates.size(); ++Slot) {
         if (FHashedTicks[Slot] != Tick)
             continue;
-        // The dump is of that tick's state; the random state is the match's own part of it.
-        const TRandomState Now = GetRandomState();
-        auto Scratch = std::make_unique<TMatch>();
-        RestoreMatch(*Scratch, FHashedStates[Slot]);
-        const std::string Text = DumpMatch(*Scratch, Tick);
-        SetRandomState(Now);
+        const std::string Text = DumpMatch(FHashedStates[Slot], Tick);
         const QString DumpName = DisagreementDumpName(Name, Tick);
         if (WriteReplayFile(DumpName, QByteArray::fromStdString(Text), Why))
             FDumpFile = DumpName;
@@ -286,10 +278,11 @@ void TNetMatch::StartRematch()
     FFirstTickUs = -1;
     FLastTickUs = -1;
     FHashedTicks = {};
+    FKept = false;
     FReplayFile.clear();
     FDumpFile.clear();
     if (IsHost) {
-        FSession.emplace(Net::TNetSession::Host(FMatch, ThisGameVersion(), Settings, GetRandomState(), TickLimit));
+        FSession.emplace(Net::TNetSession::Host(FMatch, ThisGameVersion(), Settings, FMatch.Random.State(), TickLimit));
     } else {
         FSession.emplace(Net::TNetSession::Join(FMatch, ThisGameVersion()));
         FSession->PeerAddress = FPeerAddress;
@@ -316,32 +309,20 @@ std::string TNetMatch::CheckLine() const
         return {};
     char Hash[17];
     std::snprintf(Hash, sizeof Hash, "%016llx", static_cast<unsigned long long>(StateHash(FMatch)));
-    return std::string(ResultText(FSession->Result())) + " after " + std::to_string(FSession->TicksRun()) +
+    return std::string(ResultText(FSession->Result())) + " after " + std::to_string(FSession->MatchTicks()) +
            " ticks, state " + Hash;
 }
 
-void TNetMatch::GuardSettings()
+void TNetMatch::AskForSettings()
 {
-    if (!FSession->Started() || FSession->Outcome() != Net::TOutcome::None)
+    if (!RequestedSettings || !FSession->Started() || FSession->Outcome() != Net::TOutcome::None)
         return;
-    // The wish is read from the window's settings, not from the match, which is put back below:
-    // a value set back before its change acted is a wish too.
-    if (RequestedSettings) {
-        const Net::TMatchSettings Asked = RequestedSettings();
-        if (!(Asked == FLastAsked)) {
-            FLastAsked = Asked;
-            if (FSession->IsHost())
-                FSession->ChangeSettings(Asked);
-        }
+    // The wish is read from the window's settings, never from the match, which only the session
+    // sets: a value set back before its change acted is a wish too.
+    const Net::TMatchSettings Asked = RequestedSettings();
+    if (!(Asked == FLastAsked)) {
+        FLastAsked = Asked;
+        if (FSession->IsHost())
+            FSession->ChangeSettings(Asked);
     }
-    FMatch.ElevationRate = FAgreed.ElevationRate;
-    FMatch.NumSurfaces = FAgreed.NumSurfaces;
-    FMatch.Sabotage = FAgreed.Sabotage;
-    FMatch.MultiColor = FAgreed.MultiColor;
-    FMatch.Hue = FAgreed.Hue;
-}
-
-void TNetMatch::Snapshot()
-{
-    FAgreed = TFields{FMatch.ElevationRate, FMatch.NumSurfaces, FMatch.Sabotage, FMatch.MultiColor, FMatch.Hue};
 }

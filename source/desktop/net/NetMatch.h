@@ -31,6 +31,8 @@ Net::TVersion ThisGameVersion();
 // handshake takes, whatever the settings file held.
 Net::TMatchSettings NetSettingsOf(const TSettings& Settings);
 
+class TReplayRecorder;
+
 class TNetMatch : public QObject {
     Q_OBJECT
 public:
@@ -65,6 +67,15 @@ public:
     void ChangeSettings(const Net::TMatchSettings& Settings);
     // Leaves the match and tells the peer at once.
     void Leave();
+    // This machine's player asks to pause or to resume; both machines do it at one tick.
+    void AskPause()
+    {
+        if (FSession && !FOver)
+            FSession->AskPause();
+    }
+    // Where the match is kept when it ends, however it ends (left, closed, lost, refused): the
+    // game's one keeper, the caller's. Without one nothing is kept.
+    void SetKeeper(TReplayRecorder* Keeper) { FKeeper = Keeper; }
     // After a match played out, while the peer is still there: this side wants the next one.
     // It starts once both want it, with the settings and the tick limit of the last.
     bool CanAskRematch() const;
@@ -85,6 +96,8 @@ public:
 signals:
     void Started();
     void TickRan();
+    // Both machines paused, or resumed, at the same tick; By is the player who asked.
+    void PauseChanged(bool Paused, int By);
     void SettingsChanged(const Net::TMatchSettings& Settings);
     // "Waiting for the other player..." starts or ends.
     void WaitingChanged(bool Waiting);
@@ -100,10 +113,8 @@ private:
     void Wire();
     void Service();
     void KeepReplay();
-    // Options act only at an agreed tick: the host asks for what its window asks for, and
-    // both put the match back to the agreed values until then.
-    void GuardSettings();
-    void Snapshot();
+    // Options act only at an agreed tick: the host asks for what its window asks for.
+    void AskForSettings();
     void HeardAfterMatch(const QByteArray& Datagram);
     void StartRematch();
     std::int64_t NowUs() const { return FClock.nsecsElapsed() / 1000; }
@@ -119,18 +130,12 @@ private:
     std::int64_t FFirstTickUs = -1;
     std::int64_t FLastTickUs = -1;
     TMatchRecording FRecording;
-    struct TFields {
-        std::int16_t ElevationRate = 0;
-        std::uint8_t NumSurfaces = 0;
-        bool Sabotage = false;
-        bool MultiColor = false;
-        float Hue = 0.0f;
-    };
-    TFields FAgreed;                  // the match's options as both last agreed
     Net::TMatchSettings FLastAsked;   // what the window asked for last
     // The states of the last hashed ticks, for a dump when the games disagree at one.
-    std::array<TMatchState, 4> FHashedStates;
+    std::array<TMatch, 4> FHashedStates;
     std::array<std::uint32_t, 4> FHashedTicks{};
+    TReplayRecorder* FKeeper = nullptr;
+    bool FKept = false;
     QString FReplayFile;
     QString FDumpFile;
     std::string FPeerAddress;         // joiner: where the host is

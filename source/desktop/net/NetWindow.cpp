@@ -19,6 +19,7 @@
 #include "desktop/net/InternetPlay.h"
 #include "desktop/dialogs/OptionsUnit.h"
 #include "desktop/dialogs/SpinEdit.h"
+#include "desktop/window/PauseControl.h"
 #include "desktop/window/Timer.h"
 #include "desktop/window/snowUnit.h"
 
@@ -43,6 +44,7 @@ TNetWindow::TNetWindow(TForm1& Form, QObject* Parent)
     Form.View->installEventFilter(this);
 
     // Either key set and any pad play this machine's side.
+    FNet.SetKeeper(FForm.Recorder);
     FNet.LocalKeys = [this] {
         TKeyboardState State;
         GetKeyboardState(State);
@@ -55,7 +57,13 @@ TNetWindow::TNetWindow(TForm1& Form, QObject* Parent)
     connect(&FNet, &TNetMatch::RematchChanged, this, [this] { ShowRematch(); });
     connect(&FNet, &TNetMatch::RematchBegun, this, [this] { RematchBegun(); });
     connect(&FNet, &TNetMatch::PortMappingChanged, this, [this] { ShowPortMapping(); });
+    connect(&FNet, &TNetMatch::PauseChanged, this, [this](bool Paused, int By) {
+        FForm.Pause->ShowAgreed(Paused, By == FNet.LocalPlayer() ? QStringLiteral("Paused")
+                                                                 : QStringLiteral("Paused by the other player"));
+    });
     connect(&FNet, &TNetMatch::Started, this, [this] {
+        FForm.MatchSettingsHeld = true;
+        FForm.Pause->Share([this] { FNet.AskPause(); });
         HideReach();
         FForm.Label1->hide();
         FForm.View->RequestFrame();
@@ -74,6 +82,7 @@ TNetWindow::TNetWindow(TForm1& Form, QObject* Parent)
 
 TNetWindow::~TNetWindow()
 {
+    FForm.Pause->StopSharing();
     LockOptions(false);
     RestoreOwnSettings();
     delete FWaiting;
@@ -212,6 +221,7 @@ void TNetWindow::RestoreOwnSettings()
     if (FRestored)
         return;
     FRestored = true;
+    FForm.MatchSettingsHeld = false;
     // Only the match's part goes back: a key or a computer side changed meanwhile stays.
     TSettings Own = FForm.Settings();
     Own.GameSpeed = FOwn.GameSpeed;
@@ -265,6 +275,7 @@ void TNetWindow::MatchFinished()
     HideReach();
     const Net::TNetSession& S = *FNet.Session();
     FForm.View->RequestFrame();
+    FForm.Pause->StopSharing();
     LockOptions(false);
     if (S.Outcome() == Net::TOutcome::MatchOver && S.Result() != TMatchResult::Running)
         FForm.ShowResult(S.Result());

@@ -13,15 +13,15 @@ TReplayRecorder::TReplayRecorder(QWidget* Window) : QObject(Window), FWindow(Win
 void TReplayRecorder::BeforeNewGame(const TMatch& Match)
 {
     Leave(Match);
-    FBefore = GetRandomState();
+    FBefore = Match.Random.State();
 }
 
-void TReplayRecorder::AfterNewGame(const TMatch& Match, std::uint32_t GameSpeed)
+void TReplayRecorder::AfterNewGame(const TMatch& Match, std::uint32_t GameSpeed, std::uint64_t ComputerSeed)
 {
-    // A source installed in place of the game's generator (a test's) cannot be replayed.
-    if (CurrentRandomSource() != nullptr)
+    // A source in place of the match's generator (a test's) cannot be replayed.
+    if (Match.Random.Source() != nullptr)
         return;
-    FRecording.Start(Match, static_cast<std::uint16_t>(std::min<std::uint32_t>(GameSpeed, 60)), FBefore);
+    FRecording.Start(Match, GameSpeedInRange(GameSpeed), FBefore, ComputerSeed);
 }
 
 void TReplayRecorder::Tick(const TMatch& Match, const TTickCommands& Commands)
@@ -35,7 +35,7 @@ void TReplayRecorder::Ticked(const TMatch& Match, TMatchResult Result)
         return;
     FRecording.Ticked(Match, Result);
     if (!FRecording.Recording())
-        Keep();
+        Keep(FRecording.Replay());
 }
 
 void TReplayRecorder::Leave(const TMatch& Match)
@@ -43,30 +43,30 @@ void TReplayRecorder::Leave(const TMatch& Match)
     if (!FRecording.Recording())
         return;
     FRecording.Leave(Match);
-    Keep();
+    Keep(FRecording.Replay());
 }
 
-void TReplayRecorder::Keep()
+QString TReplayRecorder::Keep(const TReplay& Replay)
 {
-    const TReplay& Replay = FRecording.Replay();
-    if (Replay.Ticks < MinimumTicks)
-        return;
+    if (Replay.Result == TMatchResult::Running && Replay.Ticks < MinimumTicks)
+        return {};
     FLast = Replay;
     FLastFile.clear();
     const QString Folder = ReplayFolder();
     std::string Why = "neither XDG_DATA_HOME nor HOME is an absolute path";
-    const QString Name = Folder.isEmpty() ? QStringLiteral("the replays folder")
-                                          : KeptReplayName(Folder, QDateTime::currentDateTime());
-    if (!Folder.isEmpty() && WriteReplayFile(Name, EncodeReplay(Replay), Why)) {
-        FLastFile = Name;
-        PruneKeptReplays(Folder);
-        return;
+    if (!Folder.isEmpty()) {
+        FLastFile = WriteKeptReplay(Folder, QDateTime::currentDateTime(), EncodeReplay(Replay), Why);
+        if (!FLastFile.isEmpty()) {
+            PruneKeptReplays(Folder);
+            return FLastFile;
+        }
     }
     if (FToldFailure)
-        return;
+        return {};
     FToldFailure = true;
     const QString Text = QStringLiteral("Unable to write to %1: %2. Matches are not kept.")
-                             .arg(Name, QString::fromStdString(Why));
+                             .arg(Folder.isEmpty() ? QStringLiteral("the replays folder") : Folder,
+                                  QString::fromStdString(Why));
     std::fprintf(stderr, "frostvel: %s\n", Text.toLocal8Bit().constData());
     // Without taking the keyboard from the players, and without waiting for an answer.
     if (FWindow != nullptr && FWindow->isVisible()) {
@@ -77,6 +77,7 @@ void TReplayRecorder::Keep()
         Box->setObjectName(QStringLiteral("ReplayWriteFailure"));
         Box->show();
     }
+    return {};
 }
 
 bool TReplayRecorder::SaveLastAs(const QString& FileName, std::string& Why) const

@@ -1,8 +1,8 @@
 #pragma once
-// Keeps every match the window plays: records it tick by tick, and when it ends with a result,
-// or is left for a new match or the end of the game after at least 100 ticks, writes it to the
-// replays folder (the newest KeptReplays stay). A write that fails says so once and the game
-// goes on.
+// Keeps every match the game plays, the window's own and those over the network: records the
+// window's own tick by tick, and writes every match that ends with a result, or is left after at
+// least 100 ticks, to the replays folder (the newest KeptReplays stay). A write that fails says
+// so once and the game goes on.
 
 #include <QObject>
 #include <QString>
@@ -23,12 +23,16 @@ public:
     // Around the match's NewGame: the match before is left, and the new one is recorded from
     // the random state it starts with.
     void BeforeNewGame(const TMatch& Match);
-    void AfterNewGame(const TMatch& Match, std::uint32_t GameSpeed);
+    void AfterNewGame(const TMatch& Match, std::uint32_t GameSpeed, std::uint64_t ComputerSeed);
     // Around every tick of the match.
     void Tick(const TMatch& Match, const TTickCommands& Commands);
     void Ticked(const TMatch& Match, TMatchResult Result);
     // The match ends without a result (the game quits, a replay is watched).
     void Leave(const TMatch& Match);
+
+    // Keeps a match that has ended, of any kind, as by the rules above; it becomes the last
+    // match. The file written, or empty.
+    QString Keep(const TReplay& Replay);
 
     // The match kept last in this run, if any.
     const std::optional<TReplay>& LastMatch() const { return FLast; }
@@ -38,7 +42,6 @@ public:
     bool SaveLastAs(const QString& FileName, std::string& Why) const;
 
 private:
-    void Keep();
     QWidget* FWindow;
     TMatchRecording FRecording;
     TRandomState FBefore{};

@@ -115,7 +115,7 @@ void TReplayViewer::Watch(const TReplay& Replay)
         return;
     if (!FOwnRandom) {
         FForm.Recorder->Leave(FForm.Match);
-        FOwnRandom = GetRandomState();
+        FOwnRandom = FForm.Match.Random.State();
     }
     BuildBar();
     FForm.Timer1->SetEnabled(false);
@@ -160,7 +160,7 @@ void TReplayViewer::Leave()
     // The player's settings, as they stand now, back on the match and the timer.
     FForm.SetSettings(FForm.Settings());
     if (FOwnRandom) {
-        SetRandomState(*FOwnRandom);
+        FForm.Match.Random.SetState(*FOwnRandom);
         FOwnRandom.reset();
     }
 }

@@ -21,6 +21,12 @@ TPauseControl::TPauseControl(QWidget& Window, TTimer& Timer, QLabel& Label, QAct
 
 void TPauseControl::SetPaused(bool Paused)
 {
+    if (FAsk) {
+        if (Paused != FPaused)
+            FAsk();
+        ShowState();   // the item shows the agreed state until the machines agree on another
+        return;
+    }
     if (Paused && !FRunning)
         Paused = false;
     if (Paused != FPaused) {
@@ -43,6 +49,33 @@ void TPauseControl::MatchEnded()
     FRunning = false;
     FPaused = false;
     ShowState();
+}
+
+void TPauseControl::Share(std::function<void()> Ask)
+{
+    FAsk = std::move(Ask);
+    FRunning = true;
+    FPaused = false;
+    FLabel.setText(QStringLiteral("Paused"));
+    ShowState();
+}
+
+void TPauseControl::ShowAgreed(bool Paused, const QString& Text)
+{
+    if (!FAsk)
+        return;
+    FPaused = Paused;
+    FLabel.setText(Text);
+    ShowState();
+}
+
+void TPauseControl::StopSharing()
+{
+    if (!FAsk)
+        return;
+    FAsk = nullptr;
+    FLabel.setText(QStringLiteral("Paused"));
+    MatchEnded();
 }
 
 void TPauseControl::Fit(std::uint8_t Scale, int ClientWidth, int ClientHeight)

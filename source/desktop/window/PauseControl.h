@@ -5,7 +5,9 @@
 // by itself when it is minimised; a player comes back to the match as it was.
 
 #include <QObject>
+#include <QString>
 #include <cstdint>
+#include <functional>
 
 class QAction;
 class QLabel;
@@ -28,6 +30,13 @@ public:
     void MatchStarted();
     void MatchEnded();
 
+    // Under a network match the pause is the match's, agreed by both machines at one tick: while
+    // shared, the item, Esc and minimising ask Ask instead of pausing here, and ShowAgreed shows
+    // what the machines agreed on, with Text (who paused).
+    void Share(std::function<void()> Ask);
+    void ShowAgreed(bool Paused, const QString& Text);
+    void StopSharing();
+
     // Keeps "Paused" readable and centred after the picture's scale or the client area changed.
     void Fit(std::uint8_t Scale, int ClientWidth, int ClientHeight);
 
@@ -43,4 +52,5 @@ private:
     bool FRunning = false;
     bool FPaused = false;
     std::uint8_t FScale = 2;
+    std::function<void()> FAsk;   // while shared
 };

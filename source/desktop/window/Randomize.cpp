@@ -5,9 +5,9 @@
 
 #include "core/platform/Random.h"
 
-void Randomize()
+void Randomize(TRandom& Random)
 {
     const auto Wall = static_cast<std::uint64_t>(std::chrono::system_clock::now().time_since_epoch().count());
     const auto Steady = static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
-    RandSeed(Wall ^ (Steady * 0x9E3779B97F4A7C15ull));
+    Random.SetSeed(Wall ^ (Steady * 0x9E3779B97F4A7C15ull));
 }

@@ -2,5 +2,7 @@
 // The one place the game's random numbers meet the clock: the game seeds its generator from it
 // once at start-up.
 
-// Seeds the game's generator (core/platform/Random.h) from the clock.
-void Randomize();
+class TRandom;
+
+// Seeds a match's generator (core/platform/Random.h) from the clock.
+void Randomize(TRandom& Random);

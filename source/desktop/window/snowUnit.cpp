@@ -377,8 +377,6 @@ void TForm1::FormCreate()
 {
     // The match has made both playfields, with the default keys and settings.
     Scale = 2;
-    Screens[1]->SetScale(Scale);
-    Screens[2]->SetScale(Scale);
 
     SizeBackBuffer();
 
@@ -388,7 +386,7 @@ void TForm1::FormCreate()
     SetClientSize(PictureWidth(), PictureHeight());
     Resizing = false;
 
-    Randomize();
+    Randomize(Match.Random);
 
     ReadIniFile();
 
@@ -567,8 +565,6 @@ void TForm1::FormResize()
         return;
     }
     SizeBackBuffer();
-    Screens[1]->SetScale(Scale);
-    Screens[2]->SetScale(Scale);
     BuildCursorBitmap();
     if (Label1->isVisible())
         FitPictureLabel(*Label1, Scale, ClientWidth(), ClientHeight());
@@ -586,8 +582,9 @@ void TForm1::NewGame()
     Viewer->Leave();
     Recorder->BeforeNewGame(Match);
     Match.NewGame();
-    Recorder->AfterNewGame(Match, Timer1->Interval());
-    Computers.NewMatch();
+    const std::uint64_t ComputerSeed = ComputerSeedOf(Match);
+    Recorder->AfterNewGame(Match, Timer1->Interval(), ComputerSeed);
+    Computers.NewMatch(ComputerSeed);
     Label1->hide();
     Pause->MatchStarted();
     ScoreBar->Refresh();
@@ -653,8 +650,8 @@ void TForm1::SetSettings(const TSettings& Settings)
 {
     FSettings = Settings;
     // While a replay plays, the match and its timer are the replay's: the settings act once it
-    // is left.
-    if (Viewer == nullptr || !Viewer->Watching()) {
+    // is left. Under a network match they are the session's.
+    if ((Viewer == nullptr || !Viewer->Watching()) && !MatchSettingsHeld) {
         // A new interval restarts the timer's count, so only a change sets it.
         if (Timer1->Interval() != Settings.GameSpeed)
             Timer1->SetInterval(Settings.GameSpeed);

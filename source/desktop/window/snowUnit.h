@@ -128,6 +128,9 @@ public:
     // it back.
     const TSettings& Settings() const { return FSettings; }
     void SetSettings(const TSettings& Settings);
+    // While a network match runs its settings are the session's: SetSettings keeps them off
+    // the match and its timer, and the match takes them at the tick both machines agree on.
+    bool MatchSettingsHeld = false;
 
 signals:
     // After every SetSettings: what shows the keys or the settings follows them.
@@ -186,7 +189,7 @@ public:
 
     // The match, and its fields under the names the window uses.
     TMatch Match;
-    std::array<std::unique_ptr<TSnowScreen>, 3>& Screens = Match.Screens;   // [1] left, [2] right
+    std::array<TScreenBox, 3>& Screens = Match.Screens;   // [1] left, [2] right
     std::array<bool, 3>& MoveSkip = Match.MoveSkip;
     TComputerSides Computers;                                               // the sides the computer plays
     float& Hue = Match.Hue;
