@@ -13,7 +13,7 @@ packages=(
   xvfb xdotool x11-utils x11-apps imagemagick openbox weston
   fonts-dejavu-core fonts-liberation2
   desktop-file-utils appstream dpkg-dev file
-  iproute2 util-linux lintian man-db
+  util-linux lintian man-db
 )
 
 missing=()
