@@ -4,6 +4,8 @@
 // by binding port 0, every wait polls for its condition with a deadline.
 #include <gtest/gtest.h>
 
+#include "HeldPort.h"
+
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -283,18 +285,12 @@ TEST(NetPlay, AGameThatJoinsAMatchUnderWayIsToldItHasStarted)
 // Where no game hosts, the joiner says so, not that a connection was lost.
 TEST(NetPlay, AJoinerWhereNoGameHostsSaysSo)
 {
-    const int Held = socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in Address{};
-    Address.sin_family = AF_INET;
-    Address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t Size = sizeof Address;
-    ASSERT_EQ(bind(Held, reinterpret_cast<sockaddr*>(&Address), sizeof Address), 0);
-    ASSERT_EQ(getsockname(Held, reinterpret_cast<sockaddr*>(&Address), &Size), 0);
-    const QString Where = QStringLiteral("127.0.0.1:%1").arg(ntohs(Address.sin_port));
+    const THeldPort Held(SOCK_DGRAM);
+    ASSERT_NE(Held.Port(), 0);
+    const QString Where = QStringLiteral("127.0.0.1:%1").arg(Held.Port());
     // The port is this test's and answers nothing.
     TGame Joiner({"--join", Where}, 10);
     EXPECT_EQ(Joiner.Child().WaitForExit(40000), 2);
-    close(Held);
     EXPECT_TRUE(Joiner.Child().Err().contains("frostvel: No game answers at " + Where + "\n"))
         << Joiner.Child().Err().toStdString();
     EXPECT_FALSE(Joiner.Child().Err().contains(QStringLiteral("Connection lost"))) << Joiner.Child().Err().toStdString();

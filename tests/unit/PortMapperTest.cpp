@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "FakeRouter.h"
+#include "HeldPort.h"
 #include "core/net/PortMapper.h"
 #include "core/net/SsdpSearch.h"
 
@@ -226,16 +227,12 @@ TEST_F(PortMapUpnp, ARefusalGivesItsCodeAndPermanentOnlyRoutersGetNoLease)
 TEST_F(PortMapUpnp, NoRouterWhereNothingAnswersOrItIsNoRouter)
 {
     // A port this test holds without listening: every connection to it is refused.
-    const int Held = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in Address{};
-    Address.sin_family = AF_INET;
-    Address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t Size = sizeof Address;
-    ASSERT_EQ(bind(Held, reinterpret_cast<sockaddr*>(&Address), sizeof Address), 0);
-    ASSERT_EQ(getsockname(Held, reinterpret_cast<sockaddr*>(&Address), &Size), 0);
-    const std::string Closed = "http://127.0.0.1:" + std::to_string(ntohs(Address.sin_port)) + "/rootDesc.xml";
-    EXPECT_EQ(UpnpAt(Closed)->Open(Port, 3600, Go).Status, TStatus::NoRouter);
-    close(Held);
+    {
+        const THeldPort Held(SOCK_STREAM);
+        ASSERT_NE(Held.Port(), 0);
+        const std::string Closed = "http://127.0.0.1:" + std::to_string(Held.Port()) + "/rootDesc.xml";
+        EXPECT_EQ(UpnpAt(Closed)->Open(Port, 3600, Go).Status, TStatus::NoRouter);
+    }
 
     Router.DescribeNoConnection = true;
     EXPECT_EQ(UpnpAt(Router.Start())->Open(Port, 3600, Go).Status, TStatus::NoRouter);
