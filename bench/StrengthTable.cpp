@@ -7,9 +7,9 @@
 // player 2. The level takes either side in turn. The matches are shared out over a few processes,
 // as the game's random source is one for a process; each match is the same for the same seed.
 //
-//   frostvel_strength [--matches N, 200] [--processes N, 6] [--only TEXT] [--seed S] [--variants N, 2]
+//   frostvel_strength [--matches N, 200] [--processes N, 6] [--only TEXT] [--rows TEXT] [--seed S] [--variants N, 2]
 //                     [--levels ENH]
-// --only keeps the tables whose name holds TEXT, --levels the columns of the levels named, --seed
+// --only keeps the tables whose name holds TEXT, --rows the opponents whose name holds TEXT, --levels the columns of the levels named, --seed
 // gives the seed of a table made before (each table prints its own).
 
 #include <sys/wait.h>
@@ -209,6 +209,7 @@ int main(int Count, char** Arguments)
     int Parts = 6;
     int Variants = 2;
     std::string Only;
+    std::string Rows;
     std::string LevelLetters = "ENH";
     std::uint64_t TableSeed = (static_cast<std::uint64_t>(std::random_device{}()) << 32) ^ std::random_device{}();
     for (int I = 1; I + 1 < Count; I += 2) {
@@ -222,6 +223,8 @@ int main(int Count, char** Arguments)
             Variants = std::clamp(std::atoi(Value), 0, 20);
         else if (Option == "--only")
             Only = Value;
+        else if (Option == "--rows")
+            Rows = Value;
         else if (Option == "--levels")
             LevelLetters = Value;
         else if (Option == "--seed")
@@ -252,6 +255,7 @@ int main(int Count, char** Arguments)
     for (const TScript Script : LevelOpponents)
         Opponents.push_back({ScriptName(Script), false, Script, {}});
 
+    std::erase_if(Opponents, [&Rows](const TOpponent& Opponent) { return Opponent.Name.find(Rows) == std::string::npos; });
     std::vector<TCell> Cells;
     std::vector<const char*> Tables;
     for (const TCondition& Condition : Conditions) {
