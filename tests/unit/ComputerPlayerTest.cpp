@@ -217,12 +217,15 @@ TEST(ComputerPlayer, KeepsToTheRulesOfTheCursor)
                         std::abs(Run.Cursor[Tick].Y - Run.Cursor[Tick - 1].Y));
     };
     const TCase Cases[] = {
-        {"from rest: a step of three, a tick without, then a step every tick", true, 6, nullptr,
+        {"from rest, after its reaction: a step of three, a tick without, then a step every tick", true, 10, nullptr,
          [&Step](const TMatch&, const TRun& Run) {
-             ASSERT_EQ(Run.Cursor.size(), 7u);
+             ASSERT_EQ(Run.Cursor.size(), 11u);
+             std::size_t First = 1;
+             while (First < 5 && Step(Run, First) == 0)
+                 ++First;
              const int Expected[] = {3, 0, 3, 3, 3, 3};
-             for (std::size_t Tick = 1; Tick <= 6; ++Tick)
-                 EXPECT_EQ(Step(Run, Tick), Expected[Tick - 1]) << "tick " << Tick;
+             for (std::size_t Tick = First; Tick < First + 6; ++Tick)
+                 EXPECT_EQ(Step(Run, Tick), Expected[Tick - First]) << "tick " << Tick;
          }},
         {"single steps while the pen is down", true, 400, nullptr,
          [&Step](const TMatch&, const TRun& Run) {

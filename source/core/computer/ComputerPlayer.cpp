@@ -94,14 +94,16 @@ struct TComputerPlayer::TStyle {
     bool ClearsJams;             // erases its guide where snow jams on it near the top, to redraw it
     bool GuardsFunnel;           // clears a lid at once and stays by its funnel while the opponent is near
     bool Attacks;                // lids the opponent's funnel while the opponent is away from it
+    bool AllowsForOrder;         // as player 2 allows for its pen acting after player 1's, and after
+                                 // the snow of player 1's field has moved
     bool LooksAhead;             // weighs staying against going over in copies of the match
 };
 
 const TComputerPlayer::TStyle& TComputerPlayer::Style() const
 {
-    static constexpr TStyle Easy{70, false, false, false, 8, true, true, 0, false, false, false, false};
-    static constexpr TStyle Normal{24, true, true, true, 0, false, false, 300, false, false, false, false};
-    static constexpr TStyle Hard{24, true, true, true, 0, false, false, 0, true, true, true, true};
+    static constexpr TStyle Easy{70, false, false, false, 8, true, true, 0, false, false, false, false, false};
+    static constexpr TStyle Normal{24, true, true, true, 3, false, false, 0, false, true, true, true, false};
+    static constexpr TStyle Hard{24, true, true, true, 0, false, false, 0, true, true, true, true, true};
     switch (FLevel) {
     case TComputerLevel::Easy: return Easy;
     case TComputerLevel::Hard: return Hard;
@@ -280,7 +282,7 @@ TComputerPlayer::TTarget TComputerPlayer::LidTarget(const TSnowScreen& Opponent,
     Target.OnOpponent = true;
     // Player 2's pen acts on the opponent's field after that field's snow has moved in the tick:
     // a flake passing the cell now is gone by then more often than not.
-    Target.Ready = Kind == TPixelType::space || (Style().LooksAhead && FPlayer == 2);
+    Target.Ready = Kind == TPixelType::space || (Style().AllowsForOrder && FPlayer == 2);
     Target.Pen = TPen::Draw;
     return Target;
 }
@@ -391,7 +393,7 @@ TComputerPlayer::TTarget TComputerPlayer::Shadow(const TMatch& Match) const
     // its line from ever holding snow. (Player 1's pen acts first: it clears the line in the next
     // tick, before the snow moves, wherever it is.)
     TTarget Target;
-    if (!Style().LooksAhead || FPlayer != 2 || FOtherPen != TPen::Draw || !OpponentNearFunnel(Match))
+    if (!Style().AllowsForOrder || FPlayer != 2 || FOtherPen != TPen::Draw || !OpponentNearFunnel(Match))
         return Target;
     const TSnowScreen& Own = *Match.Screens[FPlayer];
     const TSnowScreen& Opponent = *Match.Screens[3 - FPlayer];
@@ -565,7 +567,7 @@ void TComputerPlayer::Remember(const TMatch& Match)
     TakePicture(Own, SeenBytes, FSeen);
     FSeenValid = true;
     const TSnowScreen& Opponent = *Match.Screens[3 - FPlayer];
-    if (Style().LooksAhead) {
+    if (Style().LooksAhead || Style().AllowsForOrder) {
         TakePicture(Opponent, SeenBytes, FOtherSeen);
         FOtherSeenValid = true;
         FOtherX = Opponent.CursorX;
@@ -654,7 +656,7 @@ void TComputerPlayer::WatchOpponent(const TMatch& Match)
 {
     // The cell its pen was over has changed as a pen would change it: that pen is held. A cell
     // the held pen would leave as it was tells nothing new.
-    if (!Style().LooksAhead || FOtherCellX < 0)
+    if (!(Style().LooksAhead || Style().AllowsForOrder) || FOtherCellX < 0)
         return;
     const TPixelType Now = Match.Screens[FOtherCellScreen]->Pixels[FOtherCellX][FOtherCellY];
     if (FOtherCell == TPixelType::space && Now == TPixelType::surface)
