@@ -92,6 +92,31 @@ TPlayerCommand Steer(const TMatch& Match, int Player, const TGoal& Goal)
     return Held;
 }
 
+// The nearest work on the own field: a missing cell of a guide, or a line in the snow's way.
+TGoal HomeWork(const TSnowScreen& Own)
+{
+    TGoal Goal;
+    int BestDistance = 0;
+    const auto Consider = [&](const TGoal& Candidate) {
+        const int D = Distance(Own, Own, Candidate.X, Candidate.Y);
+        if (!Goal.Valid() || D < BestDistance) {
+            Goal = Candidate;
+            BestDistance = D;
+        }
+    };
+    for (int X = 1; X < Own.ScreenWidth - 1; ++X) {
+        const int Y = GuideRow(Own, X);
+        if (Y >= 0 && Drawable(Own, X, Y))
+            Consider({X, Y, false, ActionDraw});
+    }
+    ForEachSurface(Own, [&](int X, int Y) {
+        const int Guide = GuideRow(Own, X);
+        if (Y < (Guide >= 0 ? Guide : TMatch::LedgeRow(Own)))
+            Consider({X, Y, false, ActionErase});
+    });
+    return Goal;
+}
+
 class TIdle : public TScriptedPlayer {
 public:
     TPlayerCommand Decide(const TMatch&) override { return {}; }
@@ -221,7 +246,7 @@ public:
     {
         const TSnowScreen& Own = *Match.Screens[FPlayer];
         const TSnowScreen& Other = *Match.Screens[3 - FPlayer];
-        TGoal Goal;
+        TGoal Goal = HomeWork(Own);
         int BestDistance = 0;
         const auto Consider = [&](const TSnowScreen& S, const TGoal& Candidate) {
             const int D = Distance(Own, S, Candidate.X, Candidate.Y);
@@ -230,16 +255,6 @@ public:
                 BestDistance = D;
             }
         };
-        for (int X = 1; X < Own.ScreenWidth - 1; ++X) {
-            const int Y = GuideRow(Own, X);
-            if (Y >= 0 && Drawable(Own, X, Y))
-                Consider(Own, {X, Y, false, ActionDraw});
-        }
-        ForEachSurface(Own, [&](int X, int Y) {
-            const int Guide = GuideRow(Own, X);
-            if (Y < (Guide >= 0 ? Guide : TMatch::LedgeRow(Own)))
-                Consider(Own, {X, Y, false, ActionErase});
-        });
         if (Goal.Valid() || !Match.Sabotage)
             return Goal.Valid() ? Steer(Match, FPlayer, Goal) : TPlayerCommand{};
         const int Row = LastFreeRow(Other);
@@ -266,7 +281,7 @@ public:
         const TSnowScreen& Other = *Match.Screens[3 - FPlayer];
         TGoal Goal;
         if (!Match.Sabotage || (FTrick.Kind != TTrick::TKind::Camp && GoesHome(Own)))
-            Goal = HomeGoal(Own);
+            Goal = HomeWork(Own);
         if (!Goal.Valid() && Match.Sabotage) {
             if (FTrick.Kind == TTrick::TKind::Sweep)
                 return Sweep(Own, Other);
@@ -293,7 +308,7 @@ private:
     bool GoesHome(const TSnowScreen& Own) const
     {
         if (FTrick.Home == TTrick::THome::Missing)
-            return HomeGoal(Own).Valid();
+            return HomeWork(Own).Valid();
         // Snow near the top of the view: a pile that will soon block it.
         constexpr int NearTop = 40;
         for (int X = 1; X < Own.ScreenWidth - 1; ++X)
@@ -301,29 +316,6 @@ private:
                 if (Own.Pixels[X][Y] == TPixelType::snow && Own.Pixels[X][Y + 1] != TPixelType::space)
                     return true;
         return false;
-    }
-    TGoal HomeGoal(const TSnowScreen& Own) const
-    {
-        TGoal Goal;
-        int BestDistance = 0;
-        const auto Consider = [&](const TGoal& Candidate) {
-            const int D = Distance(Own, Own, Candidate.X, Candidate.Y);
-            if (!Goal.Valid() || D < BestDistance) {
-                Goal = Candidate;
-                BestDistance = D;
-            }
-        };
-        for (int X = 1; X < Own.ScreenWidth - 1; ++X) {
-            const int Y = GuideRow(Own, X);
-            if (Y >= 0 && Drawable(Own, X, Y))
-                Consider({X, Y, false, ActionDraw});
-        }
-        ForEachSurface(Own, [&](int X, int Y) {
-            const int Guide = GuideRow(Own, X);
-            if (Y < (Guide >= 0 ? Guide : TMatch::LedgeRow(Own)))
-                Consider({X, Y, false, ActionErase});
-        });
-        return Goal;
     }
     TGoal AwayGoal(const TSnowScreen& Own, const TSnowScreen& Other) const
     {
