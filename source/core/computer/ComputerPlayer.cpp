@@ -399,7 +399,9 @@ TComputerPlayer::TTarget TComputerPlayer::Shadow(const TMatch& Match) const
     const TSnowScreen& Opponent = *Match.Screens[3 - FPlayer];
     const std::int32_t X = Opponent.CursorX - Own.XOffset;
     const std::int32_t Y = Opponent.CursorY + Own.Elevation;
-    if (!TMatch::IsPenCell(Own, X, Y) || !InView(Own, Y) || Y == GuideRowOf(Own, X))
+    // Only a lid by the funnel's mouth blocks enough in a tick to be worth following the pen.
+    const bool ByTheMouth = std::abs(X - Own.ScreenWidth / 2) <= FunnelBoxColumns && Y >= LastFreeRow(Own) - FunnelBoxRows;
+    if (!TMatch::IsPenCell(Own, X, Y) || !InView(Own, Y) || !ByTheMouth || Y == GuideRowOf(Own, X))
         return Target;
     Target.X = static_cast<std::int16_t>(X);
     Target.Y = static_cast<std::int16_t>(Y);
