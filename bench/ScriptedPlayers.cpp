@@ -462,7 +462,9 @@ std::string TrickName(const TTrick& Trick)
 
 TTrick DrawTrick(TTrick::TKind Kind, int ReactionTicks, std::uint64_t& Draw)
 {
-    const auto Below = [&Draw](int N) { return static_cast<int>((SplitMix64(Draw) >> 33) % static_cast<std::uint64_t>(N)); };
+    const auto Below = [&Draw](int N) {
+        return static_cast<int>((SplitMix64(Draw) >> 33) % static_cast<std::uint64_t>(N));
+    };
     TTrick Trick;
     Trick.Kind = Kind;
     Trick.ReactionTicks = ReactionTicks;
@@ -470,7 +472,11 @@ TTrick DrawTrick(TTrick::TKind Kind, int ReactionTicks, std::uint64_t& Draw)
     switch (Kind) {
     case TTrick::TKind::Lid: Trick.Lift = Below(5); Trick.Widen = Below(4); break;
     case TTrick::TKind::Bar: Trick.Lift = 6 + Below(15); break;
-    case TTrick::TKind::Cut: Trick.Cuts = 1 + Below(4); Trick.Lift = 2 + Below(30); Trick.Spread = 10 + Below(25); break;
+    case TTrick::TKind::Cut:
+        Trick.Cuts = 1 + Below(4);
+        Trick.Lift = 2 + Below(30);
+        Trick.Spread = 10 + Below(25);
+        break;
     case TTrick::TKind::Sweep: Trick.Lift = Below(3); Trick.Widen = Below(4); break;
     case TTrick::TKind::Camp: Trick.Widen = Below(3); break;
     }

@@ -30,7 +30,8 @@ struct TTrick {
     enum class TKind : std::uint8_t {
         Lid,      // a line over the funnel's mouth, Lift rows above the ledge, Widen cells wider each side
         Bar,      // a bar Lift rows above the ledge, joining the two guides
-        Cut,      // Cuts holes in the guides, Spread columns apart from Lift columns off the wall; cut again when mended
+        Cut,      // Cuts holes in the guides, Spread columns apart from Lift columns off the wall, cut
+                  // again when mended
         Sweep,    // the pen held down, swept along the row Lift above the ledge, Widen cells each side, without looking
         Camp,     // sits at the funnel lidding it, never goes home
     };

@@ -9,8 +9,9 @@
 //
 //   frostvel_strength [--matches N, 200] [--processes N, 6] [--only TEXT] [--rows TEXT] [--seed S] [--variants N, 2]
 //                     [--levels ENH]
-// --only keeps the tables whose name holds TEXT, --rows the opponents whose name holds TEXT, --levels the columns of the levels named, --seed
-// gives the seed of a table made before (each table prints its own).
+// --only keeps the tables whose name holds TEXT, --rows the opponents whose name holds TEXT,
+// --levels the columns of the levels named, --seed gives the seed of a table made before (each
+// table prints its own), --variants how many tricks of each kind are drawn.
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -255,7 +256,8 @@ int main(int Count, char** Arguments)
     for (const TScript Script : LevelOpponents)
         Opponents.push_back({ScriptName(Script), false, Script, {}});
 
-    std::erase_if(Opponents, [&Rows](const TOpponent& Opponent) { return Opponent.Name.find(Rows) == std::string::npos; });
+    std::erase_if(Opponents,
+                  [&Rows](const TOpponent& Opponent) { return Opponent.Name.find(Rows) == std::string::npos; });
     std::vector<TCell> Cells;
     std::vector<const char*> Tables;
     for (const TCondition& Condition : Conditions) {
@@ -271,7 +273,8 @@ int main(int Count, char** Arguments)
     const std::size_t FirstHigh = Cells.size();
     if (High)
         for (const std::int16_t Rate : HighRates)
-            Cells.push_back({{"", true, 7, Rate}, TScript::Hard, {ScriptName(TScript::Hard), false, TScript::Hard, {}}});
+            Cells.push_back(
+                {{"", true, 7, Rate}, TScript::Hard, {ScriptName(TScript::Hard), false, TScript::Hard, {}}});
 
     const auto Begin = std::chrono::steady_clock::now();
     std::vector<TChild> Children;

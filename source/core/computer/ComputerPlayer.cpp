@@ -400,7 +400,8 @@ TComputerPlayer::TTarget TComputerPlayer::Shadow(const TMatch& Match) const
     const std::int32_t X = Opponent.CursorX - Own.XOffset;
     const std::int32_t Y = Opponent.CursorY + Own.Elevation;
     // Only a lid by the funnel's mouth blocks enough in a tick to be worth following the pen.
-    const bool ByTheMouth = std::abs(X - Own.ScreenWidth / 2) <= FunnelBoxColumns && Y >= LastFreeRow(Own) - FunnelBoxRows;
+    const bool ByTheMouth =
+        std::abs(X - Own.ScreenWidth / 2) <= FunnelBoxColumns && Y >= LastFreeRow(Own) - FunnelBoxRows;
     if (!TMatch::IsPenCell(Own, X, Y) || !InView(Own, Y) || !ByTheMouth || Y == GuideRowOf(Own, X))
         return Target;
     Target.X = static_cast<std::int16_t>(X);
@@ -719,10 +720,11 @@ TPlayerCommand TComputerPlayer::OpponentHolds(const TMatch& Copy, int Tick) cons
 
 namespace {
 
-// The flakes Player has sent through its funnel, as the opponent's elevation counts them.
-std::int64_t Sent(const TSnowScreen& Own, const TSnowScreen& Opponent, int Rate)
+// The flakes a player has sent through its funnel, as the opponent's elevation and its own count
+// since the last raise tell them.
+std::int64_t Sent(int OpponentElevation, std::int32_t FallenCount, int Rate)
 {
-    return static_cast<std::int64_t>(Opponent.Elevation) * (Rate + 1) + Own.FallenCount;
+    return static_cast<std::int64_t>(OpponentElevation) * (Rate + 1) + FallenCount;
 }
 
 // How near the top of S's view ice, ground or lying snow has come: the square of the rows it is
@@ -755,10 +757,10 @@ std::int32_t TComputerPlayer::Worth(const TMatch& Copy, TMatchResult Result, con
     const TScreenState& OwnStart = Start.Screens[static_cast<std::size_t>(FPlayer)];
     const TScreenState& OpponentStart = Start.Screens[static_cast<std::size_t>(3 - FPlayer)];
     const int Rate = Copy.ElevationRate;
-    const std::int64_t OwnSent = Sent(Own, Opponent, Rate) -
-                                 (static_cast<std::int64_t>(OpponentStart.Elevation) * (Rate + 1) + OwnStart.FallenCount);
-    const std::int64_t OpponentSent = Sent(Opponent, Own, Rate) -
-                                      (static_cast<std::int64_t>(OwnStart.Elevation) * (Rate + 1) + OpponentStart.FallenCount);
+    const std::int64_t OwnSent = Sent(Opponent.Elevation, Own.FallenCount, Rate) -
+                                 Sent(OpponentStart.Elevation, OwnStart.FallenCount, Rate);
+    const std::int64_t OpponentSent = Sent(Own.Elevation, Opponent.FallenCount, Rate) -
+                                      Sent(OwnStart.Elevation, OpponentStart.FallenCount, Rate);
     return static_cast<std::int32_t>(std::clamp<std::int64_t>(16 * (OwnSent - OpponentSent), -100000, 100000)) -
            Danger(Own) + Danger(Opponent);
 }

@@ -9,12 +9,17 @@
 // the top of its view erased first. With sabotage on it now and then draws a lid over the
 // opponent's funnel. Three levels play it differently well: Easy reacts late, moves slowly,
 // leaves holes in its guides, erases a line only once the snow on it has piled up high, and stays
-// at home; Hard keeps its guides free of jammed snow, guards its funnel against the opponent's
-// cursor, lids the opponent's funnel whenever its own field is clean, and varies where it waits
-// and how long it stays away from match to match. Every few ticks Hard also plays the match on
-// in copies (Lookahead.h), once staying at home and once going over to lid the opponent's funnel
-// at once, with the opponent doing what it was seen doing, and keeps to the better of the two. Whatever it chooses at random comes from a generator of its own, seeded per match, so
-// the game's random source is asked exactly what the same keys would ask of it.
+// at home; Normal turns to a new goal a few ticks late, as a person would, guards its funnel
+// against the opponent's cursor and lids the opponent's funnel while the opponent is away from
+// it; Hard does so at once, keeps its guides free of jammed snow, lids the opponent's funnel
+// whenever its own field is clean, and varies where it waits and how long it stays away from
+// match to match. While the opponent's pen works on Hard's field, Hard plays the match on every
+// few ticks in copies (Lookahead.h), once staying home and once going over to lid the opponent's
+// funnel, the opponent doing what it was seen doing, and keeps to the better. As player 2, whose
+// pen acts after player 1's and after player 1's snow has moved in a tick, Normal and Hard allow
+// for that order. Whatever it chooses at random comes from a generator of its own, seeded per
+// match, so the game's random source is asked exactly what the same keys would ask of it; the
+// copies draw from a seed of its own too.
 //
 // Its whole state is plain values: a copy of a computer goes on exactly as the original would.
 
@@ -111,6 +116,8 @@ private:
     TTarget LidTarget(const TSnowScreen& Opponent, int X) const;
     void ScanSlice(const TSnowScreen& Own, int Slice);
     TTarget ScanFunnel(const TSnowScreen& Own) const;
+    // As player 2: the cell the opponent's drawing pen is over by the own funnel's mouth, to be
+    // erased in the same tick it is drawn.
     TTarget Shadow(const TMatch& Match) const;
     void AddCandidate(const TTarget& Target, bool Home);
     // Lower is better: the rank first, then the ticks Own's cursor takes to get to the target,
@@ -129,7 +136,10 @@ private:
     void Believe(const TMatch& Match, TMatchState& Into) const;
     // What the opponent was seen doing in the last tick, held on in a copy's tick Tick.
     TPlayerCommand OpponentHolds(const TMatch& Copy, int Tick) const;
+    // Higher is better: the snow it sent through its funnel since Start less what the opponent
+    // sent, and the opponent's pile near the top of its view less its own.
     std::int32_t Worth(const TMatch& Copy, TMatchResult Result, const TMatchState& Start) const;
+
     int FPlayer;
     TComputerLevel FLevel;
     TGenerator FSeeds;          // one seed per match
