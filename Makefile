@@ -137,7 +137,7 @@ bench: deps
 strength: deps
 	@cmake -S . -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=Release -DFROSTVEL_BENCH=ON -DFROSTVEL_TESTS=OFF >/dev/null
 	@cmake --build $(BENCH_BUILD) -j $(BUILD_JOBS) --target frostvel_strength
-	@$(BENCH_BUILD)/bench/frostvel_strength
+	@$(BENCH_BUILD)/bench/frostvel_strength $(STRENGTH_ARGS)
 
 # The meeting server and the relay for internet play on this machine, until stopped.
 servers: deps

@@ -6,6 +6,7 @@
 
 #include "core/match/CellScan.h"
 #include "core/computer/ComputerPlayer.h"
+#include "core/platform/Random.h"
 
 namespace {
 
@@ -89,6 +90,31 @@ TPlayerCommand Steer(const TMatch& Match, int Player, const TGoal& Goal)
     Held.Set(ActionUp, DY < 0);
     Held.Set(ActionDown, DY > 0);
     return Held;
+}
+
+// The nearest work on the own field: a missing cell of a guide, or a line in the snow's way.
+TGoal HomeWork(const TSnowScreen& Own)
+{
+    TGoal Goal;
+    int BestDistance = 0;
+    const auto Consider = [&](const TGoal& Candidate) {
+        const int D = Distance(Own, Own, Candidate.X, Candidate.Y);
+        if (!Goal.Valid() || D < BestDistance) {
+            Goal = Candidate;
+            BestDistance = D;
+        }
+    };
+    for (int X = 1; X < Own.ScreenWidth - 1; ++X) {
+        const int Y = GuideRow(Own, X);
+        if (Y >= 0 && Drawable(Own, X, Y))
+            Consider({X, Y, false, ActionDraw});
+    }
+    ForEachSurface(Own, [&](int X, int Y) {
+        const int Guide = GuideRow(Own, X);
+        if (Y < (Guide >= 0 ? Guide : TMatch::LedgeRow(Own)))
+            Consider({X, Y, false, ActionErase});
+    });
+    return Goal;
 }
 
 class TIdle : public TScriptedPlayer {
@@ -220,7 +246,7 @@ public:
     {
         const TSnowScreen& Own = *Match.Screens[FPlayer];
         const TSnowScreen& Other = *Match.Screens[3 - FPlayer];
-        TGoal Goal;
+        TGoal Goal = HomeWork(Own);
         int BestDistance = 0;
         const auto Consider = [&](const TSnowScreen& S, const TGoal& Candidate) {
             const int D = Distance(Own, S, Candidate.X, Candidate.Y);
@@ -229,16 +255,6 @@ public:
                 BestDistance = D;
             }
         };
-        for (int X = 1; X < Own.ScreenWidth - 1; ++X) {
-            const int Y = GuideRow(Own, X);
-            if (Y >= 0 && Drawable(Own, X, Y))
-                Consider(Own, {X, Y, false, ActionDraw});
-        }
-        ForEachSurface(Own, [&](int X, int Y) {
-            const int Guide = GuideRow(Own, X);
-            if (Y < (Guide >= 0 ? Guide : TMatch::LedgeRow(Own)))
-                Consider(Own, {X, Y, false, ActionErase});
-        });
         if (Goal.Valid() || !Match.Sabotage)
             return Goal.Valid() ? Steer(Match, FPlayer, Goal) : TPlayerCommand{};
         const int Row = LastFreeRow(Other);
@@ -252,6 +268,132 @@ public:
 
 private:
     int FPlayer;
+};
+
+// The trick family (TTrick): the trick's own field kept as the lid trick keeps it, when its home
+// rule calls it home; otherwise the trick played on the other field.
+class TTrickPlayer : public TScriptedPlayer {
+public:
+    TTrickPlayer(const TTrick& Trick, int Player) : FTrick(Trick), FPlayer(Player) {}
+    TPlayerCommand Decide(const TMatch& Match) override
+    {
+        const TSnowScreen& Own = *Match.Screens[FPlayer];
+        const TSnowScreen& Other = *Match.Screens[3 - FPlayer];
+        TGoal Goal;
+        if (!Match.Sabotage || (FTrick.Kind != TTrick::TKind::Camp && GoesHome(Own)))
+            Goal = HomeWork(Own);
+        if (!Goal.Valid() && Match.Sabotage) {
+            if (FTrick.Kind == TTrick::TKind::Sweep)
+                return Sweep(Own, Other);
+            Goal = AwayGoal(Own, Other);
+        }
+        if (!Goal.Valid())
+            return {};
+        if (FTrick.ReactionTicks > 0 && !Near(Goal, FGoal))
+            FWait = FTrick.ReactionTicks;
+        FGoal = Goal;
+        if (FWait > 0) {
+            --FWait;
+            return {};
+        }
+        return Steer(Match, FPlayer, Goal);
+    }
+
+private:
+    static bool Near(const TGoal& A, const TGoal& B)
+    {
+        return A.Valid() && B.Valid() && A.OnOpponent == B.OnOpponent && std::abs(A.X - B.X) <= 1 &&
+               std::abs(A.Y - B.Y) <= 1;
+    }
+    bool GoesHome(const TSnowScreen& Own) const
+    {
+        if (FTrick.Home == TTrick::THome::Missing)
+            return HomeWork(Own).Valid();
+        // Snow near the top of the view: a pile that will soon block it.
+        constexpr int NearTop = 40;
+        for (int X = 1; X < Own.ScreenWidth - 1; ++X)
+            for (int Y = Own.Elevation + TMatch::TopNoDrawRows; Y < Own.Elevation + NearTop; ++Y)
+                if (Own.Pixels[X][Y] == TPixelType::snow && Own.Pixels[X][Y + 1] != TPixelType::space)
+                    return true;
+        return false;
+    }
+    TGoal AwayGoal(const TSnowScreen& Own, const TSnowScreen& Other) const
+    {
+        TGoal Goal;
+        int BestDistance = 0;
+        const auto Consider = [&](int X, int Y, int Pen) {
+            const int D = Distance(Own, Other, X, Y);
+            if (!Goal.Valid() || D < BestDistance) {
+                Goal = {X, Y, true, Pen};
+                BestDistance = D;
+            }
+        };
+        const int Row = LastFreeRow(Other) - FTrick.Lift;
+        const int Half = Other.ScreenWidth / 2;
+        // Waiting on its line with the pen down, it draws a cell again the tick it is erased.
+        TGoal Wait{Half, Row, true, ActionDraw};
+        switch (FTrick.Kind) {
+        case TTrick::TKind::Lid:
+        case TTrick::TKind::Camp:
+        case TTrick::TKind::Sweep:
+            for (int X = TMatch::FunnelFirst(Other) - FTrick.Widen; X <= TMatch::FunnelLast(Other) + FTrick.Widen; ++X)
+                if (Drawable(Other, X, Row))
+                    Consider(X, Row, ActionDraw);
+            break;
+        case TTrick::TKind::Bar:
+            for (int X = TMatch::FunnelFirst(Other) - FTrick.Lift; X <= TMatch::FunnelLast(Other) + FTrick.Lift; ++X)
+                if (Drawable(Other, X, Row))
+                    Consider(X, Row, ActionDraw);
+            break;
+        case TTrick::TKind::Cut:
+            for (int I = 0; I < FTrick.Cuts; ++I) {
+                // Alternately the left guide and the right one, two cells a hole.
+                const int FromWall = 1 + FTrick.Lift + I / 2 * FTrick.Spread;
+                const int First = I % 2 == 0 ? FromWall : Other.ScreenWidth - 3 - FromWall;
+                for (const int X : {First, First + 1}) {
+                    const int Y = GuideRow(Other, X);
+                    if (Y > 0 && TMatch::IsPenCell(Other, X, Y) && InView(Other, Y) &&
+                        Other.Pixels[X][Y] == TPixelType::surface)
+                        Consider(X, Y, ActionErase);
+                }
+            }
+            Wait = {1 + FTrick.Lift, std::max(GuideRow(Other, 1 + FTrick.Lift) - 3, 1), true, 0};   // by the first hole
+            break;
+        }
+        return Goal.Valid() ? Goal : Wait;
+    }
+    TPlayerCommand Sweep(const TSnowScreen& Own, const TSnowScreen& Other)
+    {
+        // To and fro along the row with the pen down, whatever lies there.
+        const int Row = LastFreeRow(Other) - FTrick.Lift - Other.Elevation;
+        const int Left = Other.XOffset + TMatch::FunnelFirst(Other) - FTrick.Widen;
+        const int Right = Other.XOffset + TMatch::FunnelLast(Other) + FTrick.Widen;
+        TPlayerCommand Held{};
+        const int DY = Row - Own.CursorY;
+        if (Own.CursorX < Left - 2 || Own.CursorX > Right + 2 || std::abs(DY) >= 3) {
+            const int DX = (Left + Right) / 2 - Own.CursorX;
+            Held.Set(ActionLeft, DX <= -2);
+            Held.Set(ActionRight, DX >= 2);
+            Held.Set(ActionUp, DY <= -2);
+            Held.Set(ActionDown, DY >= 2);
+            return Held;
+        }
+        if (Own.CursorX <= Left)
+            FSweepRight = true;
+        if (Own.CursorX >= Right)
+            FSweepRight = false;
+        Held.Set(ActionDraw, true);
+        Held.Set(FSweepRight ? ActionRight : ActionLeft, true);
+        Held.Set(ActionUp, DY < 0);
+        Held.Set(ActionDown, DY > 0);
+        return Held;
+    }
+
+    TTrick FTrick;
+    int FPlayer;
+    TGoal FGoal;
+    int FWait = 0;
+    bool FSweepRight = true;
 };
 
 class TComputer : public TScriptedPlayer {
@@ -293,4 +435,55 @@ std::unique_ptr<TScriptedPlayer> MakeScriptedPlayer(TScript Script, int Player, 
     case TScript::Hard: return std::make_unique<TComputer>(Player, Seed, TComputerLevel::Hard);
     }
     return std::make_unique<TIdle>();
+}
+
+std::string TrickName(const TTrick& Trick)
+{
+    std::string Name;
+    switch (Trick.Kind) {
+    case TTrick::TKind::Lid:
+        Name = "lid " + std::to_string(Trick.Lift) + " up, " + std::to_string(Trick.Widen) + " wider";
+        break;
+    case TTrick::TKind::Bar: Name = "bar " + std::to_string(Trick.Lift) + " up"; break;
+    case TTrick::TKind::Cut:
+        Name = "cuts " + std::to_string(Trick.Cuts) + " from " + std::to_string(Trick.Lift) + " by " +
+               std::to_string(Trick.Spread);
+        break;
+    case TTrick::TKind::Sweep:
+        Name = "sweeps " + std::to_string(Trick.Lift) + " up, " + std::to_string(Trick.Widen) + " wider";
+        break;
+    case TTrick::TKind::Camp: Name = "camps, lid " + std::to_string(Trick.Widen) + " wider"; break;
+    }
+    Name += Trick.ReactionTicks == 0 ? ", at once" : ", " + std::to_string(Trick.ReactionTicks) + " ticks late";
+    if (Trick.Kind != TTrick::TKind::Camp)
+        Name += Trick.Home == TTrick::THome::Missing ? ", home to mend" : ", home in danger";
+    return Name;
+}
+
+TTrick DrawTrick(TTrick::TKind Kind, int ReactionTicks, std::uint64_t& Draw)
+{
+    const auto Below = [&Draw](int N) {
+        return static_cast<int>((SplitMix64(Draw) >> 33) % static_cast<std::uint64_t>(N));
+    };
+    TTrick Trick;
+    Trick.Kind = Kind;
+    Trick.ReactionTicks = ReactionTicks;
+    Trick.Home = Below(2) == 0 ? TTrick::THome::Missing : TTrick::THome::Danger;
+    switch (Kind) {
+    case TTrick::TKind::Lid: Trick.Lift = Below(5); Trick.Widen = Below(4); break;
+    case TTrick::TKind::Bar: Trick.Lift = 6 + Below(15); break;
+    case TTrick::TKind::Cut:
+        Trick.Cuts = 1 + Below(4);
+        Trick.Lift = 2 + Below(30);
+        Trick.Spread = 10 + Below(25);
+        break;
+    case TTrick::TKind::Sweep: Trick.Lift = Below(3); Trick.Widen = Below(4); break;
+    case TTrick::TKind::Camp: Trick.Widen = Below(3); break;
+    }
+    return Trick;
+}
+
+std::unique_ptr<TScriptedPlayer> MakeTrickPlayer(const TTrick& Trick, int Player)
+{
+    return std::make_unique<TTrickPlayer>(Trick, Player);
 }

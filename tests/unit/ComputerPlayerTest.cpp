@@ -217,12 +217,15 @@ TEST(ComputerPlayer, KeepsToTheRulesOfTheCursor)
                         std::abs(Run.Cursor[Tick].Y - Run.Cursor[Tick - 1].Y));
     };
     const TCase Cases[] = {
-        {"from rest: a step of three, a tick without, then a step every tick", true, 6, nullptr,
+        {"from rest, after its reaction: a step of three, a tick without, then a step every tick", true, 10, nullptr,
          [&Step](const TMatch&, const TRun& Run) {
-             ASSERT_EQ(Run.Cursor.size(), 7u);
+             ASSERT_EQ(Run.Cursor.size(), 11u);
+             std::size_t First = 1;
+             while (First < 5 && Step(Run, First) == 0)
+                 ++First;
              const int Expected[] = {3, 0, 3, 3, 3, 3};
-             for (std::size_t Tick = 1; Tick <= 6; ++Tick)
-                 EXPECT_EQ(Step(Run, Tick), Expected[Tick - 1]) << "tick " << Tick;
+             for (std::size_t Tick = First; Tick < First + 6; ++Tick)
+                 EXPECT_EQ(Step(Run, Tick), Expected[Tick - First]) << "tick " << Tick;
          }},
         {"single steps while the pen is down", true, 400, nullptr,
          [&Step](const TMatch&, const TRun& Run) {
@@ -648,4 +651,86 @@ TEST(ComputerPlayer, EachMatchGivesTheComputersASeedOfItsOwn)
     const std::vector<std::uint8_t> WithFirst = Plays(First);
     EXPECT_EQ(Plays(First), WithFirst);
     EXPECT_NE(Plays(Second), WithFirst);
+}
+
+namespace {
+
+// A quick-handed opponent that never goes home: it sits over the other player's funnel with its
+// pen down, drawing a lid over the funnel's open cells one after the other.
+TPlayerCommand Camp(const TMatch& Match, int Player)
+{
+    const TSnowScreen& Own = *Match.Screens[Player];
+    const TSnowScreen& Other = *Match.Screens[3 - Player];
+    const int Row = LastFreeRow(Other);
+    int X = Other.ScreenWidth / 2;
+    for (int Cell = TMatch::FunnelFirst(Other); Cell <= TMatch::FunnelLast(Other); ++Cell)
+        if (Other.Pixels[Cell][Row] == TPixelType::space) {
+            X = Cell;
+            break;
+        }
+    const int DX = Other.XOffset + X - Own.CursorX;
+    const int DY = Row - Other.Elevation - Own.CursorY;
+    TPlayerCommand Held{};
+    const bool Far = std::max(std::abs(DX), std::abs(DY)) >= 3;
+    Held.Set(ActionLeft, Far ? DX <= -2 : DX < 0);
+    Held.Set(ActionRight, Far ? DX >= 2 : DX > 0);
+    Held.Set(ActionUp, Far ? DY <= -2 : DY < 0);
+    Held.Set(ActionDown, Far ? DY >= 2 : DY > 0);
+    Held.Set(ActionDraw, !Far);
+    return Held;
+}
+
+} // namespace
+
+TEST(ComputerPlayer, HardBeatsAnOpponentCampingAtItsFunnelFromEitherSide)
+{
+    // A short match (elevation rate 20) from each seat against a pen that draws the lid again the
+    // tick it is erased: Hard keeps its snow running and lids the funnel of the camper, whose own
+    // field runs free, and wins as player 2 as well as player 1.
+    constexpr std::uint64_t Seed = 1;
+    for (const int Seat : {1, 2}) {
+        SCOPED_TRACE(Seat);
+        TMatch Match;
+        Match.Random.SetSeed(Seed);
+        Match.ElevationRate = 20;
+        TComputerPlayer Computer(Seat, Seed, TComputerLevel::Hard);
+        Match.NewGame();
+        TMatchResult Result = TMatchResult::Running;
+        for (int Tick = 0; Tick < 20000 && Result == TMatchResult::Running; ++Tick) {
+            TTickCommands Commands{};
+            Commands[static_cast<std::size_t>(Seat)] = Computer.Decide(Match);
+            Commands[static_cast<std::size_t>(3 - Seat)] = Camp(Match, 3 - Seat);
+            Result = Match.Tick(Commands);
+        }
+        EXPECT_EQ(Result, Seat == 1 ? TMatchResult::Player1Wins : TMatchResult::Player2Wins);
+    }
+}
+
+TEST(ComputerPlayer, HardsLookAheadNeitherUsesNorMovesTheGamesRandomNumbers)
+{
+    // Against a camping opponent, where it looks ahead most: each decision leaves the game's
+    // generator as it was, and a copy of the computer deciding with the generator moved somewhere
+    // else entirely decides the same.
+    TMatch Match;
+    Match.Random.SetSeed(12);
+    TComputerPlayer Computer(2, 12, TComputerLevel::Hard);
+    Match.NewGame();
+    int Differences = 0;
+    int Moved = 0;
+    int Camped = 0;
+    for (int Tick = 0; Tick < 1500; ++Tick) {
+        const TRandomState Before = Match.Random.State();
+        TComputerPlayer Copy = Computer;
+        const TPlayerCommand Command = Computer.Decide(Match);
+        Moved += Match.Random.State() == Before ? 0 : 1;
+        Match.Random.SetSeed(1000 + static_cast<std::uint64_t>(Tick));
+        Differences += Copy.Decide(Match) == Command ? 0 : 1;
+        Match.Random.SetState(Before);
+        Camped += &Match.ScreenUnder(Match.Screens[1]->CursorX) == Match.Screens[2].get() ? 1 : 0;
+        if (Match.Tick({TPlayerCommand{}, Camp(Match, 1), Command}) != TMatchResult::Running)
+            break;
+    }
+    EXPECT_GT(Camped, 1000) << "the opponent was at its funnel";
+    EXPECT_EQ(Moved, 0);
+    EXPECT_EQ(Differences, 0);
 }

@@ -592,7 +592,7 @@ std::vector<TGolden> Goldens()
         {"multi-colour", Rainbow, "Player 2 wins", 11373, 0xa21e4e4074651717ull},
         {"sabotage-with-changes", Sabotage, "Player 2 wins", 5917, 0xc85606eb478177b4ull},
         {"255-surfaces", Surfaces, "Player 1 wins", 4304, 0xcb8eeea1990b1551ull},
-        {"computer-against-itself", Computers, "Player 2 wins", 15412, 0xc3fdeff00f042898ull},
+        {"computer-against-itself", Computers, "Player 2 wins", 9891, 0x9611c7b8c2835106ull},
     };
 }
 

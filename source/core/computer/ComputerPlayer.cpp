@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "core/computer/Lookahead.h"
 #include "core/match/CellScan.h"
 #include "core/platform/Random.h"
 
@@ -22,6 +23,14 @@ constexpr int GuardDistance = 24;
 // The box around the funnel that Hard looks over every tick for a lid.
 constexpr int FunnelBoxColumns = 8;
 constexpr int FunnelBoxRows = 12;
+// The look-ahead: every so many ticks, this many ticks on in each copy; the opponent's cursor held
+// on its way for the first few of them; and how much better the other choice must do for a change.
+constexpr std::uint32_t LookEvery = 8;
+constexpr int LookTicks = 48;
+constexpr int OpponentMoveTicks = 4;
+constexpr std::int32_t ChangeMargin = 160;
+// The rows below the top of the view in which a pile is a danger, worth its square.
+constexpr int HeadroomRows = 48;
 
 enum TRank : std::uint8_t {
     RankDanger,        // a surface holding snow that lies near the top of the view
@@ -85,13 +94,16 @@ struct TComputerPlayer::TStyle {
     bool ClearsJams;             // erases its guide where snow jams on it near the top, to redraw it
     bool GuardsFunnel;           // clears a lid at once and stays by its funnel while the opponent is near
     bool Attacks;                // lids the opponent's funnel while the opponent is away from it
+    bool AllowsForOrder;         // as player 2 allows for its pen acting after player 1's, and after
+                                 // the snow of player 1's field has moved
+    bool LooksAhead;             // weighs staying against going over in copies of the match
 };
 
 const TComputerPlayer::TStyle& TComputerPlayer::Style() const
 {
-    static constexpr TStyle Easy{70, false, false, false, 8, true, true, 0, false, false, false};
-    static constexpr TStyle Normal{24, true, true, true, 0, false, false, 300, false, false, false};
-    static constexpr TStyle Hard{24, true, true, true, 0, false, false, 0, true, true, true};
+    static constexpr TStyle Easy{70, false, false, false, 8, true, true, 0, false, false, false, false, false};
+    static constexpr TStyle Normal{24, true, true, true, 3, false, false, 0, false, true, true, true, false};
+    static constexpr TStyle Hard{24, true, true, true, 0, false, false, 0, true, true, true, true, true};
     switch (FLevel) {
     case TComputerLevel::Easy: return Easy;
     case TComputerLevel::Hard: return Hard;
@@ -120,6 +132,12 @@ TComputerPlayer::TComputerPlayer(int Player, std::uint64_t Seed, TComputerLevel 
 void TComputerPlayer::NewMatch()
 {
     FChoices.State = FSeeds.Next();
+    // Apart from the choices, so that the levels that do not look ahead choose as before.
+    FLook.State = FChoices.State ^ 0x6A09E667F3BCC909ull;
+    FOtherSeenValid = false;
+    FOtherPen = TPen::None;
+    FOtherCellX = -1;
+    FAttack = false;
     FSliceBest = {};
     FNextSlice = 0;
     FVisitTicks = 0;
@@ -262,7 +280,9 @@ TComputerPlayer::TTarget TComputerPlayer::LidTarget(const TSnowScreen& Opponent,
     Target.Y = static_cast<std::int16_t>(Row);
     Target.Rank = RankLid;
     Target.OnOpponent = true;
-    Target.Ready = Kind == TPixelType::space;
+    // Player 2's pen acts on the opponent's field after that field's snow has moved in the tick:
+    // a flake passing the cell now is gone by then more often than not.
+    Target.Ready = Kind == TPixelType::space || (Style().AllowsForOrder && FPlayer == 2);
     Target.Pen = TPen::Draw;
     return Target;
 }
@@ -363,6 +383,33 @@ void TComputerPlayer::Gather(const TMatch& Match)
     }
     if (Style().GuardsFunnel)
         AddCandidate(ScanFunnel(Own), true);
+    AddCandidate(Shadow(Match), true);
+}
+
+TComputerPlayer::TTarget TComputerPlayer::Shadow(const TMatch& Match) const
+{
+    // An opponent's pen drawing by the own funnel: player 2's pen acts after player 1's in a tick
+    // and before its field's snow moves, so erasing on the very cell the opponent draws on keeps
+    // its line from ever holding snow. (Player 1's pen acts first: it clears the line in the next
+    // tick, before the snow moves, wherever it is.)
+    TTarget Target;
+    if (!Style().AllowsForOrder || FPlayer != 2 || FOtherPen != TPen::Draw || !OpponentNearFunnel(Match))
+        return Target;
+    const TSnowScreen& Own = *Match.Screens[FPlayer];
+    const TSnowScreen& Opponent = *Match.Screens[3 - FPlayer];
+    const std::int32_t X = Opponent.CursorX - Own.XOffset;
+    const std::int32_t Y = Opponent.CursorY + Own.Elevation;
+    // Only a lid by the funnel's mouth blocks enough in a tick to be worth following the pen.
+    const bool ByTheMouth =
+        std::abs(X - Own.ScreenWidth / 2) <= FunnelBoxColumns && Y >= LastFreeRow(Own) - FunnelBoxRows;
+    if (!TMatch::IsPenCell(Own, X, Y) || !InView(Own, Y) || !ByTheMouth || Y == GuideRowOf(Own, X))
+        return Target;
+    Target.X = static_cast<std::int16_t>(X);
+    Target.Y = static_cast<std::int16_t>(Y);
+    Target.Rank = RankLidHome;
+    Target.Pen = TPen::Erase;
+    Target.Ready = true;
+    return Target;
 }
 
 void TComputerPlayer::Plan(const TMatch& Match)
@@ -372,7 +419,8 @@ void TComputerPlayer::Plan(const TMatch& Match)
     const bool LongMatch = Match.ElevationRate >= LongMatchRate && (Play.VisitChance != 0 || Play.Attacks);
     // In a match that scoring would not end, Hard stays at the opponent's funnel, keeping it
     // lidded, until snow near its own top calls it home.
-    const bool AllOut = LongMatch && Play.Attacks;
+    // Sent over by the look-ahead, it stays there too until snow near its top calls it home.
+    const bool AllOut = (LongMatch && Play.Attacks) || FAttack;
     const bool Guard = Play.GuardsFunnel && !AllOut && OpponentNearFunnel(Match);
     if (!Match.Sabotage || FHomeRank <= (AllOut ? RankDanger : RankGuide) || Guard) {
         // Home needs mending or guarding first.
@@ -388,7 +436,7 @@ void TComputerPlayer::Plan(const TMatch& Match)
             // A lid pays while the opponent is away from its funnel and cannot clear it at once.
             const int DX = std::abs(Opponent.CursorX - (Opponent.XOffset + Opponent.ScreenWidth / 2));
             const int DY = std::abs(Opponent.CursorY - (LastFreeRow(Opponent) - Opponent.Elevation));
-            Visit = std::max(DX, DY) > FAwayDistance || LongMatch;
+            Visit = std::max(DX, DY) > FAwayDistance || AllOut;
         } else if (Play.VisitChance != 0) {
             Visit = FChoices.Below(LongMatch ? 30 : Play.VisitChance) == 0;
         }
@@ -481,20 +529,65 @@ TPlayerCommand TComputerPlayer::Hand(TPlayerCommand Command)
     return Command;
 }
 
+namespace {
+
+// Which cells of S's view hold snow, a bit per world cell, eight rows to a byte.
+template <std::size_t Size>
+void TakePicture(const TSnowScreen& S, int Bytes, std::array<std::uint8_t, Size>& Into)
+{
+    const int Top = S.Elevation & ~7;
+    const int Bottom = std::min(S.Elevation + S.ViewRows(), TSnowScreen::GridHeight) - 1;
+    for (int X = 1; X < S.ScreenWidth - 1; ++X) {
+        // Not the last column: the last eight cells of a column read into the next one.
+        const TPixelType* Column = S.Pixels[X];
+        for (int Y = Top; Y <= Bottom; Y += 8)
+            Into[static_cast<std::size_t>(X * Bytes + Y / 8)] = CellsOfKind(Column + Y, TPixelType::snow);
+    }
+}
+
+template <std::size_t Size>
+bool InPicture(const std::array<std::uint8_t, Size>& Picture, int Bytes, int X, int Y)
+{
+    return (Picture[static_cast<std::size_t>(X * Bytes + Y / 8)] >> (Y % 8) & 1) != 0;
+}
+
+// The playfield (1 or 2) and world cell that S's pen is over, or false when it is over none.
+bool PenCell(const TMatch& Match, const TSnowScreen& S, int& Screen, int& X, int& Y)
+{
+    const TSnowScreen& Target = Match.PenTarget(S);
+    Screen = &Target == Match.Screens[1].get() ? 1 : 2;
+    X = S.CursorX - Target.XOffset;
+    Y = S.CursorY + Target.Elevation;
+    return TMatch::IsPenCell(Target, X, Y);
+}
+
+} // namespace
+
 void TComputerPlayer::Remember(const TMatch& Match)
 {
     // The snow of this picture, to be compared with the next one: what stayed put lies still.
     const TSnowScreen& Own = *Match.Screens[FPlayer];
-    const int Top = Own.Elevation & ~7;
-    const int Bottom = std::min(Own.Elevation + Own.ViewRows(), TSnowScreen::GridHeight) - 1;
-    for (int X = 1; X < Own.ScreenWidth - 1; ++X) {
-        // Not the last column: the last eight cells of a column read into the next one.
-        const TPixelType* Column = Own.Pixels[X];
-        for (int Y = Top; Y <= Bottom; Y += 8)
-            FSeen[static_cast<std::size_t>(X * SeenBytes + Y / 8)] = CellsOfKind(Column + Y, TPixelType::snow);
-    }
+    TakePicture(Own, SeenBytes, FSeen);
     FSeenValid = true;
     const TSnowScreen& Opponent = *Match.Screens[3 - FPlayer];
+    if (Style().LooksAhead || Style().AllowsForOrder) {
+        TakePicture(Opponent, SeenBytes, FOtherSeen);
+        FOtherSeenValid = true;
+        FOtherX = Opponent.CursorX;
+        FOtherY = Opponent.CursorY;
+        int Screen = 0;
+        int X = 0;
+        int Y = 0;
+        FOtherCellX = -1;
+        if (PenCell(Match, Opponent, Screen, X, Y)) {
+            FOtherCell = Match.Screens[Screen]->Pixels[X][Y];
+            FOtherCellX = static_cast<std::int16_t>(X);
+            FOtherCellY = static_cast<std::int16_t>(Y);
+            FOtherCellScreen = static_cast<std::uint8_t>(Screen);
+        }
+    } else {
+        FOtherSeenValid = false;
+    }
     FLidSeen = 0;
     for (int X = TMatch::FunnelFirst(Opponent); X <= TMatch::FunnelLast(Opponent); ++X)
         if (Opponent.Pixels[X][LastFreeRow(Opponent)] == TPixelType::snow)
@@ -548,12 +641,174 @@ TPlayerCommand TComputerPlayer::Toward(const TSnowScreen& Own, const TSnowScreen
 
 TPlayerCommand TComputerPlayer::Decide(const TMatch& Match)
 {
+    WatchOpponent(Match);
     Look(Match);
     Gather(Match);
+    if (Style().LooksAhead && !FInCopy)
+        LookAhead(Match);
     Plan(Match);
     const TPlayerCommand Command = Hand(Choose(Match));
     Remember(Match);
     return Command;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The look-ahead.
+
+void TComputerPlayer::WatchOpponent(const TMatch& Match)
+{
+    // The cell its pen was over has changed as a pen would change it: that pen is held. A cell
+    // the held pen would leave as it was tells nothing new.
+    if (!(Style().LooksAhead || Style().AllowsForOrder) || FOtherCellX < 0)
+        return;
+    const TPixelType Now = Match.Screens[FOtherCellScreen]->Pixels[FOtherCellX][FOtherCellY];
+    if (FOtherCell == TPixelType::space && Now == TPixelType::surface)
+        FOtherPen = TPen::Draw;
+    else if (FOtherCell == TPixelType::surface && Now == TPixelType::space)
+        FOtherPen = TPen::Erase;
+    else if (!(FOtherPen == TPen::Draw && Now == TPixelType::surface) &&
+             !(FOtherPen == TPen::Erase && Now != TPixelType::surface))
+        FOtherPen = TPen::None;
+}
+
+void TComputerPlayer::Believe(const TMatch& Match, TMatch& Into) const
+{
+    Into = Match;
+    // The real generator's state stays out of the copy.
+    Into.Random.SetSeed(0);
+    Into.Random.UseSource(nullptr);
+    constexpr auto Stride = static_cast<std::size_t>(TSnowScreen::TSettledGrid::RowStride);
+    for (int I = 1; I <= 2; ++I) {
+        const TSnowScreen& S = *Match.Screens[I];
+        const auto& Picture = I == FPlayer ? FSeen : FOtherSeen;
+        TSnowScreen& Out = *Into.Screens[I];
+        Out.FlakeCount = 0;
+        Out.SettledColor.Cells.fill(0);
+        const int Top = S.Elevation;
+        const int Bottom = std::min(S.Elevation + S.ViewRows(), TSnowScreen::GridHeight) - 1;
+        const auto Settle = [&](int X, int Y) {
+            Out.SettledColor.Cells[static_cast<std::size_t>(Y + 1) * Stride + static_cast<std::size_t>(X + 1)] = 255;
+        };
+        for (int X = 1; X < S.ScreenWidth - 1; ++X) {
+            // Above the view nothing can be watched: taken as lying.
+            if (Top > 0)
+                ForEachCellOfKind(S.Pixels[X], TPixelType::snow, 0, Top - 1, [&](int Y) { Settle(X, Y); });
+            ForEachCellOfKind(S.Pixels[X], TPixelType::snow, Top, Bottom, [&](int Y) {
+                if (InPicture(Picture, SeenBytes, X, Y) || Out.FlakeCount >= TSnowScreen::MaxFlakes)
+                    Settle(X, Y);
+                else
+                    Out.Flakes[static_cast<std::size_t>(Out.FlakeCount++)] = {static_cast<std::int16_t>(X),
+                                                                              static_cast<std::int16_t>(Y), 255};
+            });
+        }
+    }
+}
+
+TPlayerCommand TComputerPlayer::OpponentHolds(const TMatch& Copy, int Tick) const
+{
+    const TSnowScreen& Opponent = *Copy.Screens[3 - FPlayer];
+    TPlayerCommand Held{};
+    if (Tick < OpponentMoveTicks) {
+        Held.Set(ActionLeft, Opponent.CursorX < FOtherX || (Tick > 0 && Opponent.DX < 0));
+        Held.Set(ActionRight, Opponent.CursorX > FOtherX || (Tick > 0 && Opponent.DX > 0));
+        Held.Set(ActionUp, Opponent.CursorY < FOtherY || (Tick > 0 && Opponent.DY < 0));
+        Held.Set(ActionDown, Opponent.CursorY > FOtherY || (Tick > 0 && Opponent.DY > 0));
+    }
+    Held.Set(ActionDraw, FOtherPen == TPen::Draw);
+    Held.Set(ActionErase, FOtherPen == TPen::Erase);
+    return Held;
+}
+
+namespace {
+
+// The flakes a player has sent through its funnel, as the opponent's elevation and its own count
+// since the last raise tell them.
+std::int64_t Sent(int OpponentElevation, std::int32_t FallenCount, int Rate)
+{
+    return static_cast<std::int64_t>(OpponentElevation) * (Rate + 1) + FallenCount;
+}
+
+// How near the top of S's view ice, ground or lying snow has come: the square of the rows it is
+// within HeadroomRows of it.
+std::int32_t Danger(const TSnowScreen& S)
+{
+    int Headroom = HeadroomRows;
+    for (int X = 1; X < S.ScreenWidth - 1 && Headroom > 0; ++X)
+        for (int Row = 0; Row < Headroom; ++Row) {
+            const int Y = S.Elevation + Row;
+            const TPixelType Kind = S.Pixels[X][Y];
+            if (Kind == TPixelType::ice || Kind == TPixelType::ground || S.SettledColor[X][Y] != 0) {
+                Headroom = Row;
+                break;
+            }
+        }
+    return (HeadroomRows - Headroom) * (HeadroomRows - Headroom);
+}
+
+} // namespace
+
+std::int32_t TComputerPlayer::Worth(const TMatch& Copy, TMatchResult Result, const TMatch& Start) const
+{
+    if (Result == TMatchResult::Draw)
+        return 0;
+    if (Result != TMatchResult::Running)
+        return (Result == TMatchResult::Player1Wins) == (FPlayer == 1) ? 1000000 : -1000000;
+    const TSnowScreen& Own = *Copy.Screens[FPlayer];
+    const TSnowScreen& Opponent = *Copy.Screens[3 - FPlayer];
+    const TSnowScreen& OwnStart = *Start.Screens[FPlayer];
+    const TSnowScreen& OpponentStart = *Start.Screens[3 - FPlayer];
+    const int Rate = Copy.ElevationRate;
+    const std::int64_t OwnSent = Sent(Opponent.Elevation, Own.FallenCount, Rate) -
+                                 Sent(OpponentStart.Elevation, OwnStart.FallenCount, Rate);
+    const std::int64_t OpponentSent = Sent(Own.Elevation, Opponent.FallenCount, Rate) -
+                                      Sent(OwnStart.Elevation, OpponentStart.FallenCount, Rate);
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(16 * (OwnSent - OpponentSent), -100000, 100000)) -
+           Danger(Own) + Danger(Opponent);
+}
+
+void TComputerPlayer::LookAhead(const TMatch& Match)
+{
+    if (!Match.Sabotage) {
+        FAttack = false;
+        return;
+    }
+    if (FTicks % LookEvery != 0 || !FSeenValid || !FOtherSeenValid)
+        return;
+    // Only an opponent busy on its field makes staying home doubtful: elsewise it plays as before.
+    const TSnowScreen& Own = *Match.Screens[FPlayer];
+    const TSnowScreen& Opponent = *Match.Screens[3 - FPlayer];
+    if (&Match.ScreenUnder(Opponent.CursorX) != &Own || FOtherPen == TPen::None) {
+        if (FAttack)
+            FVisitTicks = 0;
+        FAttack = false;
+        return;
+    }
+    // One belief a thread, made once: a match is large, and a copy into it reuses its memory.
+    thread_local TMatch Start;
+    Believe(Match, Start);
+    const std::uint64_t Seed = FLook.Next();
+    std::array<std::int32_t, 2> Scores{};
+    for (std::size_t Choice = 0; Choice < Scores.size(); ++Choice) {
+        TComputerPlayer Player = *this;
+        Player.FInCopy = true;
+        Player.FAttack = Choice == 1;
+        if (Choice == 0 && FAttack)
+            Player.FVisitTicks = 0;
+        int Tick = 0;
+        Scores[Choice] = RunCopy(
+            Start, Seed, LookTicks,
+            [&](const TMatch& Copy) {
+                TTickCommands Commands{};
+                Commands[static_cast<std::size_t>(FPlayer)] = Player.Decide(Copy);
+                Commands[static_cast<std::size_t>(3 - FPlayer)] = OpponentHolds(Copy, Tick++);
+                return Commands;
+            },
+            [&](const TMatch& Copy, TMatchResult Result) { return Worth(Copy, Result, Start); });
+    }
+    const bool Attack = FAttack ? Scores[0] <= Scores[1] + ChangeMargin : Scores[1] > Scores[0] + ChangeMargin;
+    if (FAttack && !Attack)
+        FVisitTicks = 0;
+    FAttack = Attack;
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -9,10 +9,17 @@
 // the top of its view erased first. With sabotage on it now and then draws a lid over the
 // opponent's funnel. Three levels play it differently well: Easy reacts late, moves slowly,
 // leaves holes in its guides, erases a line only once the snow on it has piled up high, and stays
-// at home; Hard keeps its guides free of jammed snow, guards its funnel against the opponent's
-// cursor, lids the opponent's funnel whenever its own field is clean, and varies where it waits
-// and how long it stays away from match to match. Whatever it chooses at random comes from a generator of its own, seeded per match, so
-// the game's random source is asked exactly what the same keys would ask of it.
+// at home; Normal turns to a new goal a few ticks late, as a person would, guards its funnel
+// against the opponent's cursor and lids the opponent's funnel while the opponent is away from
+// it; Hard does so at once, keeps its guides free of jammed snow, lids the opponent's funnel
+// whenever its own field is clean, and varies where it waits and how long it stays away from
+// match to match. While the opponent's pen works on Hard's field, Hard plays the match on every
+// few ticks in copies (Lookahead.h), once staying home and once going over to lid the opponent's
+// funnel, the opponent doing what it was seen doing, and keeps to the better. As player 2, whose
+// pen acts after player 1's and after player 1's snow has moved in a tick, Normal and Hard allow
+// for that order. Whatever it chooses at random comes from a generator of its own, seeded per
+// match, so the game's random source is asked exactly what the same keys would ask of it; the
+// copies draw from a seed of its own too.
 //
 // Its whole state is plain values: a copy of a computer goes on exactly as the original would.
 
@@ -20,6 +27,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "core/match/MatchState.h"
 #include "core/match/MatchUnit.h"
 
 enum class TComputerLevel : std::uint8_t { Easy, Normal, Hard };
@@ -93,6 +101,7 @@ private:
     TPlayerCommand Choose(const TMatch& Match);
     TPlayerCommand Hand(TPlayerCommand Command);
     void Remember(const TMatch& Match);
+    void WatchOpponent(const TMatch& Match);
 
     // What it sees.
     bool SawSnow(int X, int Y) const;
@@ -107,6 +116,9 @@ private:
     TTarget LidTarget(const TSnowScreen& Opponent, int X) const;
     void ScanSlice(const TSnowScreen& Own, int Slice);
     TTarget ScanFunnel(const TSnowScreen& Own) const;
+    // As player 2: the cell the opponent's drawing pen is over by the own funnel's mouth, to be
+    // erased in the same tick it is drawn.
+    TTarget Shadow(const TMatch& Match) const;
     void AddCandidate(const TTarget& Target, bool Home);
     // Lower is better: the rank first, then the ticks Own's cursor takes to get to the target,
     // a cell of S.
@@ -116,6 +128,17 @@ private:
     TPlayerCommand Toward(const TSnowScreen& Own, const TSnowScreen* Under, std::int32_t ToX, std::int32_t ToY,
                           TPen Pen) const;
     TPen HarmlessPen(const TSnowScreen& Own, const TSnowScreen* Under) const;
+
+    // The look-ahead: whether going over to the opponent's funnel now does better than staying.
+    void LookAhead(const TMatch& Match);
+    // The match as it looks: the snow that lay still since the last picture settled, the rest
+    // falling; nothing of what a player cannot see.
+    void Believe(const TMatch& Match, TMatch& Into) const;
+    // What the opponent was seen doing in the last tick, held on in a copy's tick Tick.
+    TPlayerCommand OpponentHolds(const TMatch& Copy, int Tick) const;
+    // Higher is better: the snow it sent through its funnel since Start less what the opponent
+    // sent, and the opponent's pile near the top of its view less its own.
+    std::int32_t Worth(const TMatch& Copy, TMatchResult Result, const TMatch& Start) const;
 
     int FPlayer;
     TComputerLevel FLevel;
@@ -128,6 +151,20 @@ private:
     bool FSeenValid = false;    // FSeen holds the picture of the last tick
     std::uint8_t FLidSeen = 0;  // the opponent's funnel cells that held snow in the last picture
     std::uint32_t FTicks = 0;   // decisions in this match
+
+    // What the look-ahead knows and chose.
+    std::array<std::uint8_t, TSnowScreen::GridWidth * SeenBytes> FOtherSeen{};   // as FSeen, of the opponent's field
+    bool FOtherSeenValid = false;
+    std::int32_t FOtherX = 0;   // the opponent's cursor in the last picture
+    std::int32_t FOtherY = 0;
+    TPen FOtherPen = TPen::None;   // what its pen did in the last tick, as far as the cell under it showed
+    TPixelType FOtherCell = TPixelType::space;   // the cell its pen was over in the last picture
+    std::int16_t FOtherCellX = -1;   // that cell, in the world of playfield FOtherCellScreen; -1 none
+    std::int16_t FOtherCellY = -1;
+    std::uint8_t FOtherCellScreen = 0;
+    TGenerator FLook;           // the seeds of the copies
+    bool FAttack = false;       // the look-ahead sends it over to the opponent's funnel
+    bool FInCopy = false;       // a computer playing in a copy looks no further ahead
 
     // This match's plan, chosen at its start.
     int FGuideGap = 0;          // columns beside each wall that its guides leave out
