@@ -116,17 +116,17 @@ void TOptionsForm::FormCreate()
     // The settings were brought into range when they were read, so loading the controls changes
     // none of them.
     const TSettings& Settings = Form1->Settings();
-    ScrollBar1->setValue(static_cast<std::int32_t>(static_cast<std::uint32_t>(Speed.Max) - Settings.GameSpeed));
-    SpinEdit1->SetValue(Settings.ElevationRate);
-    SpinEdit2->SetValue(Settings.NumSurfaces);
-    CheckBox1->setChecked(Settings.Sabotage);
-    CheckBox2->setChecked(Settings.MultiColor);
+    ScrollBar1->setValue(static_cast<std::int32_t>(static_cast<std::uint32_t>(Speed.Max) - Settings.Setup.GameSpeed));
+    SpinEdit1->SetValue(Settings.Setup.Rules.ElevationRate);
+    SpinEdit2->SetValue(Settings.Setup.Rules.NumSurfaces);
+    CheckBox1->setChecked(Settings.Setup.Rules.Sabotage);
+    CheckBox2->setChecked(Settings.Setup.Rules.MultiColor);
 }
 
 void TOptionsForm::ScrollBar1Change()
 {
     TSettings Edited = Form1->Settings();
-    Edited.GameSpeed = static_cast<std::uint32_t>(Speed.Max - ScrollBar1->value());
+    Edited.Setup.GameSpeed = static_cast<std::uint32_t>(Speed.Max - ScrollBar1->value());
     Form1->SetSettings(Edited);
 }
 
@@ -137,14 +137,14 @@ void TOptionsForm::SpinEdit1Change()
     if (SpinEdit1->Text().isEmpty() || SpinEdit1->Value() < Rate.Min || SpinEdit1->Value() > Rate.Max)
         return;
     TSettings Edited = Form1->Settings();
-    Edited.ElevationRate = static_cast<std::int16_t>(SpinEdit1->Value());
+    Edited.Setup.Rules.ElevationRate = static_cast<std::int16_t>(SpinEdit1->Value());
     Form1->SetSettings(Edited);
 }
 
 void TOptionsForm::CheckBox1Click()
 {
     TSettings Edited = Form1->Settings();
-    Edited.Sabotage = CheckBox1->isChecked();
+    Edited.Setup.Rules.Sabotage = CheckBox1->isChecked();
     Form1->SetSettings(Edited);
 }
 
@@ -152,7 +152,7 @@ void TOptionsForm::CheckBox2Click()
 {
     // The match restarts its colours at the switch.
     TSettings Edited = Form1->Settings();
-    Edited.MultiColor = CheckBox2->isChecked();
+    Edited.Setup.Rules.MultiColor = CheckBox2->isChecked();
     Form1->SetSettings(Edited);
 }
 
@@ -168,7 +168,7 @@ void TOptionsForm::BitBtn1Click()
     // Whether Enter pressed OK with the focus still in the box or the mouse did, after the box
     // has brought its text into range: the number of the box's range, never its low 8 bits.
     TSettings Edited = Form1->Settings();
-    Edited.NumSurfaces = static_cast<std::uint8_t>(SpinEdit2->ValueInRange());
+    Edited.Setup.Rules.NumSurfaces = static_cast<std::uint8_t>(SpinEdit2->ValueInRange());
     Form1->SetSettings(Edited);
     if (SpinEdit2->Value() != SpinEdit2->ValueInRange())
         SpinEdit2->SetValue(SpinEdit2->ValueInRange());

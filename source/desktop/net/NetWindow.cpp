@@ -76,7 +76,7 @@ TNetWindow::TNetWindow(TForm1& Form, QObject* Parent)
             FWaiting->hide();
     });
     connect(&FNet, &TNetMatch::SettingsChanged, this,
-            [this](const Net::TMatchSettings& Settings) { ShowOptions(Settings); });
+            [this](const TMatchSetup& Settings) { ShowOptions(Settings); });
     connect(&FNet, &TNetMatch::Finished, this, [this] { MatchFinished(); });
 }
 
@@ -99,7 +99,7 @@ bool TNetWindow::Start(const THeadlessNetOptions& Options, QString& Error)
     bool Linked = false;
     if (Options.Host) {
         const TSettings& Own = FForm.Settings();
-        const Net::TMatchSettings Settings = NetSettingsOf(Own);
+        const TMatchSetup Settings = NetSettingsOf(Own);
         Linked = FNet.Host(Options.Address, Options.Port, Settings, Options.TickLimit, Error);
         if (Linked) {
             Show(QStringLiteral("Waiting for a player to join on port %1").arg(FNet.Transport().LocalPort()),
@@ -185,7 +185,7 @@ void TNetWindow::HideReach()
     FReach->hide();
 }
 
-void TNetWindow::ShowOptions(const Net::TMatchSettings& Settings)
+void TNetWindow::ShowOptions(const TMatchSetup& Settings)
 {
     // The host's own settings are what it asks for; the agreed ones catch up with them a few
     // ticks later. Taking those back meanwhile would undo an option set just before.
@@ -193,11 +193,7 @@ void TNetWindow::ShowOptions(const Net::TMatchSettings& Settings)
         return;
     // The joiner's settings follow the match's, so the Options show what both machines play by.
     TSettings Shown = FForm.Settings();
-    Shown.GameSpeed = Settings.GameSpeed;
-    Shown.ElevationRate = Settings.ElevationRate;
-    Shown.NumSurfaces = Settings.NumSurfaces;
-    Shown.Sabotage = Settings.Sabotage;
-    Shown.MultiColor = Settings.MultiColor;
+    Shown.Setup = Settings;
     if (!(Shown == FForm.Settings()))
         FForm.SetSettings(Shown);
     if (OptionsForm != nullptr)
@@ -224,8 +220,7 @@ void TNetWindow::RestoreOwnSettings()
     FForm.MatchSettingsHeld = false;
     // Only the match's part goes back: a key or a computer side changed meanwhile stays.
     TSettings Own = FForm.Settings();
-    Own.GameSpeed = FOwn.GameSpeed;
-    static_cast<TMatchSettings&>(Own) = static_cast<const TMatchSettings&>(FOwn);
+    Own.Setup = FOwn.Setup;
     FForm.SetSettings(Own);
     if (OptionsForm != nullptr)
         OptionsForm->FormCreate();   // the controls show this machine's own values again

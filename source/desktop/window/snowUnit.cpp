@@ -257,7 +257,7 @@ TForm1::TForm1(QWidget* Parent) : QMainWindow(Parent)
     setFont(GameFont(QStringLiteral("MS Sans Serif"), 11));
 
     Timer1 = new TTimer(this);
-    Timer1->SetInterval(FSettings.GameSpeed);
+    Timer1->SetInterval(FSettings.Setup.GameSpeed);
     Timer1->OnTimer = [this] { Timer1Timer(); };
 
     BuildCursorImage(CursorImage);
@@ -653,9 +653,9 @@ void TForm1::SetSettings(const TSettings& Settings)
     // is left. Under a network match they are the session's.
     if ((Viewer == nullptr || !Viewer->Watching()) && !MatchSettingsHeld) {
         // A new interval restarts the timer's count, so only a change sets it.
-        if (Timer1->Interval() != Settings.GameSpeed)
-            Timer1->SetInterval(Settings.GameSpeed);
-        Match.Apply(Settings);
+        if (Timer1->Interval() != Settings.Setup.GameSpeed)
+            Timer1->SetInterval(Settings.Setup.GameSpeed);
+        Match.Apply(Settings.Setup.Rules);
     }
     Computers.Set(1, Settings.ComputerPlays(1));
     Computers.Set(2, Settings.ComputerPlays(2));
