@@ -20,6 +20,7 @@
 
 #include "desktop/dialogs/AboutUnit.h"
 #include "desktop/dialogs/HowToPlay.h"
+#include "desktop/dialogs/ControlsUnit.h"
 #include "desktop/dialogs/OptionsUnit.h"
 #include "desktop/window/Forms.h"
 #include "core/platform/IniFile.h"
@@ -331,14 +332,38 @@ TForm1::TForm1(QWidget* Parent) : QMainWindow(Parent)
     ReturnKeyboardAfterMenus(*MainMenu1, *View);
     // A match under way when the game ends is kept as left.
     connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { Recorder->Leave(Match); });
+    ServeSettingsDialogs();
 
     FormCreate();
+}
+
+void TForm1::ServeSettingsDialogs()
+{
+    OptionsForm.OnMade = [this](TOptionsForm& Options) {
+        connect(&Options, &TOptionsForm::SetupEdited, this, [this](const TMatchSetup& Setup) {
+            TSettings Edited = FSettings;
+            Edited.Setup = Setup;
+            SetSettings(Edited);
+        });
+        connect(&Options, &TOptionsForm::Closed, this, [this] { WriteIniFile(); });
+        Options.Load(FSettings.Setup);
+    };
+    ControlsForm.OnMade = [this](TControlsForm& Controls) {
+        connect(&Controls, &TControlsForm::KeysEdited, this, [this](const TPlayerKeys& Keys) {
+            TSettings Edited = FSettings;
+            Edited.Keys = Keys;
+            SetSettings(Edited);
+        });
+        Controls.Load(FSettings.Keys);
+    };
 }
 
 TForm1::~TForm1()
 {
     // A match over the network ends first: it tells the peer and puts back this side's settings.
     delete NetPlay;
+    OptionsForm.OnMade = nullptr;
+    ControlsForm.OnMade = nullptr;
 }
 
 void TForm1::showEvent(QShowEvent* Event)
@@ -649,6 +674,10 @@ void TForm1::WriteIniFile()
 void TForm1::SetSettings(const TSettings& Settings)
 {
     FSettings = Settings;
+    if (TOptionsForm* Options = OptionsForm.IfMade())
+        Options->Keep(Settings.Setup);
+    if (TControlsForm* Controls = ControlsForm.IfMade())
+        Controls->Keep(Settings.Keys);
     // While a replay plays, the match and its timer are the replay's: the settings act once it
     // is left. Under a network match they are the session's.
     if ((Viewer == nullptr || !Viewer->Watching()) && !MatchSettingsHeld) {
