@@ -6,6 +6,7 @@
 #include <QScrollBar>
 
 #include <algorithm>
+#include <initializer_list>
 
 #include "core/settings/Settings.h"
 #include "desktop/dialogs/ControlsUnit.h"
@@ -114,6 +115,13 @@ void TOptionsForm::Load(const TMatchSetup& Setup)
 {
     FSetup = Setup;
     FormCreate();
+}
+
+void TOptionsForm::LockForHost(bool Locked)
+{
+    for (QWidget* Control : std::initializer_list<QWidget*>{ScrollBar1, SpinEdit1, SpinEdit2, CheckBox1, CheckBox2})
+        Control->setEnabled(!Locked);
+    HostSetsThem->setVisible(Locked);
 }
 
 void TOptionsForm::FormCreate()

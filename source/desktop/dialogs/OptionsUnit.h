@@ -24,7 +24,8 @@ public:
     void Load(const TMatchSetup& Setup);
     // The set-up as it now stands elsewhere, for the next edit; the controls stay as they are.
     void Keep(const TMatchSetup& Setup) { FSetup = Setup; }
-    const TMatchSetup& Setup() const { return FSetup; }
+    // While a match over the network takes its options from the host, they cannot be changed.
+    void LockForHost(bool Locked);
 
     void FormCreate();
     void FormHide();

@@ -1,13 +1,10 @@
 #include "desktop/net/NetWindow.h"
 
-#include <QCheckBox>
 #include <QEvent>
 #include <QFile>
 #include <QFontInfo>
 #include <QLabel>
 #include <QMessageBox>
-#include <QScrollBar>
-#include <QSignalBlocker>
 #include <QTimer>
 #include <algorithm>
 #include <cstdio>
@@ -18,7 +15,6 @@
 #include "desktop/input/Input.h"
 #include "desktop/net/InternetPlay.h"
 #include "desktop/dialogs/OptionsUnit.h"
-#include "desktop/dialogs/SpinEdit.h"
 #include "desktop/window/PauseControl.h"
 #include "desktop/window/Timer.h"
 #include "desktop/window/snowUnit.h"
@@ -205,11 +201,7 @@ void TNetWindow::LockOptions(bool Locked)
     // The dialog is built here if it has not been yet, so that it opens locked.
     if (!FJoiner)
         return;
-    for (QWidget* Control : std::initializer_list<QWidget*>{OptionsForm->ScrollBar1, OptionsForm->SpinEdit1,
-                                                             OptionsForm->SpinEdit2, OptionsForm->CheckBox1,
-                                                             OptionsForm->CheckBox2})
-        Control->setEnabled(!Locked);
-    OptionsForm->HostSetsThem->setVisible(Locked);
+    OptionsForm->LockForHost(Locked);
 }
 
 void TNetWindow::RestoreOwnSettings()
