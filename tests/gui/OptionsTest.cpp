@@ -235,6 +235,25 @@ TEST_F(OptionsDialog, MultiColourEitherWayRestartsHueAt128)
     EXPECT_FALSE(Form1->Settings().Setup.Rules.Sabotage);
 }
 
+// The dialog edits the set-up it was handed: a change made elsewhere while it is open (the
+// network's host, a key, the computer menu) must stand after the dialog's next edit.
+TEST_F(OptionsDialog, AChangeMadeElsewhereWhileItIsOpenOutlivesItsNextEdit)
+{
+    Start();
+    Open();
+    TSettings Elsewhere = Form1->Settings();
+    Elsewhere.Setup.GameSpeed = 7;
+    Elsewhere.Setup.Rules.NumSurfaces = 3;
+    Elsewhere.Keys[1][ActionDraw] = 'Q';
+    Elsewhere.ComputerPlayer = 2;
+    Form1->SetSettings(Elsewhere);
+
+    ClickAt(OptionsForm->CheckBox1);
+    TSettings Expected = Elsewhere;
+    Expected.Setup.Rules.Sabotage = !Elsewhere.Setup.Rules.Sabotage;
+    EXPECT_EQ(Form1->Settings(), Expected);
+}
+
 TEST_F(OptionsDialog, CustomizeControlsOpensTheControlsDialogBesideIt)
 {
     Start();
