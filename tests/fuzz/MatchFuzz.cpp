@@ -8,7 +8,6 @@
 
 #include "MatchInvariants.h"
 #include "core/match/MatchUnit.h"
-#include "core/settings/Settings.h"
 #include "TestSupport.h"
 
 namespace {
@@ -58,7 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
     // its playfields anew would cost more than playing.
     static TMatch Match;
     TRandomGuard Guard(Match.Random, Source);
-    TSettings Settings;
+    TMatchSettings Settings = DefaultMatchSettings();
     Settings.NumSurfaces = Stream.Next();
     Match.MoveSkip = {};
     Match.Apply(Settings);

@@ -137,7 +137,7 @@ TEST_F(Frames, TicksEveryMillisecondGetAFrameAndAScoreOnceARefresh)
     } ScorePaints;
     int Composed = 0;
     QObject::connect(Form1->View, &TGameView::FrameComposed, [&Composed] { ++Composed; });
-    ChangeSettings([](TSettings& S) { S.GameSpeed = 1; });
+    ChangeSettings([](TSettings& S) { S.Setup.GameSpeed = 1; });
     const QRect ScorePlace = Form1->ScoreBar->geometry();
     Form1->ScoreBar->installEventFilter(&ScorePaints);
     const int ShownBefore = Shown;

@@ -129,7 +129,7 @@ TEST_F(MainWindow, NewGameHidesTheResultAndRestartsTheTimer)
 TEST_F(MainWindow, NewGameDrawsTheFrameAndTheSameRandomLinesOnBothSides)
 {
     StartGame();
-    ChangeSettings([](TSettings& S) { S.NumSurfaces = 0; });
+    ChangeSettings([](TSettings& S) { S.Setup.Rules.NumSurfaces = 0; });
     {
         TScriptedRandom Nothing({});
         TRandomGuard Guard(Form1->Match.Random, Nothing);
@@ -147,7 +147,7 @@ TEST_F(MainWindow, NewGameDrawsTheFrameAndTheSameRandomLinesOnBothSides)
     }
 
     // 255 lines ask 1,020 numbers, x1, y1, x2, y2 each, and both playfields get every line.
-    ChangeSettings([](TSettings& S) { S.NumSurfaces = 255; });
+    ChangeSettings([](TSettings& S) { S.Setup.Rules.NumSurfaces = 255; });
     std::vector<std::int32_t> Answers;
     for (int Line = 0; Line < 255; ++Line) {
         const std::int32_t Ends[] = {Line % 159, Line % 167, 158 - Line % 159, 166 - Line % 167};

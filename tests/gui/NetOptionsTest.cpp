@@ -162,9 +162,9 @@ TEST_F(NetOptions, TheJoinersOptionsShowTheHostsValuesAndCannotChangeThem)
     // Values written into the window's settings some other way do not act either: the match
     // keeps the agreed ones.
     ChangeSettings([](TSettings& S) {
-        S.ElevationRate = 1;
-        S.Sabotage = true;
-        S.MultiColor = false;
+        S.Setup.Rules.ElevationRate = 1;
+        S.Setup.Rules.Sabotage = true;
+        S.Setup.Rules.MultiColor = false;
     });
     const std::uint32_t Then = Session().TicksRun();
     ASSERT_TRUE(WaitForTicks(Then + 10));
@@ -282,12 +282,12 @@ TEST_F(NetOptions, AChangeInTheHostsOptionsActsOnBothMachinesAtTheSameTick)
     ClickAt(OptionsForm->BitBtn1);
     ASSERT_LT(Session().TicksRun(), 900u) << "the match ended before the change was made";
 
-    Net::TMatchSettings Wanted;
+    TMatchSetup Wanted;
     Wanted.GameSpeed = 2;
-    Wanted.ElevationRate = 25;
-    Wanted.NumSurfaces = 4;
-    Wanted.Sabotage = true;
-    Wanted.MultiColor = false;
+    Wanted.Rules.ElevationRate = 25;
+    Wanted.Rules.NumSurfaces = 4;
+    Wanted.Rules.Sabotage = true;
+    Wanted.Rules.MultiColor = false;
     ASSERT_TRUE(QTest::qWaitFor([&] { return Session().Settings() == Wanted || Net().Over(); }, 30000));
     EXPECT_TRUE(Session().Settings() == Wanted);
     EXPECT_EQ(Form1->Match.ElevationRate, 25);
@@ -372,9 +372,9 @@ TEST_F(NetOptions, QuickChangesInTheHostsOptionsAllActAndTheLastStays)
         ASSERT_TRUE(WaitForTicks(10)) << Joiner.Child().Err().toStdString();
         OpenOptions();
         // Every change of the agreed settings from now on (a new input delay alone is none).
-        std::vector<Net::TMatchSettings> Acted{Session().Settings()};
+        std::vector<TMatchSetup> Acted{Session().Settings()};
         const TConnection Watch{QObject::connect(&Net(), &TNetMatch::SettingsChanged, &Net(),
-                                                 [&Acted](const Net::TMatchSettings& Settings) {
+                                                 [&Acted](const TMatchSetup& Settings) {
                                                      if (!(Settings == Acted.back()))
                                                          Acted.push_back(Settings);
                                                  })};
@@ -392,8 +392,8 @@ TEST_F(NetOptions, QuickChangesInTheHostsOptionsAllActAndTheLastStays)
         ASSERT_EQ(Joiner.Child().WaitForExit(10000), 0) << Joiner.Child().Err().toStdString();
         ASSERT_EQ(Session().Outcome(), Net::TOutcome::MatchOver);
         EXPECT_EQ(Session().Settings().GameSpeed, Case.Speed);
-        EXPECT_EQ(Session().Settings().Sabotage, Case.Sabotage);
-        EXPECT_EQ(Session().Settings().ElevationRate, Case.Rate);
+        EXPECT_EQ(Session().Settings().Rules.Sabotage, Case.Sabotage);
+        EXPECT_EQ(Session().Settings().Rules.ElevationRate, Case.Rate);
         EXPECT_LE(Acted.size(), 1 + Case.Steps.size()) << "the settings kept changing";
         EXPECT_EQ(Joiner.Child().WaitForErr(QStringLiteral("a tick at (\\d+) ms"), 1000),
                   QString::number(Case.Speed));

@@ -112,38 +112,38 @@ TEST_F(OptionsDialog, ElevationRateFollowsEveryKeystrokeAndIsClampedOnFocusLoss)
     Open();
     FocusOn(OptionsForm->SpinEdit1);
     Clear();
-    EXPECT_EQ(Form1->Settings().ElevationRate, 80) << "an empty box keeps the last value";
+    EXPECT_EQ(Form1->Settings().Setup.Rules.ElevationRate, 80) << "an empty box keeps the last value";
     for (const auto& [Digit, Rate] : {std::pair{'1', 1}, {'2', 12}, {'0', 120}}) {
         QTest::keyClick(Window(), Digit);
-        EXPECT_EQ(Form1->Settings().ElevationRate, Rate);
+        EXPECT_EQ(Form1->Settings().Setup.Rules.ElevationRate, Rate);
     }
 
     Clear();
     for (const auto& [Digit, Rate] : {std::pair{'4', 4}, {'0', 40}, {'0', 400}, {'0', 4000}, {'0', 4000}}) {
         QTest::keyClick(Window(), Digit);
-        EXPECT_EQ(Form1->Settings().ElevationRate, Rate);
+        EXPECT_EQ(Form1->Settings().Setup.Rules.ElevationRate, Rate);
     }
     EXPECT_EQ(OptionsForm->SpinEdit1->Text(), "40000");
     Press(Qt::Key_Tab);
     EXPECT_EQ(OptionsForm->SpinEdit1->Text(), "32767");
-    EXPECT_EQ(Form1->Settings().ElevationRate, 32767);
+    EXPECT_EQ(Form1->Settings().Setup.Rules.ElevationRate, 32767);
 
     FocusOn(OptionsForm->SpinEdit1);
     Clear();
     Type("0");
-    EXPECT_EQ(Form1->Settings().ElevationRate, 32767) << "below the range is no change";
+    EXPECT_EQ(Form1->Settings().Setup.Rules.ElevationRate, 32767) << "below the range is no change";
     Press(Qt::Key_Tab);
     EXPECT_EQ(OptionsForm->SpinEdit1->Text(), "1");
-    EXPECT_EQ(Form1->Settings().ElevationRate, 1);
+    EXPECT_EQ(Form1->Settings().Setup.Rules.ElevationRate, 1);
 
     FocusOn(OptionsForm->SpinEdit1);
     Clear();
     Type("x -");   // only the minus can be typed; alone it is no number and counts as 1
     EXPECT_EQ(OptionsForm->SpinEdit1->Text(), "-");
-    EXPECT_EQ(Form1->Settings().ElevationRate, 1);
+    EXPECT_EQ(Form1->Settings().Setup.Rules.ElevationRate, 1);
     Press(Qt::Key_Up);
     EXPECT_EQ(OptionsForm->SpinEdit1->Text(), "2");
-    EXPECT_EQ(Form1->Settings().ElevationRate, 2);
+    EXPECT_EQ(Form1->Settings().Setup.Rules.ElevationRate, 2);
 }
 
 TEST_F(OptionsDialog, EmptiedElevationBoxStaysEmptyAndTheLastValueIsSaved)
@@ -156,7 +156,7 @@ TEST_F(OptionsDialog, EmptiedElevationBoxStaysEmptyAndTheLastValueIsSaved)
     Clear();
     Press(Qt::Key_Tab);
     EXPECT_EQ(OptionsForm->SpinEdit1->Text(), "");
-    EXPECT_EQ(Form1->Settings().ElevationRate, 55);
+    EXPECT_EQ(Form1->Settings().Setup.Rules.ElevationRate, 55);
 
     OptionsForm->BitBtn1->click();
     EXPECT_EQ(StoredSetting("ElevationRate"), 55);
@@ -190,7 +190,7 @@ TEST_P(OptionsSurfaces, OkTakesTheBoxAsItStandsWhenPressed)
     else
         Press(Qt::Key_Return);
     EXPECT_FALSE(OptionsForm->isVisible());
-    EXPECT_EQ(Form1->Settings().NumSurfaces, Case.NumSurfaces);
+    EXPECT_EQ(Form1->Settings().Setup.Rules.NumSurfaces, Case.NumSurfaces);
     EXPECT_EQ(StoredSetting("NumSurfaces"), Case.NumSurfaces);
     EXPECT_EQ(OptionsForm->SpinEdit2->Text(), Case.BoxAfter);
 }
@@ -209,13 +209,13 @@ TEST_F(OptionsDialog, CloseButtonKeepsTheOldSurfacesAndSavesThem)
     Type("12");
     Window()->close();
     EXPECT_FALSE(OptionsForm->isVisible());
-    EXPECT_EQ(Form1->Settings().NumSurfaces, 7);
+    EXPECT_EQ(Form1->Settings().Setup.Rules.NumSurfaces, 7);
     EXPECT_EQ(StoredSetting("NumSurfaces"), 7);
 
     Open();
     EXPECT_EQ(OptionsForm->SpinEdit2->Text(), "12") << "the next showing still presents it";
     OptionsForm->BitBtn1->click();
-    EXPECT_EQ(Form1->Settings().NumSurfaces, 12);
+    EXPECT_EQ(Form1->Settings().Setup.Rules.NumSurfaces, 12);
 }
 
 TEST_F(OptionsDialog, MultiColourEitherWayRestartsHueAt128)
@@ -224,15 +224,34 @@ TEST_F(OptionsDialog, MultiColourEitherWayRestartsHueAt128)
     Open();
     Form1->Hue = 200.0f;
     ClickAt(OptionsForm->CheckBox2);
-    EXPECT_TRUE(Form1->Settings().MultiColor);
+    EXPECT_TRUE(Form1->Settings().Setup.Rules.MultiColor);
     EXPECT_EQ(Form1->Hue, 128.0f);
     Form1->Hue = 50.0f;
     ClickAt(OptionsForm->CheckBox2);
-    EXPECT_FALSE(Form1->Settings().MultiColor);
+    EXPECT_FALSE(Form1->Settings().Setup.Rules.MultiColor);
     EXPECT_EQ(Form1->Hue, 128.0f);
 
     ClickAt(OptionsForm->CheckBox1);
-    EXPECT_FALSE(Form1->Settings().Sabotage);
+    EXPECT_FALSE(Form1->Settings().Setup.Rules.Sabotage);
+}
+
+// The dialog edits the set-up it was handed: a change made elsewhere while it is open (the
+// network's host, a key, the computer menu) must stand after the dialog's next edit.
+TEST_F(OptionsDialog, AChangeMadeElsewhereWhileItIsOpenOutlivesItsNextEdit)
+{
+    Start();
+    Open();
+    TSettings Elsewhere = Form1->Settings();
+    Elsewhere.Setup.GameSpeed = 7;
+    Elsewhere.Setup.Rules.NumSurfaces = 3;
+    Elsewhere.Keys[1][ActionDraw] = 'Q';
+    Elsewhere.ComputerPlayer = 2;
+    Form1->SetSettings(Elsewhere);
+
+    ClickAt(OptionsForm->CheckBox1);
+    TSettings Expected = Elsewhere;
+    Expected.Setup.Rules.Sabotage = !Elsewhere.Setup.Rules.Sabotage;
+    EXPECT_EQ(Form1->Settings(), Expected);
 }
 
 TEST_F(OptionsDialog, CustomizeControlsOpensTheControlsDialogBesideIt)
@@ -260,7 +279,7 @@ TEST_P(OptionsStartup, OutOfRangeStoredValuesAreNormalised)
 {
     Start(GetParam().Lines);
     EXPECT_EQ(Form1->Timer1->Interval(), GetParam().Interval);
-    EXPECT_EQ(Form1->Settings().ElevationRate, GetParam().ElevationRate);
+    EXPECT_EQ(Form1->Settings().Setup.Rules.ElevationRate, GetParam().ElevationRate);
 }
 
 INSTANTIATE_TEST_SUITE_P(, OptionsStartup,
@@ -277,9 +296,9 @@ TEST_F(OptionsDialog, StoredFlagsShowInTheBoxesAndMultiColourRestartsHue)
 {
     Start("Sabotage=0\nMultiColor=1\nNumSurfaces=300\n");
     EXPECT_FALSE(OptionsForm->CheckBox1->isChecked());
-    EXPECT_FALSE(Form1->Settings().Sabotage);
+    EXPECT_FALSE(Form1->Settings().Setup.Rules.Sabotage);
     EXPECT_TRUE(OptionsForm->CheckBox2->isChecked());
-    EXPECT_TRUE(Form1->Settings().MultiColor);
+    EXPECT_TRUE(Form1->Settings().Setup.Rules.MultiColor);
     EXPECT_EQ(Form1->Hue, 128.0f);
     EXPECT_EQ(OptionsForm->SpinEdit2->Text(), "44");
 }
@@ -473,15 +492,15 @@ TEST_F(OptionsDialog, TypedValuesActOnlyInsideTheBoxesRanges)
     Open();
     for (const auto& Case : Rates) {
         SCOPED_TRACE(Case.Typed);
-        ChangeSettings([](TSettings& S) { S.ElevationRate = 80; });
+        ChangeSettings([](TSettings& S) { S.Setup.Rules.ElevationRate = 80; });
         FocusOn(OptionsForm->SpinEdit1);
         Clear();
-        ChangeSettings([](TSettings& S) { S.ElevationRate = 80; });
+        ChangeSettings([](TSettings& S) { S.Setup.Rules.ElevationRate = 80; });
         Type(Case.Typed);
-        EXPECT_EQ(Form1->Settings().ElevationRate, Case.WhileTyped);
+        EXPECT_EQ(Form1->Settings().Setup.Rules.ElevationRate, Case.WhileTyped);
         Press(Qt::Key_Tab);
         EXPECT_EQ(OptionsForm->SpinEdit1->Text(), Case.AfterTab);
-        EXPECT_EQ(Form1->Settings().ElevationRate, Case.AfterFocusLeaves);
+        EXPECT_EQ(Form1->Settings().Setup.Rules.ElevationRate, Case.AfterFocusLeaves);
     }
 
     const struct {
@@ -497,7 +516,7 @@ TEST_F(OptionsDialog, TypedValuesActOnlyInsideTheBoxesRanges)
         Type(Case.Typed);
         Press(Qt::Key_Return);
         ASSERT_FALSE(OptionsForm->isVisible());
-        EXPECT_EQ(Form1->Settings().NumSurfaces, Case.NumSurfaces);
+        EXPECT_EQ(Form1->Settings().Setup.Rules.NumSurfaces, Case.NumSurfaces);
         EXPECT_EQ(OptionsForm->SpinEdit2->Text(), QString::number(Case.NumSurfaces)) << "the box shows what was taken";
     }
 }

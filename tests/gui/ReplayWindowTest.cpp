@@ -196,8 +196,8 @@ TEST_F(ReplayWindow, EscLeavesTheReplayAndThePlayersSettingsComeBack)
     Form1->NewGame1Click();
     // Other settings for the next match; the replay plays with its own.
     TSettings Mine = Form1->Settings();
-    Mine.ElevationRate = 44;
-    Mine.MultiColor = true;
+    Mine.Setup.Rules.ElevationRate = 44;
+    Mine.Setup.Rules.MultiColor = true;
     Form1->SetSettings(Mine);
     const std::uint32_t Interval = Form1->Timer1->Interval();
     Form1->Viewer->WatchLastMatch1->trigger();
@@ -206,7 +206,7 @@ TEST_F(ReplayWindow, EscLeavesTheReplayAndThePlayersSettingsComeBack)
     EXPECT_FALSE(Form1->Match.MultiColor);
     Tick(10);
     // Changed while the replay plays: kept, and in effect once it is left.
-    Mine.Sabotage = true;
+    Mine.Setup.Rules.Sabotage = true;
     Form1->SetSettings(Mine);
     EXPECT_FALSE(Form1->Match.Sabotage);
     Tick(10);

@@ -42,7 +42,7 @@ TEST_F(Score, ShowsThePointsTowardsTheNextRowAndTheMatchesWon)
     EXPECT_TRUE(Text.endsWith(QStringLiteral("34/80")) || Text.endsWith(QStringLiteral("35/80"))) << Text.toStdString();
 
     // A change of the rate shows at the next tick.
-    ChangeSettings([](TSettings& S) { S.ElevationRate = 120; });
+    ChangeSettings([](TSettings& S) { S.Setup.Rules.ElevationRate = 120; });
     Tick();
     EXPECT_TRUE(Form1->ScoreBar->Text().contains(QStringLiteral("/120"))) << Form1->ScoreBar->Text().toStdString();
 
@@ -110,7 +110,7 @@ TEST_F(Score, KeepsItsPlaceAsItsDigitsGrow)
     } Spy;
     Spy.Count = &HiddenOrShown;
     Form1->ScoreBar->installEventFilter(&Spy);
-    ChangeSettings([](TSettings& S) { S.ElevationRate = 32767; });
+    ChangeSettings([](TSettings& S) { S.Setup.Rules.ElevationRate = 32767; });
     for (const std::int32_t Points : {9, 10, 999, 1000, 32767}) {
         SCOPED_TRACE(Points);
         Screen(1).FallenCount = Points;

@@ -39,10 +39,10 @@ TEST_F(Settings, WithoutAFileTheDefaultsStandAndNothingIsCreated)
 {
     StartGame();
     EXPECT_EQ(Form1->Timer1->Interval(), 30u);
-    EXPECT_EQ(Form1->Settings().ElevationRate, 80);
-    EXPECT_EQ(Form1->Settings().NumSurfaces, 7);
-    EXPECT_TRUE(Form1->Settings().Sabotage);
-    EXPECT_FALSE(Form1->Settings().MultiColor);
+    EXPECT_EQ(Form1->Settings().Setup.Rules.ElevationRate, 80);
+    EXPECT_EQ(Form1->Settings().Setup.Rules.NumSurfaces, 7);
+    EXPECT_TRUE(Form1->Settings().Setup.Rules.Sabotage);
+    EXPECT_FALSE(Form1->Settings().Setup.Rules.MultiColor);
     const std::uint16_t Expected[3][7] = {{}, {0, 68, 67, 88, 86, 65, 90}, {0, 38, 40, 37, 39, 16, 17}};
     for (int P = 1; P <= 2; ++P)
         for (int A = 1; A <= 6; ++A)
@@ -61,10 +61,10 @@ TEST_F(Settings, EveryOddStoredValueComesToWhatStartUpAlwaysMadeOfIt)
         SCOPED_TRACE(Case.Lines);
         Start(std::string(Case.Lines) + "\n");
         EXPECT_EQ(Form1->Timer1->Interval(), Case.GameSpeed);
-        EXPECT_EQ(Form1->Settings().ElevationRate, Case.ElevationRate);
-        EXPECT_EQ(Form1->Settings().NumSurfaces, Case.NumSurfaces);
-        EXPECT_EQ(Form1->Settings().Sabotage, Case.Sabotage);
-        EXPECT_EQ(Form1->Settings().MultiColor, Case.MultiColor);
+        EXPECT_EQ(Form1->Settings().Setup.Rules.ElevationRate, Case.ElevationRate);
+        EXPECT_EQ(Form1->Settings().Setup.Rules.NumSurfaces, Case.NumSurfaces);
+        EXPECT_EQ(Form1->Settings().Setup.Rules.Sabotage, Case.Sabotage);
+        EXPECT_EQ(Form1->Settings().Setup.Rules.MultiColor, Case.MultiColor);
         EXPECT_EQ(Form1->Hue, 128.0f);
         EXPECT_TRUE(Form1->Match.ElevationRate == Case.ElevationRate && Form1->Match.NumSurfaces == Case.NumSurfaces &&
                     Form1->Match.Sabotage == Case.Sabotage && Form1->Match.MultiColor == Case.MultiColor)
@@ -85,7 +85,7 @@ TEST_F(Settings, AWriteKeepsTheRestOfTheFile)
 {
     StartGame(QStringLiteral("; my notes\r\n[Other]\r\nGameSpeed=5\r\n\r\n[Frostvel.Settings]\r\n"
                              "Sabotage = 2\r\nUnknown=yes\r\nP2_ERASE=17\r\n\r\n[Last]\r\nx=1\r\n"));
-    EXPECT_TRUE(Form1->Settings().Sabotage);
+    EXPECT_TRUE(Form1->Settings().Setup.Rules.Sabotage);
     EXPECT_EQ(Form1->Timer1->Interval(), 30u) << "another section's key is not ours";
     ChangeSettings([](TSettings& S) { S.Keys[2][6] = 18; });
     Form1->WriteIniFile();
@@ -107,14 +107,14 @@ TEST_F(Settings, ARefusedWriteChangesNothing)
     Blocker.close();
     const QString Blocked = Config.filePath(QStringLiteral("blocker/config"));
     qputenv("XDG_CONFIG_HOME", Blocked.toUtf8());
-    ChangeSettings([](TSettings& S) { S.ElevationRate = 5; });
+    ChangeSettings([](TSettings& S) { S.Setup.Rules.ElevationRate = 5; });
     try {
         Form1->WriteIniFile();
         ADD_FAILURE() << "the write was reported as done";
     } catch (const EIniFileException& Error) {
         EXPECT_EQ(std::string(Error.what()), "Unable to write to " + (Blocked + QStringLiteral("/Frostvel.INI")).toStdString());
     }
-    EXPECT_EQ(Form1->Settings().ElevationRate, 5);
+    EXPECT_EQ(Form1->Settings().Setup.Rules.ElevationRate, 5);
     qputenv("XDG_CONFIG_HOME", Config.path().toUtf8());
     EXPECT_EQ(ReadSettingsFile().toStdString(), DefaultFile);
 }

@@ -26,7 +26,7 @@ TEST_F(Startup, NoDialogIsBuiltBeforeItIsOpened)
     EXPECT_EQ(Form1->Viewer->Bar, nullptr) << "the replay bar is made when a replay is first watched";
     // In range all the same.
     EXPECT_EQ(Form1->Timer1->Interval(), 1u);
-    EXPECT_EQ(Form1->Settings().ElevationRate, 1);
+    EXPECT_EQ(Form1->Settings().Setup.Rules.ElevationRate, 1);
 }
 
 TEST_F(Startup, TheOptionsDialogBuiltInTheMiddleOfAMatchLeavesItAsItIs)
@@ -41,8 +41,8 @@ TEST_F(Startup, TheOptionsDialogBuiltInTheMiddleOfAMatchLeavesItAsItIs)
     EXPECT_FALSE(OptionsForm->CheckBox1->isChecked());
     EXPECT_EQ(OptionsForm->ScrollBar1->value(), 15);
     EXPECT_EQ(Form1->Hue, Hue) << "showing the stored flag is no click on it";
-    EXPECT_TRUE(Form1->Settings().MultiColor);
-    EXPECT_FALSE(Form1->Settings().Sabotage);
+    EXPECT_TRUE(Form1->Settings().Setup.Rules.MultiColor);
+    EXPECT_FALSE(Form1->Settings().Setup.Rules.Sabotage);
     EXPECT_EQ(Form1->Timer1->Interval(), 45u);
     // A click still restarts the hue.
     OptionsForm->CheckBox2->click();

@@ -46,7 +46,7 @@ public:
     TLyingPeer& operator=(const TLyingPeer&) = delete;
 
     // Hosts on a port of 127.0.0.1 that the system picks.
-    bool Host(const Net::TMatchSettings& Settings, std::uint32_t TickLimit)
+    bool Host(const TMatchSetup& Settings, std::uint32_t TickLimit)
     {
         ENetAddress Address{};
         enet_address_set_host_ip(&Address, "127.0.0.1");
@@ -236,7 +236,7 @@ std::unique_ptr<TConfinedGame> StartAgainst(TLyingPeer& Peer, TGameSide Side)
         }
         return Game;
     }
-    Net::TMatchSettings Settings;
+    TMatchSetup Settings;
     Settings.GameSpeed = 2;
     if (!Peer.Host(Settings, 1000)) {
         ADD_FAILURE() << "the peer cannot host";

@@ -28,7 +28,7 @@ TEST(MatchSoak, RandomPlayKeepsEveryInvariant)
     const auto Chance = [&Player](int OneIn) { return Player() % static_cast<unsigned>(OneIn) == 0; };
 
     TSettings Settings;
-    TMatch Match(Settings);
+    TMatch Match(Settings.Setup.Rules);
     TRandomGuard Guard(Match.Random, Game);
     Match.NewGame();
     TTickCommands Commands{};
@@ -44,12 +44,12 @@ TEST(MatchSoak, RandomPlayKeepsEveryInvariant)
             Commands = {};
         // The options change as the Options dialog changes them.
         if (Chance(3000))
-            Settings.ElevationRate = static_cast<std::int16_t>(1 + Player() % 200);
+            Settings.Setup.Rules.ElevationRate = static_cast<std::int16_t>(1 + Player() % 200);
         if (Chance(3000))
-            Settings.Sabotage = !Settings.Sabotage;
+            Settings.Setup.Rules.Sabotage = !Settings.Setup.Rules.Sabotage;
         if (Chance(3000))
-            Settings.MultiColor = !Settings.MultiColor;
-        Match.Apply(Settings);
+            Settings.Setup.Rules.MultiColor = !Settings.Setup.Rules.MultiColor;
+        Match.Apply(Settings.Setup.Rules);
 
         const TMatchResult Result = Match.Tick(Commands);
         const bool Check = T % 1000 == 0;
@@ -59,8 +59,8 @@ TEST(MatchSoak, RandomPlayKeepsEveryInvariant)
         }
         if (Result != TMatchResult::Running || Chance(20000)) {
             Results += Result != TMatchResult::Running ? 1 : 0;
-            Settings.NumSurfaces = static_cast<std::uint8_t>(Player() % 256);
-            Match.Apply(Settings);
+            Settings.Setup.Rules.NumSurfaces = static_cast<std::uint8_t>(Player() % 256);
+            Match.Apply(Settings.Setup.Rules);
             Match.NewGame();
             ++Matches;
         }

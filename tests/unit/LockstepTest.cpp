@@ -149,7 +149,7 @@ TEST(Lockstep, ASettingsChangeActsAtTheSameTickEvenWhenItComesAfterTheCommands)
     TPair P;
     for (int I = 0; I < 3; ++I)
         P.Step();
-    Net::TMatchSettings Faster;
+    TMatchSetup Faster;
     Faster.GameSpeed = 10;
     const Net::TChange Change = P.Host.IssueChange(Faster, 5);
     EXPECT_EQ(Change.Tick, P.Host.NextTick() + 3);

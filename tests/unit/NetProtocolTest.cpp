@@ -13,9 +13,9 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-Net::TMatchSettings OddSettings()
+TMatchSetup OddSettings()
 {
-    return Net::TMatchSettings{1, 32767, 255, false, true};
+    return TMatchSetup{1, 32767, 255, false, true};
 }
 
 std::vector<Net::TMessage> OneOfEach()

@@ -27,7 +27,7 @@ struct TMachine {
     TComputerSides Computers;
     TRandomState Random{};   // the host's random state at the start
     std::optional<TNetSession> Session;
-    std::vector<std::pair<std::uint32_t, Net::TMatchSettings>> Changes;   // tick ran next, settings
+    std::vector<std::pair<std::uint32_t, TMatchSetup>> Changes;   // tick ran next, settings
 
     template <typename F>
     void With(F&& Do)
@@ -45,7 +45,7 @@ struct TMachine {
         };
         Session->StateHash = [](const TMatch& M) { return StateHash(M); };
         Session->MatchStarted = [this] { Computers.NewMatch(); };
-        Session->SettingsChanged = [this](const Net::TMatchSettings& S) {
+        Session->SettingsChanged = [this](const TMatchSetup& S) {
             Changes.emplace_back(Session->TicksRun() + 1, S);
         };
     }
@@ -122,7 +122,7 @@ struct TNetGame {
     std::int64_t Now = 0;
     std::array<bool, 3> Silent{};   // a machine that stopped answering
 
-    TNetGame(TLinkShape Shape, Net::TMatchSettings Settings, std::uint32_t TickLimit,
+    TNetGame(TLinkShape Shape, TMatchSetup Settings, std::uint32_t TickLimit,
              Net::TVersion JoinerVersion = ThisVersion)
         : Link(Shape, 77)
     {
@@ -163,9 +163,9 @@ struct TNetGame {
     }
 };
 
-Net::TMatchSettings AtSpeed(std::uint8_t Ms)
+TMatchSetup AtSpeed(std::uint8_t Ms)
 {
-    Net::TMatchSettings S;
+    TMatchSetup S;
     S.GameSpeed = Ms;
     return S;
 }
@@ -260,10 +260,10 @@ TEST(NetSession, AHostsSettingsChangeActsAtTheSameTickOnBothSides)
     TNetGame Game({40, 4, 0.1}, AtSpeed(5), 900);
     Game.Play(400'000);
     ASSERT_EQ(Game.Session(1).Outcome(), Net::TOutcome::None);
-    Net::TMatchSettings Changed = AtSpeed(3);
-    Changed.Sabotage = false;
-    Changed.MultiColor = true;
-    Changed.ElevationRate = 5;
+    TMatchSetup Changed = AtSpeed(3);
+    Changed.Rules.Sabotage = false;
+    Changed.Rules.MultiColor = true;
+    Changed.Rules.ElevationRate = 5;
     Game.Session(1).ChangeSettings(Changed);
     // The joiner cannot change them.
     Game.Session(2).ChangeSettings(AtSpeed(60));
@@ -271,7 +271,7 @@ TEST(NetSession, AHostsSettingsChangeActsAtTheSameTickOnBothSides)
     ASSERT_EQ(Game.Session(1).Outcome(), Net::TOutcome::MatchOver);
     ASSERT_EQ(Game.Session(2).Outcome(), Net::TOutcome::MatchOver);
     EXPECT_EQ(Game.Session(1).FinalHash(), Game.Session(2).FinalHash());
-    std::vector<std::pair<std::uint32_t, Net::TMatchSettings>> HostSettings, JoinerSettings;
+    std::vector<std::pair<std::uint32_t, TMatchSetup>> HostSettings, JoinerSettings;
     for (const auto& Change : Game.Machines[1].Changes)
         if (HostSettings.empty() || !(HostSettings.back().second == Change.second))
             HostSettings.push_back(Change);
@@ -287,9 +287,9 @@ TEST(NetSession, AHostsSettingsChangeActsAtTheSameTickOnBothSides)
 // delay's change must carry the new settings, not put the old ones back after them.
 TEST(NetSession, ADelayChangeDoesNotUndoASettingsChangeStillUnderWay)
 {
-    Net::TMatchSettings Changed = AtSpeed(20);
-    Changed.Sabotage = false;
-    Changed.ElevationRate = 9;
+    TMatchSetup Changed = AtSpeed(20);
+    Changed.Rules.Sabotage = false;
+    Changed.Rules.ElevationRate = 9;
     int DelayChangesWhilePending = 0;
     // The moment of the change sweeps across the ends of the first seconds, where the host
     // proposes new delays on a link whose jitter makes it wait.

@@ -228,7 +228,7 @@ TEST_F(Replays, ADifferentMatchIsCaughtAtTheFirstHashAfterIt)
 
     // A rule's number changed: played as it stands, the stored states no longer agree.
     TReplay OtherStart = Recorded;
-    OtherStart.Settings.ElevationRate = 81;
+    OtherStart.Settings.Rules.ElevationRate = 81;
     EXPECT_EQ(PlayThrough(OtherStart).Mismatch, 1000u);
 }
 

@@ -26,11 +26,11 @@ TEST(Settings, EveryOddStoredValueComesToWhatStartUpAlwaysMadeOfIt)
     for (const TStoredSettingsCase& Case : StoredSettingsCases) {
         SCOPED_TRACE(Case.Lines);
         const TSettings Settings = Loaded(std::string("[frostvel.settings]\n") + Case.Lines + "\n");
-        EXPECT_EQ(Settings.GameSpeed, Case.GameSpeed);
-        EXPECT_EQ(Settings.ElevationRate, Case.ElevationRate);
-        EXPECT_EQ(Settings.NumSurfaces, Case.NumSurfaces);
-        EXPECT_EQ(Settings.Sabotage, Case.Sabotage);
-        EXPECT_EQ(Settings.MultiColor, Case.MultiColor);
+        EXPECT_EQ(Settings.Setup.GameSpeed, Case.GameSpeed);
+        EXPECT_EQ(Settings.Setup.Rules.ElevationRate, Case.ElevationRate);
+        EXPECT_EQ(Settings.Setup.Rules.NumSurfaces, Case.NumSurfaces);
+        EXPECT_EQ(Settings.Setup.Rules.Sabotage, Case.Sabotage);
+        EXPECT_EQ(Settings.Setup.Rules.MultiColor, Case.MultiColor);
         EXPECT_EQ(Settings.Keys[1][1], Case.P1Up);
         EXPECT_EQ(Settings.Keys[2][6], Case.P2Erase);
         EXPECT_EQ(Settings.ComputerPlayer, Case.ComputerPlayer);
@@ -44,12 +44,12 @@ TEST(Settings, EveryOddStoredValueComesToWhatStartUpAlwaysMadeOfIt)
 TEST(Settings, AMissingOrUnreadableValueKeepsTheOneThere)
 {
     TSettings Settings;
-    Settings.ElevationRate = 5;
+    Settings.Setup.Rules.ElevationRate = 5;
     Settings.Keys[2][3] = 300;
     Settings.Load(TIniFile("/nowhere/Frostvel.INI", "[Frostvel.Settings]\nElevationRate=fast\nNumSurfaces=3\n"));
-    EXPECT_EQ(Settings.ElevationRate, 5);
+    EXPECT_EQ(Settings.Setup.Rules.ElevationRate, 5);
     EXPECT_EQ(Settings.Keys[2][3], 300);
-    EXPECT_EQ(Settings.NumSurfaces, 3);
+    EXPECT_EQ(Settings.Setup.Rules.NumSurfaces, 3);
 }
 
 TEST(Settings, SaveWritesEveryKeyInOrderAsItStands)
@@ -60,11 +60,11 @@ TEST(Settings, SaveWritesEveryKeyInOrderAsItStands)
     for (int P = 1; P <= 2; ++P)
         for (int A = 1; A <= 6; ++A)
             Settings.Keys[P][A] = static_cast<std::uint16_t>(100 * P + A);
-    Settings.GameSpeed = 7;
-    Settings.ElevationRate = 0;   // out of range: saved as it is, raised at the next start
-    Settings.NumSurfaces = 200;
-    Settings.Sabotage = false;
-    Settings.MultiColor = true;
+    Settings.Setup.GameSpeed = 7;
+    Settings.Setup.Rules.ElevationRate = 0;   // out of range: saved as it is, raised at the next start
+    Settings.Setup.Rules.NumSurfaces = 200;
+    Settings.Setup.Rules.Sabotage = false;
+    Settings.Setup.Rules.MultiColor = true;
     Settings.ComputerPlayer = 2;
     Settings.ComputerLevel = 0;
     Settings.ShowScore = false;
@@ -76,8 +76,8 @@ TEST(Settings, SaveWritesEveryKeyInOrderAsItStands)
                               "P1_ERASE=106\nP2_UP=201\nP2_DOWN=202\nP2_LEFT=203\nP2_RIGHT=204\nP2_DRAW=205\n"
                               "P2_ERASE=206\nComputerPlayer=2\nComputerLevel=0\nShowScore=0\nWindowGeometry=01d9\n");
     TSettings Read = Loaded(Ini.Contents());
-    EXPECT_EQ(Read.ElevationRate, 1);
-    Read.ElevationRate = 0;
+    EXPECT_EQ(Read.Setup.Rules.ElevationRate, 1);
+    Read.Setup.Rules.ElevationRate = 0;
     EXPECT_EQ(Read, Settings);
 }
 
@@ -123,23 +123,23 @@ TEST(Settings, ComputerSidesAreTwoBits)
 TEST(Settings, AMatchTakesItsPartAndRestartsTheColoursOnlyAtASwitch)
 {
     TSettings Settings;
-    TMatch Match(Settings);
+    TMatch Match(Settings.Setup.Rules);
     EXPECT_EQ(Match.ElevationRate, 80);
     EXPECT_EQ(Match.NumSurfaces, 7);
     EXPECT_TRUE(Match.Sabotage);
     EXPECT_FALSE(Match.MultiColor);
 
     Match.Hue = 200.0f;
-    Settings.Sabotage = false;
-    Settings.ElevationRate = 3;
-    Match.Apply(Settings);
+    Settings.Setup.Rules.Sabotage = false;
+    Settings.Setup.Rules.ElevationRate = 3;
+    Match.Apply(Settings.Setup.Rules);
     EXPECT_FALSE(Match.Sabotage);
     EXPECT_EQ(Match.ElevationRate, 3);
     EXPECT_EQ(Match.Hue, 200.0f) << "no switch of the colours";
     for (const bool MultiColor : {true, false}) {
         Match.Hue = 50.0f;
-        Settings.MultiColor = MultiColor;
-        Match.Apply(Settings);
+        Settings.Setup.Rules.MultiColor = MultiColor;
+        Match.Apply(Settings.Setup.Rules);
         EXPECT_EQ(Match.MultiColor, MultiColor);
         EXPECT_EQ(Match.Hue, 128.0f);
     }

@@ -86,7 +86,7 @@ void TLockstep::Stalled()
     ++FStallsInWindow;
 }
 
-TChange TLockstep::IssueChange(const TMatchSettings& Settings, std::uint16_t Delay)
+TChange TLockstep::IssueChange(const TMatchSetup& Settings, std::uint16_t Delay)
 {
     TChange Change;
     Change.Serial = ++FSerial;

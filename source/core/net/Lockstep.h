@@ -57,7 +57,7 @@ public:
 
     // Host: from the next command it sends on, these settings and this delay; the returned
     // change goes to the joiner on the reliable channel.
-    TChange IssueChange(const TMatchSettings& Settings, std::uint16_t Delay);
+    TChange IssueChange(const TMatchSetup& Settings, std::uint16_t Delay);
     // Host: the delay the round trip, the stalls and the piled-up commands of the last second
     // ask for, or nothing while it is right. Call once per tick; a new delay goes through
     // IssueChange.

@@ -4,7 +4,6 @@
 #include <cstddef>
 #include <type_traits>
 
-#include "core/match/MatchSettings.h"
 #include "core/platform/ByteFields.h"
 
 namespace Net {
@@ -13,31 +12,6 @@ namespace {
 
 using TWriter = TByteWriter;
 using TReader = TByteReader;
-
-void Put(TWriter& W, const TMatchSettings& S)
-{
-    W.U8(S.GameSpeed);
-    W.U16(static_cast<std::uint16_t>(S.ElevationRate));
-    W.U8(S.NumSurfaces);
-    W.U8(S.Sabotage ? 1 : 0);
-    W.U8(S.MultiColor ? 1 : 0);
-}
-
-TMatchSettings GetSettings(TReader& R)
-{
-    TMatchSettings S;
-    S.GameSpeed = R.U8();
-    const auto Rate = static_cast<std::int16_t>(R.U16());
-    S.NumSurfaces = R.U8();
-    const std::uint8_t Sabotage = R.U8();
-    const std::uint8_t MultiColor = R.U8();
-    if (S.GameSpeed < MinGameSpeed || S.GameSpeed > MaxGameSpeed || Rate < 1 || Sabotage > 1 || MultiColor > 1)
-        R.Fail();
-    S.ElevationRate = Rate;
-    S.Sabotage = Sabotage == 1;
-    S.MultiColor = MultiColor == 1;
-    return S;
-}
 
 std::uint16_t GetDelay(TReader& R)
 {
@@ -60,7 +34,7 @@ void Put(TWriter& W, const TWelcome& M)
     W.U32(Magic);
     W.U32(M.GameVersion);
     W.U16(M.RulesVersion);
-    Put(W, M.Settings);
+    PutMatchSetup(W, M.Settings, TGameSpeedField::OneByte);
     for (const std::uint64_t Word : M.RandomState)
         W.U64(Word);
     W.U16(M.InputDelay);
@@ -91,7 +65,7 @@ void Put(TWriter& W, const TChange& M)
 {
     W.U16(M.Serial);
     W.U32(M.Tick);
-    Put(W, M.Settings);
+    PutMatchSetup(W, M.Settings, TGameSpeedField::OneByte);
     W.U16(M.InputDelay);
 }
 
@@ -154,7 +128,7 @@ std::optional<TMessage> GetWelcome(TReader& R, std::string& Why)
     TWelcome M;
     M.GameVersion = R.U32();
     M.RulesVersion = R.U16();
-    M.Settings = GetSettings(R);
+    M.Settings = GetMatchSetup(R, TGameSpeedField::OneByte);
     if (!R.Good()) {
         Why = "it is cut short, or a setting of the match is out of range";
         return std::nullopt;
@@ -213,7 +187,7 @@ std::optional<TMessage> GetChange(TReader& R)
     TChange M;
     M.Serial = R.U16();
     M.Tick = R.U32();
-    M.Settings = GetSettings(R);
+    M.Settings = GetMatchSetup(R, TGameSpeedField::OneByte);
     M.InputDelay = GetDelay(R);
     if (M.Serial < 1 || M.Tick < 1)
         return std::nullopt;

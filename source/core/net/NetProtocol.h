@@ -14,6 +14,7 @@
 #include <variant>
 #include <vector>
 
+#include "core/match/MatchSetup.h"
 #include "core/match/PlayerCommand.h"
 #include "core/platform/Random.h"
 
@@ -37,16 +38,6 @@ constexpr std::uint8_t CommandChannel = 0;
 constexpr std::uint8_t ReliableChannel = 1;
 constexpr std::uint8_t ChannelCount = 2;
 
-// The settings that make the match: the host's, sent in the handshake and on every change.
-struct TMatchSettings {
-    std::uint8_t GameSpeed = 30;        // ms per tick, MinGameSpeed..MaxGameSpeed
-    std::int16_t ElevationRate = 80;    // 1..32767
-    std::uint8_t NumSurfaces = 7;
-    bool Sabotage = true;
-    bool MultiColor = false;
-    friend bool operator==(const TMatchSettings&, const TMatchSettings&) = default;
-};
-
 enum class TKind : std::uint8_t {
     Hello = 1,      // joiner -> host: who I am
     Welcome = 2,    // host -> joiner: the match
@@ -69,7 +60,7 @@ struct THello {
 struct TWelcome {
     std::uint32_t GameVersion = 0;
     std::uint16_t RulesVersion = 0;
-    TMatchSettings Settings;
+    TMatchSetup Settings;               // the host's
     TRandomState RandomState{};
     std::uint16_t InputDelay = 1;       // 1..MaxInputDelay
     std::uint32_t TickLimit = 0;        // the match ends after this many ticks; 0: when lost
@@ -97,7 +88,7 @@ struct TCommands {
 struct TChange {
     std::uint16_t Serial = 1;           // 1 for the first change, then one more each
     std::uint32_t Tick = 1;             // acts before this tick runs
-    TMatchSettings Settings;
+    TMatchSetup Settings;               // the host's
     std::uint16_t InputDelay = 1;
     friend bool operator==(const TChange&, const TChange&) = default;
 };

@@ -36,7 +36,7 @@ TNetSession::TNetSession(TMatch& Match, TVersion Version, bool Host) : FMatch(&M
 {
 }
 
-TNetSession TNetSession::Host(TMatch& Match, TVersion Version, const TMatchSettings& Settings,
+TNetSession TNetSession::Host(TMatch& Match, TVersion Version, const TMatchSetup& Settings,
                               const TRandomState& RandomState, std::uint32_t TickLimit)
 {
     TNetSession Session(Match, Version, true);
@@ -84,15 +84,6 @@ void TNetSession::Refuse(std::uint32_t PeerGame, std::uint16_t PeerRules)
     Finish(TOutcome::Refused);
 }
 
-namespace {
-
-::TMatchSettings RulesOf(const TMatchSettings& Settings)
-{
-    return ::TMatchSettings{Settings.ElevationRate, Settings.NumSurfaces, Settings.Sabotage, Settings.MultiColor};
-}
-
-} // namespace
-
 void TNetSession::Start(const TWelcome& Welcome, std::int64_t NowUs, std::int64_t FirstTickUs)
 {
     FSettings = Welcome.Settings;
@@ -103,7 +94,7 @@ void TNetSession::Start(const TWelcome& Welcome, std::int64_t NowUs, std::int64_
     // The same scenery and the same snowfall on both machines: the random state first, then the
     // settings, then the new match; MoveSkip is the one field a new match leaves alone.
     FMatch->Random.SetState(Welcome.RandomState);
-    FMatch->Apply(RulesOf(FSettings));
+    FMatch->Apply(FSettings.Rules);
     FMatch->NewGame();
     FMatch->MoveSkip = {};
     FLock.emplace(FHost ? 1 : 2, Welcome.InputDelay, FSettings.GameSpeed, NowUs / 1000);
@@ -216,13 +207,13 @@ void TNetSession::Received(std::span<const std::uint8_t> Datagram, std::int64_t 
         *Message);
 }
 
-void TNetSession::ApplySettings(const TMatchSettings& Settings, std::int64_t NowUs)
+void TNetSession::ApplySettings(const TMatchSetup& Settings, std::int64_t NowUs)
 {
-    const TMatchSettings Old = FSettings;
+    const TMatchSetup Old = FSettings;
     FSettings = Settings;
     // Nothing but the session sets the match's settings while it runs: what the match had are
     // the agreed ones, and its own rule restarts the rainbow's colours.
-    FMatch->Apply(RulesOf(Settings));
+    FMatch->Apply(Settings.Rules);
     if (Settings.GameSpeed != Old.GameSpeed) {
         FPaceStart = NowUs;
         FCredited = 0;
@@ -247,7 +238,7 @@ void TNetSession::RunTick(std::int64_t NowUs)
         if (FWantedSettings || Delay) {
             // A new delay alone keeps the settings of the change before it, and new settings
             // alone its delay: that change may not have acted yet.
-            const TMatchSettings Settings = FWantedSettings.value_or(FIssuedSettings);
+            const TMatchSetup Settings = FWantedSettings.value_or(FIssuedSettings);
             const TChange Change = FLock->IssueChange(Settings, Delay.value_or(FIssuedDelay));
             FIssuedSettings = Change.Settings;
             FIssuedDelay = Change.InputDelay;
@@ -390,7 +381,7 @@ std::int64_t TNetSession::NextServiceUs(std::int64_t NowUs) const
     return std::max(NowUs + 500, std::min(NextTick, NowUs + MinSendGapMs * 1000));
 }
 
-void TNetSession::ChangeSettings(const TMatchSettings& Settings)
+void TNetSession::ChangeSettings(const TMatchSetup& Settings)
 {
     if (FHost && FLock && FOutcome == TOutcome::None && !FOver)
         FWantedSettings = Settings;

@@ -55,7 +55,7 @@ public:
 
     // The host plays player 1 with Settings; the joiner plays player 2 with the host's.
     // TickLimit: the match ends after so many ticks (0: when a player loses).
-    static TNetSession Host(TMatch& Match, TVersion Version, const TMatchSettings& Settings,
+    static TNetSession Host(TMatch& Match, TVersion Version, const TMatchSetup& Settings,
                             const TRandomState& RandomState, std::uint32_t TickLimit);
     static TNetSession Join(TMatch& Match, TVersion Version);
 
@@ -66,7 +66,7 @@ public:
     // The match starts: the settings are applied and NewGame has run.
     std::function<void()> MatchStarted;
     // The match starts, or its settings change: before the first tick, or before a tick.
-    std::function<void(const TMatchSettings&)> SettingsChanged;
+    std::function<void(const TMatchSetup&)> SettingsChanged;
     // Just before a tick runs, with its commands (after any change that acts before it).
     std::function<void(const TTickCommands&)> BeforeTick;
     // Joiner: where the host was looked for ("192.168.1.20:24650"), for the messages.
@@ -86,7 +86,7 @@ public:
     // When Service should run next at the latest, on the same clock.
     std::int64_t NextServiceUs(std::int64_t NowUs) const;
     // Host: the settings act at an agreed tick on both machines.
-    void ChangeSettings(const TMatchSettings& Settings);
+    void ChangeSettings(const TMatchSetup& Settings);
     // This machine's player asks to pause the match, or to resume it: the request rides on its
     // next command, so both machines pause at the tick it is for. While paused the ticks go on
     // between the machines (a request to resume needs them) but the match stands still.
@@ -115,7 +115,7 @@ public:
     std::uint32_t MatchTicks() const { return FMatchTicks; }
     std::uint64_t FinalHash() const { return FFinalHash; }
     TMatchResult Result() const { return FResult; }
-    const TMatchSettings& Settings() const { return FSettings; }
+    const TMatchSetup& Settings() const { return FSettings; }
     std::uint32_t TickLimit() const { return FTickLimit; }
     // The random state the match started from, before its NewGame.
     const TRandomState& StartRandom() const { return FRandomState; }
@@ -133,14 +133,14 @@ private:
     void RunDueTicks(std::int64_t NowUs);
     void RunTick(std::int64_t NowUs);
     void Finish(TOutcome Outcome);
-    void ApplySettings(const TMatchSettings& Settings, std::int64_t NowUs);
+    void ApplySettings(const TMatchSetup& Settings, std::int64_t NowUs);
     std::int64_t TickUs() const { return std::int64_t{FSettings.GameSpeed} * 1000; }
     int MaxBacklog() const;
 
     TMatch* FMatch;
     TVersion FVersion;
     bool FHost;
-    TMatchSettings FSettings;
+    TMatchSetup FSettings;
     TRandomState FRandomState{};
     std::uint32_t FTickLimit = 0;
     std::optional<TLockstep> FLock;
@@ -149,8 +149,8 @@ private:
     int FPausedBy = 0;
     std::uint32_t FMatchTicks = 0;
     THashCheck FHashes;
-    std::optional<TMatchSettings> FWantedSettings;   // host: to issue at the next tick
-    TMatchSettings FIssuedSettings;                  // host: of the last change issued, acted or not
+    std::optional<TMatchSetup> FWantedSettings;   // host: to issue at the next tick
+    TMatchSetup FIssuedSettings;                  // host: of the last change issued, acted or not
     std::uint16_t FIssuedDelay = 0;                  // and its input delay
     std::vector<TDatagram> FOutgoing;
 

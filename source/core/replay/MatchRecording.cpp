@@ -12,7 +12,7 @@ void TMatchRecording::Start(const TMatch& Match, std::uint16_t GameSpeed, const 
     FReplay.ComputerSeed = ComputerSeed;
     FReplay.Settings = MatchSettings(Match, GameSpeed);
     FReplay.StartMoveSkip = {false, Match.MoveSkip[1], Match.MoveSkip[2]};
-    FElevationRate = FReplay.Settings.ElevationRate;
+    FElevationRate = FReplay.Settings.Rules.ElevationRate;
     FSabotage = Match.Sabotage;
     FMultiColor = Match.MultiColor;
     FHue = Match.Hue;

@@ -23,12 +23,7 @@ std::string EncodeBody(const TReplay& Replay)
     TWriter Out;
     for (const std::uint64_t Word : Replay.StartRandom)
         Out.Fixed(Word);
-    const TReplaySettings& S = Replay.Settings;
-    Out.Fixed(S.GameSpeed);
-    Out.Fixed(S.ElevationRate);
-    Out.Byte(S.NumSurfaces);
-    Out.Byte(S.Sabotage ? 1 : 0);
-    Out.Byte(S.MultiColor ? 1 : 0);
+    PutMatchSetup(Out, Replay.Settings, TGameSpeedField::TwoBytes);
     Out.Byte(static_cast<std::uint8_t>((Replay.StartMoveSkip[1] ? 1 : 0) | (Replay.StartMoveSkip[2] ? 2 : 0)));
     Out.Varint(Replay.Ticks);
     Out.Byte(static_cast<std::uint8_t>(Replay.Result));
@@ -62,7 +57,8 @@ std::string EncodeBody(const TReplay& Replay)
 bool ValidChange(TOptionKind Kind, std::uint32_t Value)
 {
     switch (Kind) {
-    case TOptionKind::ElevationRate: return Value >= 1 && Value <= 32767;
+    case TOptionKind::ElevationRate:
+        return Value >= std::uint32_t{MinElevationRate} && Value <= std::uint32_t{MaxElevationRate};
     case TOptionKind::Sabotage:
     case TOptionKind::MultiColor: return Value <= 1;
     case TOptionKind::Hue: {
@@ -82,15 +78,7 @@ bool DecodeBody(const std::string& Body, std::uint16_t Format, TReplay& Replay)
     for (std::uint64_t& Word : Replay.StartRandom)
         Word = In.Fixed<std::uint64_t>();
     In.Require(std::any_of(Replay.StartRandom.begin(), Replay.StartRandom.end(), [](std::uint64_t W) { return W != 0; }));
-    TReplaySettings& S = Replay.Settings;
-    S.GameSpeed = In.Fixed<std::uint16_t>();
-    S.ElevationRate = In.Fixed<std::int16_t>();
-    S.NumSurfaces = In.Byte();
-    const std::uint8_t Sabotage = In.Byte();
-    const std::uint8_t MultiColor = In.Byte();
-    In.Require(S.GameSpeed >= MinGameSpeed && S.GameSpeed <= MaxGameSpeed && S.ElevationRate >= 1 && Sabotage <= 1 && MultiColor <= 1);
-    S.Sabotage = Sabotage == 1;
-    S.MultiColor = MultiColor == 1;
+    Replay.Settings = GetMatchSetup(In, TGameSpeedField::TwoBytes);
     const std::uint8_t MoveSkip = In.Byte();
     In.Require(MoveSkip <= 3);
     Replay.StartMoveSkip = {false, (MoveSkip & 1) != 0, (MoveSkip & 2) != 0};
@@ -227,14 +215,14 @@ void TReplay::AddHash(std::uint64_t Hash)
     Hashes.push_back({Ticks, Hash});
 }
 
-TReplaySettings MatchSettings(const TMatch& Match, std::uint16_t GameSpeed)
+TMatchSetup MatchSettings(const TMatch& Match, std::uint16_t GameSpeed)
 {
-    TReplaySettings Settings;
+    TMatchSetup Settings;
     Settings.GameSpeed = GameSpeedInRange(GameSpeed);
-    Settings.ElevationRate = std::max<std::int16_t>(Match.ElevationRate, 1);
-    Settings.NumSurfaces = Match.NumSurfaces;
-    Settings.Sabotage = Match.Sabotage;
-    Settings.MultiColor = Match.MultiColor;
+    Settings.Rules.ElevationRate = std::max<std::int16_t>(Match.ElevationRate, MinElevationRate);
+    Settings.Rules.NumSurfaces = Match.NumSurfaces;
+    Settings.Rules.Sabotage = Match.Sabotage;
+    Settings.Rules.MultiColor = Match.MultiColor;
     return Settings;
 }
 

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "core/match/MatchSetup.h"
 #include "core/match/MatchUnit.h"
 #include "core/match/PlayerCommand.h"
 #include "core/platform/Random.h"
@@ -27,16 +28,6 @@ constexpr std::uint16_t RulesVersion = 1;
 constexpr std::uint32_t ReplayHashInterval = 1000;
 // Longer matches are not kept: 28 hours at the fastest speed.
 constexpr std::uint32_t MaxReplayTicks = 100'000'000;
-
-// The settings a match starts with.
-struct TReplaySettings {
-    std::uint16_t GameSpeed = 30;     // milliseconds per tick, MinGameSpeed..MaxGameSpeed
-    std::int16_t ElevationRate = 80;  // 1..32767
-    std::uint8_t NumSurfaces = 7;
-    bool Sabotage = true;
-    bool MultiColor = false;
-    friend bool operator==(const TReplaySettings&, const TReplaySettings&) = default;
-};
 
 // An option changed during the match; it acts from the tick after Tick ticks have been played.
 enum class TOptionKind : std::uint8_t { ElevationRate = 1, Sabotage, MultiColor, Hue };
@@ -63,7 +54,7 @@ struct TCommandRun {
 
 struct TReplay {
     TRandomState StartRandom{};       // the random state just before the match's NewGame
-    TReplaySettings Settings;
+    TMatchSetup Settings;             // as the match started
     // MoveSkip as the match started: NewGame keeps it from the match before.
     std::array<bool, 3> StartMoveSkip{};
     std::uint32_t Ticks = 0;
@@ -83,7 +74,7 @@ struct TReplay {
 };
 
 // The settings of a match as it stands (GameSpeed is the window's).
-TReplaySettings MatchSettings(const TMatch& Match, std::uint16_t GameSpeed);
+TMatchSetup MatchSettings(const TMatch& Match, std::uint16_t GameSpeed);
 
 // The words a player sees: "Player 1 wins", "Player 2 wins", "Draw", or "Left".
 const char* ResultText(TMatchResult Result);

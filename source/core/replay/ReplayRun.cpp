@@ -8,11 +8,7 @@ TReplayRun::TReplayRun(const TReplay& Replay, TMatch& Match, bool Seeking) : FRe
     // At most about a hundred snapshots (a megabyte each) however long the match.
     const std::uint32_t Hundredth = (Replay.Ticks / 100 + SnapshotInterval - 1) / SnapshotInterval * SnapshotInterval;
     FInterval = Seeking ? std::max(SnapshotInterval, Hundredth) : 0;
-    const TReplaySettings& S = Replay.Settings;
-    FMatch.ElevationRate = S.ElevationRate;
-    FMatch.NumSurfaces = S.NumSurfaces;
-    FMatch.Sabotage = S.Sabotage;
-    FMatch.MultiColor = S.MultiColor;
+    FMatch.Apply(Replay.Settings.Rules);
     FMatch.MoveSkip = Replay.StartMoveSkip;
     FMatch.Random.SetState(Replay.StartRandom);
     FMatch.NewGame();

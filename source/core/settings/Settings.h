@@ -10,20 +10,20 @@
 #include <type_traits>
 #include <utility>
 
-#include "core/match/MatchSettings.h"
+#include "core/match/MatchSetup.h"
 #include "core/match/PlayerCommand.h"
 #include "core/settings/PlayerKeys.h"
 
 class TIniFile;
 
-struct TSettings : TMatchSettings {
+struct TSettings {
     // Every setting at its default.
     TSettings();
 
     // The file's section that holds the settings.
     static constexpr const char* Section = "Frostvel.Settings";
 
-    std::uint32_t GameSpeed{};       // milliseconds per tick
+    TMatchSetup Setup{};             // the rules and the tick length the next match plays by
     TPlayerKeys Keys{};              // [player 1..2][action 1..6]
     std::uint8_t ComputerPlayer{};   // the sides the computer plays: 1 player 1, 2 player 2, 3 both
     std::uint8_t ComputerLevel{};    // how well it plays: 0 Easy, 1 Normal, 2 Hard
@@ -93,6 +93,19 @@ inline constexpr TSettingMember TextOf{
     .SetText = [](TSettings& S, std::string Text) { S.*Member = std::move(Text); },
 };
 
+template <auto Rule>
+inline constexpr TSettingMember RuleOf{
+    [](const TSettings& S) { return static_cast<std::int32_t>(S.Setup.Rules.*Rule); },
+    [](TSettings& S, std::int32_t Value) {
+        S.Setup.Rules.*Rule = static_cast<std::remove_cvref_t<decltype(S.Setup.Rules.*Rule)>>(Value);
+    },
+};
+
+inline constexpr TSettingMember GameSpeedMember{
+    [](const TSettings& S) { return static_cast<std::int32_t>(S.Setup.GameSpeed); },
+    [](TSettings& S, std::int32_t Value) { S.Setup.GameSpeed = static_cast<std::uint32_t>(Value); },
+};
+
 template <int Player, int Action>
 inline constexpr TSettingMember KeyOf{
     [](const TSettings& S) { return static_cast<std::int32_t>(S.Keys[Player][Action]); },
@@ -111,11 +124,11 @@ struct TSettingRow {
 // In the order of the file: the seventeen keys of the game's first version, then the newer ones.
 inline constexpr TSettingRow SettingRows[] = {
     // key in the file   member                                  default  min  max    out of range
-    {"GameSpeed",        &MemberOf<&TSettings::GameSpeed>,       30,      MinGameSpeed, MaxGameSpeed, TBringBack::Clamp},
-    {"ElevationRate",    &MemberOf<&TSettings::ElevationRate>,   80,      1,   32767, TBringBack::Clamp},
-    {"NumSurfaces",      &MemberOf<&TSettings::NumSurfaces>,     7,       0,   255,   TBringBack::Cut},
-    {"Sabotage",         &MemberOf<&TSettings::Sabotage>,        1,       0,   1,     TBringBack::Cut},
-    {"MultiColor",       &MemberOf<&TSettings::MultiColor>,      0,       0,   1,     TBringBack::Cut},
+    {"GameSpeed",        &GameSpeedMember,                       30,      MinGameSpeed,     MaxGameSpeed,     TBringBack::Clamp},
+    {"ElevationRate",    &RuleOf<&TMatchSettings::ElevationRate>, 80,     MinElevationRate, MaxElevationRate, TBringBack::Clamp},
+    {"NumSurfaces",      &RuleOf<&TMatchSettings::NumSurfaces>,  7,       MinNumSurfaces,   MaxNumSurfaces,   TBringBack::Cut},
+    {"Sabotage",         &RuleOf<&TMatchSettings::Sabotage>,     1,       0,   1,     TBringBack::Cut},
+    {"MultiColor",       &RuleOf<&TMatchSettings::MultiColor>,   0,       0,   1,     TBringBack::Cut},
     {"P1_UP",            &KeyOf<1, ActionUp>,                    68,      0,   65535, TBringBack::Cut},   // D
     {"P1_DOWN",          &KeyOf<1, ActionDown>,                  67,      0,   65535, TBringBack::Cut},   // C
     {"P1_LEFT",          &KeyOf<1, ActionLeft>,                  88,      0,   65535, TBringBack::Cut},   // X
@@ -149,8 +162,10 @@ consteval const TSettingRow& SettingRow(std::string_view Name)
     throw "no row of the settings table has this name";
 }
 
-// The match's defaults are its own (a match needs no settings file); the table agrees with them.
-static_assert(SettingRow("ElevationRate").Default == DefaultMatchSettings().ElevationRate &&
+// The match's defaults are its own (a match needs no settings file), as are its ranges, which the
+// table takes; the table's defaults agree with them.
+static_assert(SettingRow("GameSpeed").Default == static_cast<int>(TMatchSetup{}.GameSpeed) &&
+              SettingRow("ElevationRate").Default == DefaultMatchSettings().ElevationRate &&
               SettingRow("NumSurfaces").Default == DefaultMatchSettings().NumSurfaces &&
               SettingRow("Sabotage").Default == static_cast<int>(DefaultMatchSettings().Sabotage) &&
               SettingRow("MultiColor").Default == static_cast<int>(DefaultMatchSettings().MultiColor));

@@ -11,7 +11,7 @@
 #include "desktop/input/KeyboardInput.h"
 #include "core/settings/PadCodes.h"
 #include "desktop/window/Timer.h"
-#include "desktop/window/snowUnit.h"
+#include "core/settings/Settings.h"
 
 TLazyWindow<TControlsForm> ControlsForm;
 
@@ -112,17 +112,13 @@ QString KeyName(std::uint16_t Code)
 std::int32_t KeyboardHookProc(std::int32_t /*Code*/, std::uintptr_t WParam, std::intptr_t /*LParam*/)
 {
     const auto Key = static_cast<std::uint16_t>(WParam);
-    ControlsForm->WriteCell(CaptureCol, CaptureRow, Key);
-    ControlsForm->Timer1->SetEnabled(false);
-    TSettings Edited = Form1->Settings();
-    Edited.Keys[CaptureCol + 1u][CaptureRow] = Key;
-    Form1->SetSettings(Edited);
+    ControlsForm->KeyCaptured(CaptureCol, CaptureRow, Key);
     UnhookWindowsHookEx(HookHandle);
     return 0;
 }
 
 TControlsForm::TControlsForm(QWidget* Parent)
-    : TGameDialog(Parent, 422, 235)
+    : TGameDialog(Parent, 422, 235), FKeys(TSettings{}.Keys)
 {
     setWindowTitle("Customize Controls (double click)");
 
@@ -174,13 +170,28 @@ TControlsForm::~TControlsForm()
     CancelCapture(*this);
 }
 
+void TControlsForm::Load(const TPlayerKeys& Keys)
+{
+    FKeys = Keys;
+    FormCreate();
+}
+
+void TControlsForm::KeyCaptured(std::uint8_t Col, std::uint8_t Row, std::uint16_t Key)
+{
+    WriteCell(Col, Row, Key);
+    Timer1->SetEnabled(false);
+    TPlayerKeys Edited = FKeys;
+    Edited[Col + 1u][Row] = Key;
+    emit KeysEdited(Edited);
+}
+
 void TControlsForm::FormCreate()
 {
     Cell(StringGrid1, 0, 0)->setText("Player 1 (Left Screen)");
     Cell(StringGrid1, 1, 0)->setText("Player 2 (Right Screen)");
     for (std::uint8_t Player = 1; Player <= 2; ++Player)
         for (std::uint8_t Action = 1; Action <= 6; ++Action)
-            WriteCell(static_cast<std::uint8_t>(Player - 1), Action, Form1->Settings().Keys[Player][Action]);
+            WriteCell(static_cast<std::uint8_t>(Player - 1), Action, FKeys[Player][Action]);
 }
 
 void TControlsForm::WriteCell(std::uint8_t Col, std::uint8_t Row, std::uint16_t Code)

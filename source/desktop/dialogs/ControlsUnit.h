@@ -1,9 +1,11 @@
 #pragma once
 // The Customize Controls dialog and the key capture: double-clicking a key's cell makes it
-// blink, and the next key press or release of the program becomes that key.
+// blink, and the next key press or release of the program becomes that key. It edits the keys
+// it is given and hands every change back as the new keys.
 
 #include "desktop/window/LazyWindow.h"
 #include "desktop/dialogs/GameDialog.h"
+#include "core/settings/PlayerKeys.h"
 #include <QString>
 #include <cstdint>
 
@@ -19,6 +21,13 @@ public:
     TControlsForm(const TControlsForm&) = delete;
     TControlsForm& operator=(const TControlsForm&) = delete;
 
+    // The keys the grid shows and a capture edits; the grid takes them.
+    void Load(const TPlayerKeys& Keys);
+    // The keys as they now stand elsewhere, for the next capture; the grid stays as it is.
+    void Keep(const TPlayerKeys& Keys) { FKeys = Keys; }
+    // The key a capture took for a cell of the grid.
+    void KeyCaptured(std::uint8_t Col, std::uint8_t Row, std::uint16_t Key);
+
     void FormCreate();
     void StringGrid1DblClick();
     void Timer1Timer();
@@ -31,6 +40,11 @@ public:
     QPushButton* BitBtn1;
     TTimer* Timer1;
 
+signals:
+    void KeysEdited(const TPlayerKeys& Keys);
+
+private:
+    TPlayerKeys FKeys;
 };
 
 // The display text of a virtual-key code: a game controller's input ("Pad 1 A"), else by the

@@ -42,7 +42,7 @@ QString HowToPlayText(const TSettings& Settings, const TGameCommandKeys& Command
         "each time your points pass the elevation rate, your opponent's view moves one row\n"
         "down, so their snow climbs towards their top. Whoever's top row is blocked first\n"
         "loses; both in the same moment is a draw.\n");
-    if (Settings.Sabotage)
+    if (Settings.Setup.Rules.Sabotage)
         Text += QStringLiteral("Sabotage is on: your cursor draws and erases on whichever playfield it is over.\n");
 
     static const char* const Actions[] = {"Move up", "Move down", "Move left", "Move right", "Draw", "Erase"};
@@ -67,7 +67,7 @@ QString HowToPlayText(const TSettings& Settings, const TGameCommandKeys& Command
         "was started (player 1, then player 2; a draw counts for nobody), and player 2's\n"
         "points towards moving player 1's view.\n")
                 .arg(12)
-                .arg(Settings.ElevationRate)
+                .arg(Settings.Setup.Rules.ElevationRate)
                 .arg(35);
 
     Text += QStringLiteral("\nThe game's keys\n");

@@ -6,12 +6,12 @@
 #include <QScrollBar>
 
 #include <algorithm>
+#include <initializer_list>
 
 #include "core/settings/Settings.h"
 #include "desktop/dialogs/ControlsUnit.h"
 #include "desktop/window/Forms.h"
 #include "desktop/dialogs/SpinEdit.h"
-#include "desktop/window/snowUnit.h"
 
 TLazyWindow<TOptionsForm> OptionsForm;
 
@@ -111,23 +111,35 @@ TOptionsForm::TOptionsForm(QWidget* Parent)
     FormCreate();
 }
 
+void TOptionsForm::Load(const TMatchSetup& Setup)
+{
+    FSetup = Setup;
+    FormCreate();
+}
+
+void TOptionsForm::LockForHost(bool Locked)
+{
+    for (QWidget* Control : std::initializer_list<QWidget*>{ScrollBar1, SpinEdit1, SpinEdit2, CheckBox1, CheckBox2})
+        Control->setEnabled(!Locked);
+    HostSetsThem->setVisible(Locked);
+}
+
 void TOptionsForm::FormCreate()
 {
     // The settings were brought into range when they were read, so loading the controls changes
     // none of them.
-    const TSettings& Settings = Form1->Settings();
-    ScrollBar1->setValue(static_cast<std::int32_t>(static_cast<std::uint32_t>(Speed.Max) - Settings.GameSpeed));
-    SpinEdit1->SetValue(Settings.ElevationRate);
-    SpinEdit2->SetValue(Settings.NumSurfaces);
-    CheckBox1->setChecked(Settings.Sabotage);
-    CheckBox2->setChecked(Settings.MultiColor);
+    ScrollBar1->setValue(static_cast<std::int32_t>(static_cast<std::uint32_t>(Speed.Max) - FSetup.GameSpeed));
+    SpinEdit1->SetValue(FSetup.Rules.ElevationRate);
+    SpinEdit2->SetValue(FSetup.Rules.NumSurfaces);
+    CheckBox1->setChecked(FSetup.Rules.Sabotage);
+    CheckBox2->setChecked(FSetup.Rules.MultiColor);
 }
 
 void TOptionsForm::ScrollBar1Change()
 {
-    TSettings Edited = Form1->Settings();
+    TMatchSetup Edited = FSetup;
     Edited.GameSpeed = static_cast<std::uint32_t>(Speed.Max - ScrollBar1->value());
-    Form1->SetSettings(Edited);
+    emit SetupEdited(Edited);
 }
 
 void TOptionsForm::SpinEdit1Change()
@@ -136,24 +148,24 @@ void TOptionsForm::SpinEdit1Change()
     // view every tick. Leaving the box shows the lowest, which then acts.
     if (SpinEdit1->Text().isEmpty() || SpinEdit1->Value() < Rate.Min || SpinEdit1->Value() > Rate.Max)
         return;
-    TSettings Edited = Form1->Settings();
-    Edited.ElevationRate = static_cast<std::int16_t>(SpinEdit1->Value());
-    Form1->SetSettings(Edited);
+    TMatchSetup Edited = FSetup;
+    Edited.Rules.ElevationRate = static_cast<std::int16_t>(SpinEdit1->Value());
+    emit SetupEdited(Edited);
 }
 
 void TOptionsForm::CheckBox1Click()
 {
-    TSettings Edited = Form1->Settings();
-    Edited.Sabotage = CheckBox1->isChecked();
-    Form1->SetSettings(Edited);
+    TMatchSetup Edited = FSetup;
+    Edited.Rules.Sabotage = CheckBox1->isChecked();
+    emit SetupEdited(Edited);
 }
 
 void TOptionsForm::CheckBox2Click()
 {
     // The match restarts its colours at the switch.
-    TSettings Edited = Form1->Settings();
-    Edited.MultiColor = CheckBox2->isChecked();
-    Form1->SetSettings(Edited);
+    TMatchSetup Edited = FSetup;
+    Edited.Rules.MultiColor = CheckBox2->isChecked();
+    emit SetupEdited(Edited);
 }
 
 void TOptionsForm::ControlsButtonClick()
@@ -167,9 +179,9 @@ void TOptionsForm::BitBtn1Click()
 {
     // Whether Enter pressed OK with the focus still in the box or the mouse did, after the box
     // has brought its text into range: the number of the box's range, never its low 8 bits.
-    TSettings Edited = Form1->Settings();
-    Edited.NumSurfaces = static_cast<std::uint8_t>(SpinEdit2->ValueInRange());
-    Form1->SetSettings(Edited);
+    TMatchSetup Edited = FSetup;
+    Edited.Rules.NumSurfaces = static_cast<std::uint8_t>(SpinEdit2->ValueInRange());
+    emit SetupEdited(Edited);
     if (SpinEdit2->Value() != SpinEdit2->ValueInRange())
         SpinEdit2->SetValue(SpinEdit2->ValueInRange());
     hide();
@@ -177,5 +189,5 @@ void TOptionsForm::BitBtn1Click()
 
 void TOptionsForm::FormHide()
 {
-    RunHandler([] { Form1->WriteIniFile(); });
+    RunHandler([this] { emit Closed(); });
 }

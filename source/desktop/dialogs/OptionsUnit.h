@@ -1,9 +1,11 @@
 #pragma once
 // The Options dialog: game speed, elevation rate, number of random surfaces, sabotage and
-// multi-colour, written straight into the main window's fields. Hiding it saves the settings.
+// multi-colour. It edits the match set-up it is given and hands every change back as a new
+// set-up, which acts at once; hiding it asks for the settings to be saved.
 
 #include "desktop/window/LazyWindow.h"
 #include "desktop/dialogs/GameDialog.h"
+#include "core/match/MatchSetup.h"
 
 class QCheckBox;
 class QLabel;
@@ -17,6 +19,13 @@ public:
     explicit TOptionsForm(QWidget* Parent = nullptr);
     TOptionsForm(const TOptionsForm&) = delete;
     TOptionsForm& operator=(const TOptionsForm&) = delete;
+
+    // The set-up the controls show and the handlers edit; the controls take it.
+    void Load(const TMatchSetup& Setup);
+    // The set-up as it now stands elsewhere, for the next edit; the controls stay as they are.
+    void Keep(const TMatchSetup& Setup) { FSetup = Setup; }
+    // While a match over the network takes its options from the host, they cannot be changed.
+    void LockForHost(bool Locked);
 
     void FormCreate();
     void FormHide();
@@ -41,6 +50,12 @@ public:
     // Shown while a match over the network takes its options from the host.
     QLabel* HostSetsThem;
 
+signals:
+    void SetupEdited(const TMatchSetup& Setup);
+    void Closed();
+
+private:
+    TMatchSetup FSetup;
 };
 
 extern TLazyWindow<TOptionsForm> OptionsForm;

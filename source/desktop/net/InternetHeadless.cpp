@@ -8,7 +8,7 @@
 #include "desktop/net/InternetPlay.h"
 #include "desktop/net/NetMatch.h"
 
-bool StartInternetMatch(const THeadlessNetOptions& Options, const Net::TMatchSettings& Settings, TNetMatch& Net,
+bool StartInternetMatch(const THeadlessNetOptions& Options, const TMatchSetup& Settings, TNetMatch& Net,
                         TInternetPlay& Internet, QString& Error)
 {
     TSettings Read;

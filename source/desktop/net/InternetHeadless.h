@@ -13,5 +13,5 @@ class TInternetPlay;
 // Starts hosting or joining by code (Options.Internet, Options.Code) with the servers of the
 // settings file. False, with Error, when it cannot start; a failure later prints why and ends
 // the event loop with status 2.
-bool StartInternetMatch(const THeadlessNetOptions& Options, const Net::TMatchSettings& Settings, TNetMatch& Net,
+bool StartInternetMatch(const THeadlessNetOptions& Options, const TMatchSetup& Settings, TNetMatch& Net,
                         TInternetPlay& Internet, QString& Error);

@@ -15,11 +15,11 @@
 #include "desktop/net/InternetHeadless.h"
 #include "desktop/net/InternetPlay.h"
 
-Net::TMatchSettings MatchSettingsFromFile(int& ComputerSides)
+TMatchSetup MatchSettingsFromFile(int& ComputerSides)
 {
     TSettings Read;
     Read.Load(TIniFile(SettingsFileName()));
-    const Net::TMatchSettings S = NetSettingsOf(Read);
+    const TMatchSetup S = NetSettingsOf(Read);
     ComputerSides = Read.ComputerPlayer & 3;
     return S;
 }
@@ -46,7 +46,7 @@ std::string WireText(std::uint64_t BytesOut, std::uint64_t BytesIn, std::uint64_
 int RunHeadlessNetMatch(const THeadlessNetOptions& Options)
 {
     int Sides = 0;
-    const Net::TMatchSettings Settings = MatchSettingsFromFile(Sides);
+    const TMatchSetup Settings = MatchSettingsFromFile(Sides);
 
     TMatch Match;
     Randomize(Match.Random);

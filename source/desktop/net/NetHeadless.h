@@ -24,4 +24,4 @@ int RunHeadlessNetMatch(const THeadlessNetOptions& Options);
 
 // The match settings of the settings file, each brought into its range as at start-up, and
 // the sides the computer plays there (0 none, 1, 2, 3 both).
-Net::TMatchSettings MatchSettingsFromFile(int& ComputerSides);
+TMatchSetup MatchSettingsFromFile(int& ComputerSides);

@@ -15,14 +15,11 @@
 #include <memory>
 #include <variant>
 
-Net::TMatchSettings NetSettingsOf(const TSettings& Settings)
+TMatchSetup NetSettingsOf(const TSettings& Settings)
 {
-    Net::TMatchSettings Net;
-    Net.GameSpeed = GameSpeedInRange(Settings.GameSpeed);
-    Net.ElevationRate = std::max<std::int16_t>(Settings.ElevationRate, 1);
-    Net.NumSurfaces = Settings.NumSurfaces;
-    Net.Sabotage = Settings.Sabotage;
-    Net.MultiColor = Settings.MultiColor;
+    TMatchSetup Net = Settings.Setup;
+    Net.GameSpeed = GameSpeedInRange(Net.GameSpeed);
+    Net.Rules.ElevationRate = std::max<std::int16_t>(Net.Rules.ElevationRate, MinElevationRate);
     return Net;
 }
 
@@ -78,7 +75,7 @@ TNetMatch::~TNetMatch()
     KeepReplay();
 }
 
-bool TNetMatch::Host(const QString& Address, std::uint16_t Port, const Net::TMatchSettings& Settings,
+bool TNetMatch::Host(const QString& Address, std::uint16_t Port, const TMatchSetup& Settings,
                      std::uint32_t TickLimit, QString& Error)
 {
     if (!FTransport.Host(Address, Port, Error))
@@ -131,11 +128,11 @@ void TNetMatch::Wire()
         const std::uint64_t ComputerSeed = ComputerSeedOf(FMatch);
         FComputers.NewMatch(ComputerSeed);
         FLastAsked = FSession->Settings();
-        FRecording.Start(FMatch, FSession->Settings().GameSpeed, FSession->StartRandom(), ComputerSeed);
+        FRecording.Start(FMatch, GameSpeedInRange(FSession->Settings().GameSpeed), FSession->StartRandom(), ComputerSeed);
         emit Started();
     };
     S.BeforeTick = [this](const TTickCommands& Commands) { FRecording.Tick(FMatch, Commands); };
-    S.SettingsChanged = [this](const Net::TMatchSettings& Settings) { emit SettingsChanged(Settings); };
+    S.SettingsChanged = [this](const TMatchSetup& Settings) { emit SettingsChanged(Settings); };
     S.PauseChanged = [this](bool Paused, int By) { emit PauseChanged(Paused, By); };
     S.TickRan = [this](std::uint32_t Tick, TMatchResult Result) {
         FRecording.Ticked(FMatch, Result);
@@ -155,7 +152,7 @@ double TNetMatch::PlayedSeconds() const
     return FFirstTickUs < 0 ? 0.0 : double(FLastTickUs - FFirstTickUs) / 1e6;
 }
 
-void TNetMatch::ChangeSettings(const Net::TMatchSettings& Settings)
+void TNetMatch::ChangeSettings(const TMatchSetup& Settings)
 {
     if (FSession)
         FSession->ChangeSettings(Settings);
@@ -266,7 +263,7 @@ void TNetMatch::StartRematch()
     // The peer's ask comes before its Hello on the ordered channel, so the host's new session
     // is there for the Hello.
     const bool IsHost = FSession->IsHost();
-    const Net::TMatchSettings Settings = FSession->Settings();
+    const TMatchSetup Settings = FSession->Settings();
     const std::uint32_t TickLimit = FSession->TickLimit();
     const std::int64_t RoundTripMs =
         FSession->Lockstep() != nullptr ? std::max<std::int64_t>(FSession->Lockstep()->RoundTripMs(), 0) : 0;
@@ -319,7 +316,7 @@ void TNetMatch::AskForSettings()
         return;
     // The wish is read from the window's settings, never from the match, which only the session
     // sets: a value set back before its change acted is a wish too.
-    const Net::TMatchSettings Asked = RequestedSettings();
+    const TMatchSetup Asked = RequestedSettings();
     if (!(Asked == FLastAsked)) {
         FLastAsked = Asked;
         if (FSession->IsHost())

@@ -29,7 +29,7 @@ Net::TVersion ThisGameVersion();
 
 // The part of this machine's settings that a host offers for a match; brought into the ranges the
 // handshake takes, whatever the settings file held.
-Net::TMatchSettings NetSettingsOf(const TSettings& Settings);
+TMatchSetup NetSettingsOf(const TSettings& Settings);
 
 class TReplayRecorder;
 
@@ -41,7 +41,7 @@ public:
     TNetMatch(TMatch& Match, TComputerSides& Computers, QObject* Parent = nullptr);
     ~TNetMatch() override;
 
-    bool Host(const QString& Address, std::uint16_t Port, const Net::TMatchSettings& Settings,
+    bool Host(const QString& Address, std::uint16_t Port, const TMatchSetup& Settings,
               std::uint32_t TickLimit, QString& Error);
     bool Join(const QString& HostName, std::uint16_t Port, QString& Error);
 
@@ -54,7 +54,7 @@ public:
     // The match settings this machine's window asks for now (its Options dialog sets them);
     // the host sends a new wish to the joiner. A host's window keeps its wishes while they are
     // under way: one that took the agreed settings back would undo them.
-    std::function<Net::TMatchSettings()> RequestedSettings;
+    std::function<TMatchSetup()> RequestedSettings;
 
     int LocalPlayer() const { return FSession && FSession->IsHost() ? 1 : 2; }
     Net::TNetSession* Session() { return FSession ? &*FSession : nullptr; }
@@ -64,7 +64,7 @@ public:
     // The seconds since the first tick.
     double PlayedSeconds() const;
     // Host: new settings, acting at an agreed tick on both machines.
-    void ChangeSettings(const Net::TMatchSettings& Settings);
+    void ChangeSettings(const TMatchSetup& Settings);
     // Leaves the match and tells the peer at once.
     void Leave();
     // This machine's player asks to pause or to resume; both machines do it at one tick.
@@ -98,7 +98,7 @@ signals:
     void TickRan();
     // Both machines paused, or resumed, at the same tick; By is the player who asked.
     void PauseChanged(bool Paused, int By);
-    void SettingsChanged(const Net::TMatchSettings& Settings);
+    void SettingsChanged(const TMatchSetup& Settings);
     // "Waiting for the other player..." starts or ends.
     void WaitingChanged(bool Waiting);
     // The match is over: played out, disagreed, lost, left or refused.
@@ -130,7 +130,7 @@ private:
     std::int64_t FFirstTickUs = -1;
     std::int64_t FLastTickUs = -1;
     TMatchRecording FRecording;
-    Net::TMatchSettings FLastAsked;   // what the window asked for last
+    TMatchSetup FLastAsked;   // what the window asked for last
     // The states of the last hashed ticks, for a dump when the games disagree at one.
     std::array<TMatch, 4> FHashedStates;
     std::array<std::uint32_t, 4> FHashedTicks{};

@@ -1,13 +1,10 @@
 #include "desktop/net/NetWindow.h"
 
-#include <QCheckBox>
 #include <QEvent>
 #include <QFile>
 #include <QFontInfo>
 #include <QLabel>
 #include <QMessageBox>
-#include <QScrollBar>
-#include <QSignalBlocker>
 #include <QTimer>
 #include <algorithm>
 #include <cstdio>
@@ -18,7 +15,6 @@
 #include "desktop/input/Input.h"
 #include "desktop/net/InternetPlay.h"
 #include "desktop/dialogs/OptionsUnit.h"
-#include "desktop/dialogs/SpinEdit.h"
 #include "desktop/window/PauseControl.h"
 #include "desktop/window/Timer.h"
 #include "desktop/window/snowUnit.h"
@@ -76,7 +72,7 @@ TNetWindow::TNetWindow(TForm1& Form, QObject* Parent)
             FWaiting->hide();
     });
     connect(&FNet, &TNetMatch::SettingsChanged, this,
-            [this](const Net::TMatchSettings& Settings) { ShowOptions(Settings); });
+            [this](const TMatchSetup& Settings) { ShowOptions(Settings); });
     connect(&FNet, &TNetMatch::Finished, this, [this] { MatchFinished(); });
 }
 
@@ -99,7 +95,7 @@ bool TNetWindow::Start(const THeadlessNetOptions& Options, QString& Error)
     bool Linked = false;
     if (Options.Host) {
         const TSettings& Own = FForm.Settings();
-        const Net::TMatchSettings Settings = NetSettingsOf(Own);
+        const TMatchSetup Settings = NetSettingsOf(Own);
         Linked = FNet.Host(Options.Address, Options.Port, Settings, Options.TickLimit, Error);
         if (Linked) {
             Show(QStringLiteral("Waiting for a player to join on port %1").arg(FNet.Transport().LocalPort()),
@@ -185,7 +181,7 @@ void TNetWindow::HideReach()
     FReach->hide();
 }
 
-void TNetWindow::ShowOptions(const Net::TMatchSettings& Settings)
+void TNetWindow::ShowOptions(const TMatchSetup& Settings)
 {
     // The host's own settings are what it asks for; the agreed ones catch up with them a few
     // ticks later. Taking those back meanwhile would undo an option set just before.
@@ -193,11 +189,7 @@ void TNetWindow::ShowOptions(const Net::TMatchSettings& Settings)
         return;
     // The joiner's settings follow the match's, so the Options show what both machines play by.
     TSettings Shown = FForm.Settings();
-    Shown.GameSpeed = Settings.GameSpeed;
-    Shown.ElevationRate = Settings.ElevationRate;
-    Shown.NumSurfaces = Settings.NumSurfaces;
-    Shown.Sabotage = Settings.Sabotage;
-    Shown.MultiColor = Settings.MultiColor;
+    Shown.Setup = Settings;
     if (!(Shown == FForm.Settings()))
         FForm.SetSettings(Shown);
     if (OptionsForm != nullptr)
@@ -209,11 +201,7 @@ void TNetWindow::LockOptions(bool Locked)
     // The dialog is built here if it has not been yet, so that it opens locked.
     if (!FJoiner)
         return;
-    for (QWidget* Control : std::initializer_list<QWidget*>{OptionsForm->ScrollBar1, OptionsForm->SpinEdit1,
-                                                             OptionsForm->SpinEdit2, OptionsForm->CheckBox1,
-                                                             OptionsForm->CheckBox2})
-        Control->setEnabled(!Locked);
-    OptionsForm->HostSetsThem->setVisible(Locked);
+    OptionsForm->LockForHost(Locked);
 }
 
 void TNetWindow::RestoreOwnSettings()
@@ -224,8 +212,7 @@ void TNetWindow::RestoreOwnSettings()
     FForm.MatchSettingsHeld = false;
     // Only the match's part goes back: a key or a computer side changed meanwhile stays.
     TSettings Own = FForm.Settings();
-    Own.GameSpeed = FOwn.GameSpeed;
-    static_cast<TMatchSettings&>(Own) = static_cast<const TMatchSettings&>(FOwn);
+    Own.Setup = FOwn.Setup;
     FForm.SetSettings(Own);
     if (OptionsForm != nullptr)
         OptionsForm->FormCreate();   // the controls show this machine's own values again

@@ -35,7 +35,7 @@ protected:
 
 private:
     void Show(const QString& Text, QLabel* Label);
-    void ShowOptions(const Net::TMatchSettings& Settings);
+    void ShowOptions(const TMatchSetup& Settings);
     void LockOptions(bool Locked);
     void MatchFinished();
     void RestoreOwnSettings();

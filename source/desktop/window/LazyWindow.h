@@ -6,6 +6,7 @@
 
 #include <QPointer>
 #include <cstddef>
+#include <functional>
 
 class QWidget;
 
@@ -17,8 +18,11 @@ class TLazyWindow {
 public:
     T* Get()
     {
-        if (!FWindow)
+        if (!FWindow) {
             FWindow = new T(DialogParent());
+            if (OnMade)
+                OnMade(*FWindow);
+        }
         return FWindow;
     }
     T* operator->() { return Get(); }
@@ -32,6 +36,10 @@ public:
         delete FWindow.data();
         FWindow = nullptr;
     }
+
+    // Called once the window is built, before its first use: how its owner hands it what it
+    // shows and hears what it hands back.
+    std::function<void(T&)> OnMade;
 
 private:
     QPointer<T> FWindow;

@@ -20,6 +20,7 @@
 
 #include "desktop/dialogs/AboutUnit.h"
 #include "desktop/dialogs/HowToPlay.h"
+#include "desktop/dialogs/ControlsUnit.h"
 #include "desktop/dialogs/OptionsUnit.h"
 #include "desktop/window/Forms.h"
 #include "core/platform/IniFile.h"
@@ -257,7 +258,7 @@ TForm1::TForm1(QWidget* Parent) : QMainWindow(Parent)
     setFont(GameFont(QStringLiteral("MS Sans Serif"), 11));
 
     Timer1 = new TTimer(this);
-    Timer1->SetInterval(FSettings.GameSpeed);
+    Timer1->SetInterval(FSettings.Setup.GameSpeed);
     Timer1->OnTimer = [this] { Timer1Timer(); };
 
     BuildCursorImage(CursorImage);
@@ -331,14 +332,38 @@ TForm1::TForm1(QWidget* Parent) : QMainWindow(Parent)
     ReturnKeyboardAfterMenus(*MainMenu1, *View);
     // A match under way when the game ends is kept as left.
     connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { Recorder->Leave(Match); });
+    ServeSettingsDialogs();
 
     FormCreate();
+}
+
+void TForm1::ServeSettingsDialogs()
+{
+    OptionsForm.OnMade = [this](TOptionsForm& Options) {
+        connect(&Options, &TOptionsForm::SetupEdited, this, [this](const TMatchSetup& Setup) {
+            TSettings Edited = FSettings;
+            Edited.Setup = Setup;
+            SetSettings(Edited);
+        });
+        connect(&Options, &TOptionsForm::Closed, this, [this] { WriteIniFile(); });
+        Options.Load(FSettings.Setup);
+    };
+    ControlsForm.OnMade = [this](TControlsForm& Controls) {
+        connect(&Controls, &TControlsForm::KeysEdited, this, [this](const TPlayerKeys& Keys) {
+            TSettings Edited = FSettings;
+            Edited.Keys = Keys;
+            SetSettings(Edited);
+        });
+        Controls.Load(FSettings.Keys);
+    };
 }
 
 TForm1::~TForm1()
 {
     // A match over the network ends first: it tells the peer and puts back this side's settings.
     delete NetPlay;
+    OptionsForm.OnMade = nullptr;
+    ControlsForm.OnMade = nullptr;
 }
 
 void TForm1::showEvent(QShowEvent* Event)
@@ -649,13 +674,17 @@ void TForm1::WriteIniFile()
 void TForm1::SetSettings(const TSettings& Settings)
 {
     FSettings = Settings;
+    if (TOptionsForm* Options = OptionsForm.IfMade())
+        Options->Keep(Settings.Setup);
+    if (TControlsForm* Controls = ControlsForm.IfMade())
+        Controls->Keep(Settings.Keys);
     // While a replay plays, the match and its timer are the replay's: the settings act once it
     // is left. Under a network match they are the session's.
     if ((Viewer == nullptr || !Viewer->Watching()) && !MatchSettingsHeld) {
         // A new interval restarts the timer's count, so only a change sets it.
-        if (Timer1->Interval() != Settings.GameSpeed)
-            Timer1->SetInterval(Settings.GameSpeed);
-        Match.Apply(Settings);
+        if (Timer1->Interval() != Settings.Setup.GameSpeed)
+            Timer1->SetInterval(Settings.Setup.GameSpeed);
+        Match.Apply(Settings.Setup.Rules);
     }
     Computers.Set(1, Settings.ComputerPlays(1));
     Computers.Set(2, Settings.ComputerPlays(2));

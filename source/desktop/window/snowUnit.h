@@ -215,6 +215,8 @@ private:
     // Each player's command for this tick: from the keys and pads, or from the computer.
     TTickCommands CheckKeyPress();
     void ComputerPlayerClick(int Player, const QAction* Item);
+    // The Options and Controls dialogs edit what this window hands them and hand it back here.
+    void ServeSettingsDialogs();
     TSettings FSettings;
     QColor FBrush;                  // the button face, for the margins around the picture
     bool FShown = false;
