@@ -33,21 +33,43 @@ TScriptedMatch ChangingOptions()
 {
     TScriptedMatch Script;
     Script.Seed = 3;
-    Script.Between = [](TMatch& M, std::uint32_t Tick) {
+    Script.Between = [](TTickInput& Input, const TMatch& M, std::uint32_t Tick) {
+        TMatchSettings Settings = M.Rules();
         if (Tick == 700)
-            M.ElevationRate = 20;
+            Settings.ElevationRate = 20;
         if (Tick == 1500)
-            M.Sabotage = false;
-        if (Tick == 2600) {
-            M.Hue = 128.0f;
-            M.MultiColor = true;
-        }
+            Settings.Sabotage = false;
+        if (Tick == 2600)
+            Settings.MultiColor = true;
         if (Tick == 3100)
-            M.Sabotage = true;
-        if (Tick == 4000) {
-            M.Hue = 128.0f;
-            M.MultiColor = false;
-        }
+            Settings.Sabotage = true;
+        if (Tick == 4000)
+            Settings.MultiColor = false;
+        if (Settings != M.Rules())
+            Input.Settings = Settings;
+    };
+    return Script;
+}
+
+// Two pauses, with options changed while the match stands (multi-colour on and off again, so that
+// only the hue it set back shows), with the pause itself and as it resumes.
+TScriptedMatch PausingWithOptions()
+{
+    TScriptedMatch Script;
+    Script.Seed = 5;
+    Script.Between = [](TTickInput& Input, const TMatch& M, std::uint32_t Inputs) {
+        TMatchSettings Settings = M.Rules();
+        Input.TogglePause = Inputs == 400 || Inputs == 420 || Inputs == 1500 || Inputs == 1510;
+        if (Inputs == 405 || Inputs == 1510)
+            Settings.MultiColor = true;
+        if (Inputs == 410)
+            Settings.ElevationRate = 25;
+        if (Inputs == 415)
+            Settings.MultiColor = false;
+        if (Inputs == 1500)
+            Settings.Sabotage = false;
+        if (Settings != M.Rules())
+            Input.Settings = Settings;
     };
     return Script;
 }
@@ -107,6 +129,7 @@ TEST_F(Replays, RecordedMatchesPlayBackToTheSameEnd)
     Computers.Seed = 9;
     Computers.ComputerBoth = true;
     const std::vector<TCase> Cases = {{"options changed during the match", ChangingOptions()},
+                                      {"paused, with options changed while paused", PausingWithOptions()},
                                       {"left before the end", Left},
                                       {"computer against itself", Computers}};
     for (const TCase& Case : Cases) {
@@ -127,6 +150,18 @@ TEST_F(Replays, RecordedMatchesPlayBackToTheSameEnd)
     const TReplay Changing = RecordScriptedMatch(ChangingOptions());
     EXPECT_EQ(Changing.Changes.size(), 7u);   // two of them the hue set back
     EXPECT_NE(Changing.Result, TMatchResult::Running);
+
+    // A paused match takes no ticks: what changed while it stood acts before the tick it
+    // resumed with, multi-colour on and off again with the hue it set back.
+    const TReplay Paused = RecordScriptedMatch(PausingWithOptions());
+    const std::vector<TOptionChange> Expected = {{400, TOptionKind::MultiColor, 1},
+                                                 {400, TOptionKind::Hue, std::bit_cast<std::uint32_t>(128.0f)},
+                                                 {400, TOptionKind::ElevationRate, 25},
+                                                 {400, TOptionKind::MultiColor, 0},
+                                                 {1480, TOptionKind::Sabotage, 0},
+                                                 {1480, TOptionKind::MultiColor, 1},
+                                                 {1480, TOptionKind::Hue, std::bit_cast<std::uint32_t>(128.0f)}};
+    EXPECT_EQ(Paused.Changes, Expected);
 }
 
 // A default match of 15,000 ticks with presses every few ticks stays small.
@@ -187,12 +222,13 @@ TEST_F(Replays, MoveSkipCarriedIntoTheMatchIsKept)
     Match->NewGame();
     TMatchRecording Recording;
     Recording.Start(*Match, 30, Before);
+    TMatchLoop Loop(*Match);
+    Loop.Watch(Recording);
     // A tap to the right in the first tick: the cursor that waits out its step does not move.
     for (int T = 0; T < 1000; ++T) {
-        TTickCommands Commands{};
-        Commands[1].Set(ActionRight, T == 0);
-        Recording.Tick(*Match, Commands);
-        Recording.Ticked(*Match, Match->Tick(Commands));
+        TTickInput Input;
+        Input.Commands[1].Set(ActionRight, T == 0);
+        Loop.Run(Input);
     }
     Recording.Leave(*Match);
     const TReplayReading Read = DecodeReplay(EncodeReplay(Recording.Replay()));
@@ -505,7 +541,7 @@ TEST_F(Replays, ReplaysThatLieAboutTheirMatchAreCaught)
          2, "corrupt: the match was decided after "},
         {"won, though cut before the loss",
          [](TReplay& R) {
-             R = RecordScriptedMatch(TScriptedMatch{3, [](TMatch&) {}, [](TMatch&, std::uint32_t) {}, false, 1000});
+             R = RecordScriptedMatch(TScriptedMatch{3, [](TMatch&) {}, [](TTickInput&, const TMatch&, std::uint32_t) {}, false, 1000});
              R.Result = TMatchResult::Player1Wins;
          },
          1, "The replay says Player 1 wins, the match came out as Left after 1000 ticks"},

@@ -315,9 +315,10 @@ TForm1::TForm1(QWidget* Parent) : QMainWindow(Parent)
     MainMenu1->setCornerWidget(ScoreBar, Qt::TopRightCorner);
     // The score changes with nearly every tick: it is shown once a frame, beside the picture.
     connect(View, &TGameView::FrameComposed, ScoreBar, &TScoreBar::Refresh);
-    Pause = new TPauseControl(*this, *Timer1, *PausedLabel, *Pause1);
+    Pause = new TPauseControl(*this, *Timer1, Loop, *PausedLabel, *Pause1);
 
     Recorder = new TReplayRecorder(this);
+    Loop.Watch(*Recorder);
     Viewer = new TReplayViewer(*this);
     // Playing over the network has a group of its own, just above Exit.
     NetPlay1 = new QAction(QStringLiteral("Play Over Network..."), this);
@@ -597,13 +598,10 @@ void TForm1::Timer1Timer()
         Viewer->TimerTick();
         return;
     }
-    const TTickCommands Commands = CheckKeyPress();
-    Recorder->Tick(Match, Commands);
-    const TMatchResult Result = Match.Tick(Commands);
-    Recorder->Ticked(Match, Result);
+    const std::optional<TMatchResult> Result = Loop.Run(TTickInput{.Commands = CheckKeyPress()});
     View->RequestFrame();
-    if (Result != TMatchResult::Running)
-        ShowResult(Result);
+    if (Result.value_or(TMatchResult::Running) != TMatchResult::Running)
+        ShowResult(*Result);
 }
 
 TTickCommands TForm1::CheckKeyPress()
@@ -655,7 +653,7 @@ void TForm1::SetSettings(const TSettings& Settings)
         // A new interval restarts the timer's count, so only a change sets it.
         if (Timer1->Interval() != Settings.GameSpeed)
             Timer1->SetInterval(Settings.GameSpeed);
-        Match.Apply(Settings);
+        Loop.Take(TTickInput{.Settings = TMatchSettings(Settings)});
     }
     Computers.Set(1, Settings.ComputerPlays(1));
     Computers.Set(2, Settings.ComputerPlays(2));

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "core/computer/ComputerPlayer.h"
+#include "core/match/MatchLoop.h"
 #include "core/match/MatchUnit.h"
 #include "core/settings/Settings.h"
 #include "core/match/SnowScreenUnit.h"
@@ -189,6 +190,8 @@ public:
 
     // The match, and its fields under the names the window uses.
     TMatch Match;
+    // The one place the window's match is ticked, and takes its settings and pauses.
+    TMatchLoop Loop{Match};
     std::array<TScreenBox, 3>& Screens = Match.Screens;   // [1] left, [2] right
     std::array<bool, 3>& MoveSkip = Match.MoveSkip;
     TComputerSides Computers;                                               // the sides the computer plays
