@@ -27,6 +27,15 @@
 
 namespace {
 
+// The input changes the match's settings as Change edits them, when it changes any.
+void ChangeSettings(TTickInput& Input, const TMatch& M, const std::function<void(TMatchSettings&)>& Change)
+{
+    TMatchSettings Settings = M.Rules();
+    Change(Settings);
+    if (Settings != M.Rules())
+        Input.Settings = Settings;
+}
+
 // Sabotage with the options changed while the match runs, as from the Options dialog: the
 // elevation rate, sabotage off and on, multi-colour on (which sets the hue back) and off.
 TScriptedMatch ChangingOptions()
@@ -34,19 +43,12 @@ TScriptedMatch ChangingOptions()
     TScriptedMatch Script;
     Script.Seed = 3;
     Script.Between = [](TTickInput& Input, const TMatch& M, std::uint32_t Tick) {
-        TMatchSettings Settings = M.Rules();
-        if (Tick == 700)
-            Settings.ElevationRate = 20;
-        if (Tick == 1500)
-            Settings.Sabotage = false;
-        if (Tick == 2600)
-            Settings.MultiColor = true;
-        if (Tick == 3100)
-            Settings.Sabotage = true;
-        if (Tick == 4000)
-            Settings.MultiColor = false;
-        if (Settings != M.Rules())
-            Input.Settings = Settings;
+        ChangeSettings(Input, M, [Tick](TMatchSettings& S) {
+            if (Tick == 700)
+                S.ElevationRate = 20;
+            S.Sabotage = Tick == 1500 ? false : Tick == 3100 ? true : S.Sabotage;
+            S.MultiColor = Tick == 2600 ? true : Tick == 4000 ? false : S.MultiColor;
+        });
     };
     return Script;
 }
@@ -58,18 +60,13 @@ TScriptedMatch PausingWithOptions()
     TScriptedMatch Script;
     Script.Seed = 5;
     Script.Between = [](TTickInput& Input, const TMatch& M, std::uint32_t Inputs) {
-        TMatchSettings Settings = M.Rules();
         Input.TogglePause = Inputs == 400 || Inputs == 420 || Inputs == 1500 || Inputs == 1510;
-        if (Inputs == 405 || Inputs == 1510)
-            Settings.MultiColor = true;
-        if (Inputs == 410)
-            Settings.ElevationRate = 25;
-        if (Inputs == 415)
-            Settings.MultiColor = false;
-        if (Inputs == 1500)
-            Settings.Sabotage = false;
-        if (Settings != M.Rules())
-            Input.Settings = Settings;
+        ChangeSettings(Input, M, [Inputs](TMatchSettings& S) {
+            if (Inputs == 410)
+                S.ElevationRate = 25;
+            S.Sabotage = Inputs == 1500 ? false : S.Sabotage;
+            S.MultiColor = Inputs == 405 || Inputs == 1510 ? true : Inputs == 415 ? false : S.MultiColor;
+        });
     };
     return Script;
 }

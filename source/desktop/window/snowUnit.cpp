@@ -318,7 +318,9 @@ TForm1::TForm1(QWidget* Parent) : QMainWindow(Parent)
     Pause = new TPauseControl(*this, *Timer1, Loop, *PausedLabel, *Pause1);
 
     Recorder = new TReplayRecorder(this);
+    // The recorder first: a match that ends is kept before its result shows.
     Loop.Watch(*Recorder);
+    Loop.Watch(*this);
     Viewer = new TReplayViewer(*this);
     // Playing over the network has a group of its own, just above Exit.
     NetPlay1 = new QAction(QStringLiteral("Play Over Network..."), this);
@@ -598,10 +600,20 @@ void TForm1::Timer1Timer()
         Viewer->TimerTick();
         return;
     }
-    const std::optional<TMatchResult> Result = Loop.Run(TTickInput{.Commands = CheckKeyPress()});
+    Loop.Step(*this);
+}
+
+TTickInput TForm1::NextInput(const TMatch& /*Match*/)
+{
+    // Settings and pauses reach the match as they are asked for, between ticks.
+    return TTickInput{.Commands = CheckKeyPress()};
+}
+
+void TForm1::Ticked(const TMatch& /*Match*/, const TTickCommands& /*Commands*/, TMatchResult Result)
+{
     View->RequestFrame();
-    if (Result.value_or(TMatchResult::Running) != TMatchResult::Running)
-        ShowResult(*Result);
+    if (Result != TMatchResult::Running)
+        ShowResult(Result);
 }
 
 TTickCommands TForm1::CheckKeyPress()

@@ -83,7 +83,9 @@ private:
     QElapsedTimer FFrameClock;      // since the last frame was composed
 };
 
-class TForm1 : public QMainWindow {
+// The window is the source of its match's inputs (this machine's keys, pads and computers) and
+// watches it through the loop: every tick asks for a frame, a result shows.
+class TForm1 : public QMainWindow, private TTickSource, private TMatchWatcher {
     Q_OBJECT
 
 public:
@@ -217,6 +219,8 @@ private:
     bool EnlargeIntoDevice(QPainter& Painter, const QTransform& Device, const QRect& Picture);
     // Each player's command for this tick: from the keys and pads, or from the computer.
     TTickCommands CheckKeyPress();
+    TTickInput NextInput(const TMatch& Match) override;
+    void Ticked(const TMatch& Match, const TTickCommands& Commands, TMatchResult Result) override;
     void ComputerPlayerClick(int Player, const QAction* Item);
     TSettings FSettings;
     QColor FBrush;                  // the button face, for the margins around the picture
