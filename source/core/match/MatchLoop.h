@@ -31,7 +31,7 @@ public:
 
 class TMatchLoop {
 public:
-    // Match must outlive the loop; it may be moved with what owns both (NetSession).
+    // The loop holds Match, which must outlive it; a copy of the loop runs the same match.
     explicit TMatchLoop(TMatch& Match) : FMatch(&Match) {}
 
     TMatch& Match() const { return *FMatch; }
