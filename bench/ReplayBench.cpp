@@ -4,6 +4,7 @@
 #include <random>
 
 #include "core/match/ColorConv.h"
+#include "core/match/MatchLoop.h"
 #include "core/replay/MatchRecording.h"
 #include "core/replay/ReplayRun.h"
 
@@ -21,6 +22,8 @@ TReplay RecordedMatch()
     Match->NewGame();
     TMatchRecording Recording;
     Recording.Start(*Match, 30, Before);
+    TMatchLoop Loop(*Match);
+    Loop.Watch(Recording);
     std::mt19937_64 Generator(8);
     TTickCommands Held{};
     for (int T = 0; T < 15000 && Recording.Recording(); ++T) {
@@ -31,8 +34,7 @@ TReplay RecordedMatch()
                 Held[I].Set(ActionDraw, Draw % 7 == 0);
                 Held[I].Set(ActionErase, Draw % 5 == 0);
             }
-        Recording.Tick(*Match, Held);
-        Recording.Ticked(*Match, Match->Tick(Held));
+        Loop.Run(TTickInput{.Commands = Held});
     }
     Recording.Leave(*Match);
     return Recording.Replay();

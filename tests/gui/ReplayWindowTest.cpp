@@ -24,6 +24,7 @@
 #include "desktop/dialogs/OptionsUnit.h"
 #include "desktop/replay/ReplayRecorder.h"
 #include "desktop/replay/ReplayViewer.h"
+#include "desktop/window/PauseControl.h"
 #include "desktop/window/Timer.h"
 
 namespace {
@@ -121,6 +122,43 @@ TEST_F(ReplayWindow, AMatchWatchedAgainEndsInTheSamePictureAndResult)
     char Expected[17];
     std::snprintf(Expected, sizeof Expected, "%016llx", static_cast<unsigned long long>(Hash));
     EXPECT_EQ(Check.Line, Result.toStdString() + " after " + std::to_string(Ticks) + " ticks, state " + Expected);
+}
+
+// A pause is an input of the match: the ticks that come while it stands leave it as it was, the
+// options changed meanwhile act as it resumes, and the kept match plays back to the same state.
+TEST_F(ReplayWindow, AMatchPausedWithOptionsChangedMeanwhileWatchesAgainToTheSameState)
+{
+    StartSeeded("ElevationRate=1\nNumSurfaces=4\nSabotage=1");
+    std::uint64_t AtPause = 0;
+    PlayToResult(40000, [&](int Tick) {
+        if (Tick == 150 || Tick == 400) {
+            Form1->Pause1->trigger();
+            AtPause = StateHash(Form1->Match);
+        }
+        if (Tick == 160)
+            ChangeSettings([](TSettings& S) { S.Setup.Rules.MultiColor = true; });
+        if (Tick == 170)
+            ChangeSettings([](TSettings& S) { S.Setup.Rules.Sabotage = false; });
+        if (Tick == 180 || Tick == 410) {
+            EXPECT_EQ(StateHash(Form1->Match) == AtPause, Tick == 410) << "at " << Tick;
+            Form1->Pause1->trigger();
+        }
+    });
+    ASSERT_TRUE(Form1->Label1->isVisible());
+    EXPECT_FALSE(Form1->Pause->Paused());
+    const QString Result = Form1->Label1->text();
+    const QImage Picture = GrabView();
+    const std::uint64_t Hash = StateHash(Form1->Match);
+    ASSERT_TRUE(Form1->Recorder->LastMatch());
+    EXPECT_EQ(Form1->Recorder->LastMatch()->Changes.size(), 3u);   // and the hue set back
+
+    Form1->Viewer->WatchLastMatch1->trigger();
+    ASSERT_TRUE(Form1->Viewer->Watching());
+    WatchToTheEnd();
+    EXPECT_EQ(Form1->Viewer->Run()->Mismatch(), std::nullopt);
+    EXPECT_EQ(StateHash(Form1->Match), Hash);
+    EXPECT_EQ(Form1->Label1->text(), Result);
+    EXPECT_TRUE(GrabView() == Picture);
 }
 
 TEST_F(ReplayWindow, TheBarPausesStepsSpeedsUpAndSeeks)

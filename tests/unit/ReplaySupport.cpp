@@ -4,6 +4,7 @@
 #include <random>
 
 #include "core/computer/ComputerPlayer.h"
+#include "core/match/MatchLoop.h"
 #include "core/replay/MatchRecording.h"
 #include "core/platform/Random.h"
 
@@ -41,13 +42,19 @@ TReplay RecordScriptedMatch(const TScriptedMatch& Script)
     Computers.NewMatch(ComputerSeed);
     TMatchRecording Recording;
     Recording.Start(*Match, 30, Before, ComputerSeed);
+    TMatchLoop Loop(*Match);
+    Loop.Watch(Recording);
     const std::vector<TTickCommands> Commands = ScriptedCommands(Script.Seed, static_cast<int>(Script.MaxTicks));
-    for (std::uint32_t T = 0; T < Script.MaxTicks && Recording.Recording(); ++T) {
-        Script.Between(*Match, T);
-        TTickCommands Tick = Commands[T];
-        Computers.Decide(*Match, Tick);
-        Recording.Tick(*Match, Tick);
-        Recording.Ticked(*Match, Match->Tick(Tick));
+    // A tick the match stands paused takes no command of the script: it plays on where it stopped.
+    // T counts the inputs, paused ones too; a script that never resumes ends at twice MaxTicks.
+    for (std::uint32_t T = 0, Taken = 0; Taken < Script.MaxTicks && T < 2 * Script.MaxTicks && Recording.Recording(); ++T) {
+        TTickInput Input;
+        Script.Between(Input, *Match, T);
+        Input.Commands = Commands[Taken];
+        if (Loop.Paused() == Input.TogglePause)
+            Computers.Decide(*Match, Input.Commands);
+        if (Loop.Run(Input))
+            ++Taken;
     }
     Recording.Leave(*Match);
     return Recording.Replay();

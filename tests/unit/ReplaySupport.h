@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/match/MatchUnit.h"
+#include "core/match/TickInput.h"
 #include "core/replay/Replay.h"
 
 // Commands for Ticks ticks, each held for a few ticks like real presses: moves often, the pen
@@ -17,9 +18,9 @@ struct TScriptedMatch {
     std::uint64_t Seed = 1;
     // Settings before the match starts.
     std::function<void(TMatch&)> Setup = [](TMatch&) {};
-    // Options changed between ticks, as the Options dialog would: called before every tick with
-    // the ticks played so far.
-    std::function<void(TMatch&, std::uint32_t)> Between = [](TMatch&, std::uint32_t) {};
+    // Options changed or a pause asked, as the Options dialog or Esc would: called before every
+    // tick with its input and the ticks played so far.
+    std::function<void(TTickInput&, const TMatch&, std::uint32_t)> Between = [](TTickInput&, const TMatch&, std::uint32_t) {};
     bool ComputerBoth = false;
     std::uint32_t MaxTicks = 30000;   // a match still running then is left
 };

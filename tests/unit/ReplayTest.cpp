@@ -27,27 +27,46 @@
 
 namespace {
 
+// The input changes the match's settings as Change edits them, when it changes any.
+void ChangeSettings(TTickInput& Input, const TMatch& M, const std::function<void(TMatchSettings&)>& Change)
+{
+    TMatchSettings Settings = M.Rules();
+    Change(Settings);
+    if (Settings != M.Rules())
+        Input.Settings = Settings;
+}
+
 // Sabotage with the options changed while the match runs, as from the Options dialog: the
 // elevation rate, sabotage off and on, multi-colour on (which sets the hue back) and off.
 TScriptedMatch ChangingOptions()
 {
     TScriptedMatch Script;
     Script.Seed = 3;
-    Script.Between = [](TMatch& M, std::uint32_t Tick) {
-        if (Tick == 700)
-            M.ElevationRate = 20;
-        if (Tick == 1500)
-            M.Sabotage = false;
-        if (Tick == 2600) {
-            M.Hue = 128.0f;
-            M.MultiColor = true;
-        }
-        if (Tick == 3100)
-            M.Sabotage = true;
-        if (Tick == 4000) {
-            M.Hue = 128.0f;
-            M.MultiColor = false;
-        }
+    Script.Between = [](TTickInput& Input, const TMatch& M, std::uint32_t Tick) {
+        ChangeSettings(Input, M, [Tick](TMatchSettings& S) {
+            if (Tick == 700)
+                S.ElevationRate = 20;
+            S.Sabotage = Tick == 1500 ? false : Tick == 3100 ? true : S.Sabotage;
+            S.MultiColor = Tick == 2600 ? true : Tick == 4000 ? false : S.MultiColor;
+        });
+    };
+    return Script;
+}
+
+// Two pauses, with options changed while the match stands (multi-colour on and off again, so that
+// only the hue it set back shows), with the pause itself and as it resumes.
+TScriptedMatch PausingWithOptions()
+{
+    TScriptedMatch Script;
+    Script.Seed = 5;
+    Script.Between = [](TTickInput& Input, const TMatch& M, std::uint32_t Inputs) {
+        Input.TogglePause = Inputs == 400 || Inputs == 420 || Inputs == 1500 || Inputs == 1510;
+        ChangeSettings(Input, M, [Inputs](TMatchSettings& S) {
+            if (Inputs == 410)
+                S.ElevationRate = 25;
+            S.Sabotage = Inputs == 1500 ? false : S.Sabotage;
+            S.MultiColor = Inputs == 405 || Inputs == 1510 ? true : Inputs == 415 ? false : S.MultiColor;
+        });
     };
     return Script;
 }
@@ -107,6 +126,7 @@ TEST_F(Replays, RecordedMatchesPlayBackToTheSameEnd)
     Computers.Seed = 9;
     Computers.ComputerBoth = true;
     const std::vector<TCase> Cases = {{"options changed during the match", ChangingOptions()},
+                                      {"paused, with options changed while paused", PausingWithOptions()},
                                       {"left before the end", Left},
                                       {"computer against itself", Computers}};
     for (const TCase& Case : Cases) {
@@ -127,6 +147,18 @@ TEST_F(Replays, RecordedMatchesPlayBackToTheSameEnd)
     const TReplay Changing = RecordScriptedMatch(ChangingOptions());
     EXPECT_EQ(Changing.Changes.size(), 7u);   // two of them the hue set back
     EXPECT_NE(Changing.Result, TMatchResult::Running);
+
+    // A paused match takes no ticks: what changed while it stood acts before the tick it
+    // resumed with, multi-colour on and off again with the hue it set back.
+    const TReplay Paused = RecordScriptedMatch(PausingWithOptions());
+    const std::vector<TOptionChange> Expected = {{400, TOptionKind::MultiColor, 1},
+                                                 {400, TOptionKind::Hue, std::bit_cast<std::uint32_t>(128.0f)},
+                                                 {400, TOptionKind::ElevationRate, 25},
+                                                 {400, TOptionKind::MultiColor, 0},
+                                                 {1480, TOptionKind::Sabotage, 0},
+                                                 {1480, TOptionKind::MultiColor, 1},
+                                                 {1480, TOptionKind::Hue, std::bit_cast<std::uint32_t>(128.0f)}};
+    EXPECT_EQ(Paused.Changes, Expected);
 }
 
 // A default match of 15,000 ticks with presses every few ticks stays small.
@@ -187,12 +219,13 @@ TEST_F(Replays, MoveSkipCarriedIntoTheMatchIsKept)
     Match->NewGame();
     TMatchRecording Recording;
     Recording.Start(*Match, 30, Before);
+    TMatchLoop Loop(*Match);
+    Loop.Watch(Recording);
     // A tap to the right in the first tick: the cursor that waits out its step does not move.
     for (int T = 0; T < 1000; ++T) {
-        TTickCommands Commands{};
-        Commands[1].Set(ActionRight, T == 0);
-        Recording.Tick(*Match, Commands);
-        Recording.Ticked(*Match, Match->Tick(Commands));
+        TTickInput Input;
+        Input.Commands[1].Set(ActionRight, T == 0);
+        Loop.Run(Input);
     }
     Recording.Leave(*Match);
     const TReplayReading Read = DecodeReplay(EncodeReplay(Recording.Replay()));
@@ -505,7 +538,7 @@ TEST_F(Replays, ReplaysThatLieAboutTheirMatchAreCaught)
          2, "corrupt: the match was decided after "},
         {"won, though cut before the loss",
          [](TReplay& R) {
-             R = RecordScriptedMatch(TScriptedMatch{3, [](TMatch&) {}, [](TMatch&, std::uint32_t) {}, false, 1000});
+             R = RecordScriptedMatch(TScriptedMatch{3, [](TMatch&) {}, [](TTickInput&, const TMatch&, std::uint32_t) {}, false, 1000});
              R.Result = TMatchResult::Player1Wins;
          },
          1, "The replay says Player 1 wins, the match came out as Left after 1000 ticks"},

@@ -54,6 +54,14 @@ void TMatch::Apply(const TMatchSettings& Settings)
     MultiColor = Settings.MultiColor;
 }
 
+void TMatch::Take(const TTickInput& Input)
+{
+    if (Input.Settings)
+        Apply(*Input.Settings);
+    if (Input.Hue)
+        Hue = *Input.Hue;
+}
+
 void TMatch::ApplyCommands(const TTickCommands& Commands)
 {
     for (int I = 1; I <= 2; ++I)

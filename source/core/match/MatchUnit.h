@@ -10,6 +10,7 @@
 #include "core/match/MatchSettings.h"
 #include "core/match/PlayerCommand.h"
 #include "core/match/SnowScreenUnit.h"
+#include "core/match/TickInput.h"
 #include "core/platform/Random.h"
 
 // A playfield on the heap that copies as a value: a match holds two of nearly half a megabyte
@@ -55,6 +56,11 @@ public:
     // The match plays by Settings from the next tick on (NumSurfaces from the next NewGame).
     // Switching multi-colour either way restarts the colour cycle at 128.
     void Apply(const TMatchSettings& Settings);
+    // The settings the match plays by now.
+    TMatchSettings Rules() const { return {ElevationRate, NumSurfaces, Sabotage, MultiColor}; }
+    // Takes what Input changes from outside (its settings, then its hue); its commands act in
+    // Tick. The only way settings reach a running match.
+    void Take(const TTickInput& Input);
     // Sets Drawing, Erasing, DX and DY of both playfields from the players' commands.
     void ApplyCommands(const TTickCommands& Commands);
     // One tick of the match with each player doing what Commands says.

@@ -97,6 +97,7 @@ void TNetSession::Start(const TWelcome& Welcome, std::int64_t NowUs, std::int64_
     FMatch->Apply(FSettings.Rules);
     FMatch->NewGame();
     FMatch->MoveSkip = {};
+    FLoop.Restart();
     FLock.emplace(FHost ? 1 : 2, Welcome.InputDelay, FSettings.GameSpeed, NowUs / 1000);
     FPaceStart = FirstTickUs;
     FCredited = 0;
@@ -211,9 +212,6 @@ void TNetSession::ApplySettings(const TMatchSetup& Settings, std::int64_t NowUs)
 {
     const TMatchSetup Old = FSettings;
     FSettings = Settings;
-    // Nothing but the session sets the match's settings while it runs: what the match had are
-    // the agreed ones, and its own rule restarts the rainbow's colours.
-    FMatch->Apply(Settings.Rules);
     if (Settings.GameSpeed != Old.GameSpeed) {
         FPaceStart = NowUs;
         FCredited = 0;
@@ -231,8 +229,13 @@ int TNetSession::MaxBacklog() const
 void TNetSession::RunTick(std::int64_t NowUs)
 {
     const std::int64_t NowMs = NowUs / 1000;
-    while (const auto Change = FLock->TakeDueChange())
+    // Nothing but the session sets the match's settings while it runs: the agreed ones reach it
+    // with the tick's input.
+    TTickInput Input;
+    while (const auto Change = FLock->TakeDueChange()) {
         ApplySettings(Change->Settings, NowUs);
+        Input.Settings = Change->Settings.Rules;
+    }
     if (FHost) {
         const std::optional<std::uint16_t> Delay = FLock->ProposedDelay(NowMs);
         if (FWantedSettings || Delay) {
@@ -246,36 +249,33 @@ void TNetSession::RunTick(std::int64_t NowUs)
             FWantedSettings.reset();
         }
     }
-    TTickCommands Commands = FLock->Commands();
+    Input.Commands = FLock->Commands();
     const std::uint32_t Tick = FLock->NextTick();
     // A request to pause or resume is the tick's, not a player's action: taken off the commands,
     // it acts before the tick on both machines. Asked by both at once, it acts once.
     int AskedBy = 0;
     for (int Player = 2; Player >= 1; --Player)
-        if ((Commands[static_cast<std::size_t>(Player)].Bits & TPlayerCommand::PauseRequest) != 0) {
+        if ((Input.Commands[static_cast<std::size_t>(Player)].Bits & TPlayerCommand::PauseRequest) != 0) {
             AskedBy = Player;
-            Commands[static_cast<std::size_t>(Player)].Bits &= TPlayerCommand::AllActions;
+            Input.Commands[static_cast<std::size_t>(Player)].Bits &= TPlayerCommand::AllActions;
         }
+    Input.TogglePause = AskedBy != 0;
+    const std::optional<TMatchResult> Ran = FLoop.Run(Input);
     if (AskedBy != 0) {
-        FPaused = !FPaused;
-        FPausedBy = FPaused ? AskedBy : 0;
+        FPausedBy = FLoop.Paused() ? AskedBy : 0;
         if (PauseChanged)
-            PauseChanged(FPaused, AskedBy);
+            PauseChanged(FLoop.Paused(), AskedBy);
     }
-    TMatchResult Result = TMatchResult::Running;
-    if (!FPaused) {
-        if (BeforeTick)
-            BeforeTick(Commands);
-        Result = FMatch->Tick(Commands);
+    const TMatchResult Result = Ran.value_or(TMatchResult::Running);
+    if (Ran)
         ++FMatchTicks;
-    }
     TPlayerCommand Local = LocalCommand ? LocalCommand(*FMatch) : TPlayerCommand{};
     if (FPauseAsked) {
         Local.Bits |= TPlayerCommand::PauseRequest;
         FPauseAsked = false;
     }
     FLock->Ran(Local, NowMs);
-    if (TickRan && !FPaused)
+    if (TickRan && Ran)
         TickRan(Tick, Result);
 
     const bool Last = Result != TMatchResult::Running || (FTickLimit != 0 && FMatchTicks >= FTickLimit);

@@ -13,8 +13,9 @@
 #include <utility>
 #include <vector>
 
-#include "core/net/Lockstep.h"
+#include "core/match/MatchLoop.h"
 #include "core/match/MatchUnit.h"
+#include "core/net/Lockstep.h"
 #include "core/net/NetProtocol.h"
 
 namespace Net {
@@ -67,8 +68,6 @@ public:
     std::function<void()> MatchStarted;
     // The match starts, or its settings change: before the first tick, or before a tick.
     std::function<void(const TMatchSetup&)> SettingsChanged;
-    // Just before a tick runs, with its commands (after any change that acts before it).
-    std::function<void(const TTickCommands&)> BeforeTick;
     // Joiner: where the host was looked for ("192.168.1.20:24650"), for the messages.
     std::string PeerAddress;
     // After every tick that ran.
@@ -91,7 +90,9 @@ public:
     // next command, so both machines pause at the tick it is for. While paused the ticks go on
     // between the machines (a request to resume needs them) but the match stands still.
     void AskPause() { FPauseAsked = true; }
-    bool Paused() const { return FPaused; }
+    bool Paused() const { return FLoop.Paused(); }
+    // The loop that ticks the match: what watches the match (a recording) watches it here.
+    TMatchLoop& Loop() { return FLoop; }
     int PausedBy() const { return FPausedBy; }
     // This side leaves: the peer is told at once.
     void Leave();
@@ -138,6 +139,7 @@ private:
     int MaxBacklog() const;
 
     TMatch* FMatch;
+    TMatchLoop FLoop{*FMatch};
     TVersion FVersion;
     bool FHost;
     TMatchSetup FSettings;
@@ -145,7 +147,6 @@ private:
     std::uint32_t FTickLimit = 0;
     std::optional<TLockstep> FLock;
     bool FPauseAsked = false;        // to go out with the next local command
-    bool FPaused = false;
     int FPausedBy = 0;
     std::uint32_t FMatchTicks = 0;
     THashCheck FHashes;

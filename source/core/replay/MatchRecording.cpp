@@ -12,43 +12,30 @@ void TMatchRecording::Start(const TMatch& Match, std::uint16_t GameSpeed, const 
     FReplay.ComputerSeed = ComputerSeed;
     FReplay.Settings = MatchSettings(Match, GameSpeed);
     FReplay.StartMoveSkip = {false, Match.MoveSkip[1], Match.MoveSkip[2]};
-    FElevationRate = FReplay.Settings.Rules.ElevationRate;
-    FSabotage = Match.Sabotage;
-    FMultiColor = Match.MultiColor;
-    FHue = Match.Hue;
     FRecording = true;
 }
 
-void TMatchRecording::Tick(const TMatch& Match, const TTickCommands& Commands)
+void TMatchRecording::Took(const TMatch& Match, const TMatchSettings& Before, float HueBefore)
 {
     if (!FRecording)
         return;
-    if (Match.ElevationRate != FElevationRate && Match.ElevationRate >= 1) {
-        FElevationRate = Match.ElevationRate;
-        FReplay.AddChange(TOptionKind::ElevationRate, static_cast<std::uint32_t>(FElevationRate));
-    }
-    if (Match.Sabotage != FSabotage) {
-        FSabotage = Match.Sabotage;
-        FReplay.AddChange(TOptionKind::Sabotage, FSabotage ? 1 : 0);
-    }
-    if (Match.MultiColor != FMultiColor) {
-        FMultiColor = Match.MultiColor;
-        FReplay.AddChange(TOptionKind::MultiColor, FMultiColor ? 1 : 0);
-    }
-    // Only a tick moves the hue, so a hue that differs from the last tick's was set from outside
-    // (the Options dialog sets it back when multi-colour is switched).
-    if (std::bit_cast<std::uint32_t>(Match.Hue) != std::bit_cast<std::uint32_t>(FHue)) {
-        FHue = Match.Hue;
-        FReplay.AddChange(TOptionKind::Hue, std::bit_cast<std::uint32_t>(FHue));
-    }
-    FReplay.AddTick(Commands);
+    // A file's rate is 1 or more; the surfaces only act at the next match and are not kept.
+    if (Match.ElevationRate != Before.ElevationRate && Match.ElevationRate >= 1)
+        FReplay.AddChange(TOptionKind::ElevationRate, static_cast<std::uint32_t>(Match.ElevationRate));
+    if (Match.Sabotage != Before.Sabotage)
+        FReplay.AddChange(TOptionKind::Sabotage, Match.Sabotage ? 1 : 0);
+    if (Match.MultiColor != Before.MultiColor)
+        FReplay.AddChange(TOptionKind::MultiColor, Match.MultiColor ? 1 : 0);
+    // The hue as the match's own rule left it, so that any player reads it back the same.
+    if (std::bit_cast<std::uint32_t>(Match.Hue) != std::bit_cast<std::uint32_t>(HueBefore))
+        FReplay.AddChange(TOptionKind::Hue, std::bit_cast<std::uint32_t>(Match.Hue));
 }
 
-void TMatchRecording::Ticked(const TMatch& Match, TMatchResult Result)
+void TMatchRecording::Ticked(const TMatch& Match, const TTickCommands& Commands, TMatchResult Result)
 {
     if (!FRecording)
         return;
-    FHue = Match.Hue;
+    FReplay.AddTick(Commands);
     if (Result != TMatchResult::Running || FReplay.Ticks >= MaxReplayTicks)
         Finish(Match, Result);
     else if (FReplay.Ticks % ReplayHashInterval == 0)

@@ -226,6 +226,26 @@ TMatchSetup MatchSettings(const TMatch& Match, std::uint16_t GameSpeed)
     return Settings;
 }
 
+TTickInput ChangesAsInput(std::span<const TOptionChange> Changes, const TMatch& Match)
+{
+    TTickInput Input;
+    if (Changes.empty())
+        return Input;
+    TMatchSettings Settings = Match.Rules();
+    float Hue = Match.Hue;
+    for (const TOptionChange& Change : Changes) {
+        switch (Change.Kind) {
+        case TOptionKind::ElevationRate: Settings.ElevationRate = static_cast<std::int16_t>(Change.Value); break;
+        case TOptionKind::Sabotage: Settings.Sabotage = Change.Value != 0; break;
+        case TOptionKind::MultiColor: Settings.MultiColor = Change.Value != 0; break;
+        case TOptionKind::Hue: Hue = std::bit_cast<float>(Change.Value); break;
+        }
+    }
+    Input.Settings = Settings;
+    Input.Hue = Hue;
+    return Input;
+}
+
 const char* ResultText(TMatchResult Result)
 {
     switch (Result) {

@@ -9,6 +9,7 @@
 
 #include <QByteArray>
 #include <array>
+#include <span>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "core/match/MatchSetup.h"
 #include "core/match/MatchUnit.h"
 #include "core/match/PlayerCommand.h"
+#include "core/match/TickInput.h"
 #include "core/platform/Random.h"
 
 // Bumped whenever the layout of the file changes; every older one still reads. Version 2 ends
@@ -75,6 +77,11 @@ struct TReplay {
 
 // The settings of a match as it stands (GameSpeed is the window's).
 TMatchSetup MatchSettings(const TMatch& Match, std::uint16_t GameSpeed);
+
+// The option changes recorded before one tick, as the input Match takes: the settings as they
+// stand after them, and the hue as the file left it (unchanged without a hue change, whatever
+// multi-colour does, so that every file plays as it was recorded).
+TTickInput ChangesAsInput(std::span<const TOptionChange> Changes, const TMatch& Match);
 
 // The words a player sees: "Player 1 wins", "Player 2 wins", "Draw", or "Left".
 const char* ResultText(TMatchResult Result);

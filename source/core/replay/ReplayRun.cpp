@@ -1,7 +1,6 @@
 #include "core/replay/ReplayRun.h"
 
 #include <algorithm>
-#include <bit>
 
 TReplayRun::TReplayRun(const TReplay& Replay, TMatch& Match, bool Seeking) : FReplay(Replay), FMatch(Match)
 {
@@ -15,35 +14,34 @@ TReplayRun::TReplayRun(const TReplay& Replay, TMatch& Match, bool Seeking) : FRe
     Keep();
 }
 
-void TReplayRun::ApplyChanges()
+TTickInput TReplayRun::DueChanges(const TMatch& Match)
 {
     const std::vector<TOptionChange>& Changes = FReplay.Changes;
-    for (; FAt.Change < Changes.size() && Changes[FAt.Change].Tick <= FAt.Tick; ++FAt.Change) {
-        const TOptionChange& Change = Changes[FAt.Change];
-        switch (Change.Kind) {
-        case TOptionKind::ElevationRate: FMatch.ElevationRate = static_cast<std::int16_t>(Change.Value); break;
-        case TOptionKind::Sabotage: FMatch.Sabotage = Change.Value != 0; break;
-        case TOptionKind::MultiColor: FMatch.MultiColor = Change.Value != 0; break;
-        case TOptionKind::Hue: FMatch.Hue = std::bit_cast<float>(Change.Value); break;
+    const std::size_t First = FAt.Change;
+    while (FAt.Change < Changes.size() && Changes[FAt.Change].Tick <= FAt.Tick)
+        ++FAt.Change;
+    return ChangesAsInput(std::span(Changes).subspan(First, FAt.Change - First), Match);
+}
+
+TTickInput TReplayRun::NextInput(const TMatch& Match)
+{
+    TTickInput Input = DueChanges(Match);
+    for (int I = 1; I <= 2; ++I) {
+        const TCommandRun& Run = FReplay.Runs[I][FAt.Run[I]];
+        Input.Commands[I] = Run.Command;
+        if (++FAt.InRun[I] == Run.Length) {
+            ++FAt.Run[I];
+            FAt.InRun[I] = 0;
         }
     }
+    return Input;
 }
 
 TMatchResult TReplayRun::Step()
 {
     if (AtEnd())
         return FAt.Result;
-    ApplyChanges();
-    TTickCommands Commands{};
-    for (int I = 1; I <= 2; ++I) {
-        const TCommandRun& Run = FReplay.Runs[I][FAt.Run[I]];
-        Commands[I] = Run.Command;
-        if (++FAt.InRun[I] == Run.Length) {
-            ++FAt.Run[I];
-            FAt.InRun[I] = 0;
-        }
-    }
-    FAt.Result = FMatch.Tick(Commands);
+    FAt.Result = FLoop.Step(*this).value_or(TMatchResult::Running);
     ++FAt.Tick;
     const std::vector<TReplayHash>& Hashes = FReplay.Hashes;
     if (FAt.Hash < Hashes.size() && Hashes[FAt.Hash].Tick == FAt.Tick) {
@@ -53,7 +51,7 @@ TMatchResult TReplayRun::Step()
     }
     // The options that act after the last tick belong to the picture at the end too.
     if (AtEnd())
-        ApplyChanges();
+        FLoop.Take(DueChanges(FMatch));
     if (FInterval != 0 && FAt.Tick % FInterval == 0)
         Keep();
     return FAt.Result;

@@ -9,10 +9,11 @@
 #include <map>
 #include <optional>
 
+#include "core/match/MatchLoop.h"
 #include "core/match/MatchState.h"
 #include "core/replay/Replay.h"
 
-class TReplayRun {
+class TReplayRun : public TTickSource {
 public:
     static constexpr std::uint32_t SnapshotInterval = 500;
 
@@ -31,6 +32,8 @@ public:
     // Plays the next tick; the result of the last tick played (Running before the end, and at
     // the end of a match that was left).
     TMatchResult Step();
+    // The next recorded tick's input: its commands and the options changed before it.
+    TTickInput NextInput(const TMatch& Match) override;
     TMatchResult Result() const { return FAt.Result; }
     // A result came before the recorded length: the file claims ticks no match can have had.
     bool DecidedEarly() const { return FAt.Result != TMatchResult::Running && FAt.Tick < FReplay.Ticks; }
@@ -53,12 +56,14 @@ private:
         TPosition Position;
         TMatch State;
     };
-    void ApplyChanges();
+    // The options recorded up to the tick reached, as one input.
+    TTickInput DueChanges(const TMatch& Match);
     void Keep();
     void GoTo(const TSnapshot& Snapshot);
 
     const TReplay& FReplay;
     TMatch& FMatch;
+    TMatchLoop FLoop{FMatch};
     TPosition FAt;
     std::optional<std::uint32_t> FMismatch;
     std::uint32_t FInterval = SnapshotInterval;   // 0: none after the start

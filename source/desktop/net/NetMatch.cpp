@@ -131,11 +131,10 @@ void TNetMatch::Wire()
         FRecording.Start(FMatch, GameSpeedInRange(FSession->Settings().GameSpeed), FSession->StartRandom(), ComputerSeed);
         emit Started();
     };
-    S.BeforeTick = [this](const TTickCommands& Commands) { FRecording.Tick(FMatch, Commands); };
+    S.Loop().Watch(FRecording);
     S.SettingsChanged = [this](const TMatchSetup& Settings) { emit SettingsChanged(Settings); };
     S.PauseChanged = [this](bool Paused, int By) { emit PauseChanged(Paused, By); };
-    S.TickRan = [this](std::uint32_t Tick, TMatchResult Result) {
-        FRecording.Ticked(FMatch, Result);
+    S.TickRan = [this](std::uint32_t Tick, TMatchResult) {
         if (Tick % Net::HashEvery == 0) {
             const std::size_t Slot = Tick / Net::HashEvery % FHashedStates.size();
             FHashedStates[Slot] = FMatch;

@@ -24,16 +24,16 @@ void TReplayRecorder::AfterNewGame(const TMatch& Match, std::uint32_t GameSpeed,
     FRecording.Start(Match, GameSpeedInRange(GameSpeed), FBefore, ComputerSeed);
 }
 
-void TReplayRecorder::Tick(const TMatch& Match, const TTickCommands& Commands)
+void TReplayRecorder::Took(const TMatch& Match, const TMatchSettings& Before, float HueBefore)
 {
-    FRecording.Tick(Match, Commands);
+    FRecording.Took(Match, Before, HueBefore);
 }
 
-void TReplayRecorder::Ticked(const TMatch& Match, TMatchResult Result)
+void TReplayRecorder::Ticked(const TMatch& Match, const TTickCommands& Commands, TMatchResult Result)
 {
     if (!FRecording.Recording())
         return;
-    FRecording.Ticked(Match, Result);
+    FRecording.Ticked(Match, Commands, Result);
     if (!FRecording.Recording())
         Keep(FRecording.Replay());
 }

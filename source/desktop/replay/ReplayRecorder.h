@@ -12,7 +12,7 @@
 
 class QWidget;
 
-class TReplayRecorder : public QObject {
+class TReplayRecorder : public QObject, public TMatchWatcher {
     Q_OBJECT
 public:
     // Matches shorter than this are not kept.
@@ -24,9 +24,9 @@ public:
     // the random state it starts with.
     void BeforeNewGame(const TMatch& Match);
     void AfterNewGame(const TMatch& Match, std::uint32_t GameSpeed, std::uint64_t ComputerSeed);
-    // Around every tick of the match.
-    void Tick(const TMatch& Match, const TTickCommands& Commands);
-    void Ticked(const TMatch& Match, TMatchResult Result);
+    // As a watcher of the window's loop: what the match took, and every tick.
+    void Took(const TMatch& Match, const TMatchSettings& Before, float HueBefore) override;
+    void Ticked(const TMatch& Match, const TTickCommands& Commands, TMatchResult Result) override;
     // The match ends without a result (the game quits, a replay is watched).
     void Leave(const TMatch& Match);
 

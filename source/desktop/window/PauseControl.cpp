@@ -6,11 +6,12 @@
 #include <QSignalBlocker>
 #include <QWidget>
 
+#include "core/match/MatchLoop.h"
 #include "desktop/window/PictureLabel.h"
 #include "desktop/window/Timer.h"
 
-TPauseControl::TPauseControl(QWidget& Window, TTimer& Timer, QLabel& Label, QAction& Item)
-    : QObject(&Window), FWindow(Window), FTimer(Timer), FLabel(Label), FItem(Item)
+TPauseControl::TPauseControl(QWidget& Window, TTimer& Timer, TMatchLoop& Loop, QLabel& Label, QAction& Item)
+    : QObject(&Window), FWindow(Window), FTimer(Timer), FLoop(Loop), FLabel(Label), FItem(Item)
 {
     FLabel.setText(QStringLiteral("Paused"));
     FItem.setCheckable(true);
@@ -31,6 +32,7 @@ void TPauseControl::SetPaused(bool Paused)
         Paused = false;
     if (Paused != FPaused) {
         FPaused = Paused;
+        FLoop.Take(TTickInput{.TogglePause = true});
         // A fresh start: the next tick comes one whole interval after the resume.
         FTimer.SetEnabled(!Paused);
     }
@@ -41,6 +43,7 @@ void TPauseControl::MatchStarted()
 {
     FRunning = true;
     FPaused = false;
+    FLoop.Restart();
     ShowState();
 }
 
@@ -48,6 +51,7 @@ void TPauseControl::MatchEnded()
 {
     FRunning = false;
     FPaused = false;
+    FLoop.Restart();
     ShowState();
 }
 

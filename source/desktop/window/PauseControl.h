@@ -1,5 +1,5 @@
 #pragma once
-// Pausing a match: the game timer stops (a paused match takes no processor time), "Paused"
+// Pausing a match: the match takes the pause as an input, the game timer stops (a paused match takes no processor time), "Paused"
 // shows over the picture, and resuming starts the timer afresh, so the match goes on with its
 // next tick and makes up none of the time it stood still. The window pauses a running match
 // by itself when it is minimised; a player comes back to the match as it was.
@@ -12,14 +12,16 @@
 class QAction;
 class QLabel;
 class QWidget;
+class TMatchLoop;
 class TTimer;
 
 class TPauseControl : public QObject {
     Q_OBJECT
 public:
-    // Window: the main window, watched for minimising; Label: shows "Paused"; Item: the
-    // checkable menu item that toggles the pause.
-    TPauseControl(QWidget& Window, TTimer& Timer, QLabel& Label, QAction& Item);
+    // Window: the main window, watched for minimising; Loop: the window's match, which takes
+    // the pause as an input; Label: shows "Paused"; Item: the checkable menu item that toggles
+    // the pause.
+    TPauseControl(QWidget& Window, TTimer& Timer, TMatchLoop& Loop, QLabel& Label, QAction& Item);
 
     bool Paused() const { return FPaused; }
     // Only a running match can be paused; a pause asked for otherwise is refused.
@@ -47,6 +49,7 @@ private:
     void ShowState();
     QWidget& FWindow;
     TTimer& FTimer;
+    TMatchLoop& FLoop;
     QLabel& FLabel;
     QAction& FItem;
     bool FRunning = false;

@@ -316,9 +316,12 @@ TForm1::TForm1(QWidget* Parent) : QMainWindow(Parent)
     MainMenu1->setCornerWidget(ScoreBar, Qt::TopRightCorner);
     // The score changes with nearly every tick: it is shown once a frame, beside the picture.
     connect(View, &TGameView::FrameComposed, ScoreBar, &TScoreBar::Refresh);
-    Pause = new TPauseControl(*this, *Timer1, *PausedLabel, *Pause1);
+    Pause = new TPauseControl(*this, *Timer1, Loop, *PausedLabel, *Pause1);
 
     Recorder = new TReplayRecorder(this);
+    // The recorder first: a match that ends is kept before its result shows.
+    Loop.Watch(*Recorder);
+    Loop.Watch(*this);
     Viewer = new TReplayViewer(*this);
     // Playing over the network has a group of its own, just above Exit.
     NetPlay1 = new QAction(QStringLiteral("Play Over Network..."), this);
@@ -622,10 +625,17 @@ void TForm1::Timer1Timer()
         Viewer->TimerTick();
         return;
     }
-    const TTickCommands Commands = CheckKeyPress();
-    Recorder->Tick(Match, Commands);
-    const TMatchResult Result = Match.Tick(Commands);
-    Recorder->Ticked(Match, Result);
+    Loop.Step(*this);
+}
+
+TTickInput TForm1::NextInput(const TMatch& /*Match*/)
+{
+    // Settings and pauses reach the match as they are asked for, between ticks.
+    return TTickInput{.Commands = CheckKeyPress()};
+}
+
+void TForm1::Ticked(const TMatch& /*Match*/, const TTickCommands& /*Commands*/, TMatchResult Result)
+{
     View->RequestFrame();
     if (Result != TMatchResult::Running)
         ShowResult(Result);
@@ -684,7 +694,7 @@ void TForm1::SetSettings(const TSettings& Settings)
         // A new interval restarts the timer's count, so only a change sets it.
         if (Timer1->Interval() != Settings.Setup.GameSpeed)
             Timer1->SetInterval(Settings.Setup.GameSpeed);
-        Match.Apply(Settings.Setup.Rules);
+        Loop.Take(TTickInput{.Settings = Settings.Setup.Rules});
     }
     Computers.Set(1, Settings.ComputerPlays(1));
     Computers.Set(2, Settings.ComputerPlays(2));

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "core/computer/ComputerPlayer.h"
+#include "core/match/MatchLoop.h"
 #include "core/match/MatchUnit.h"
 #include "core/settings/Settings.h"
 #include "core/match/SnowScreenUnit.h"
@@ -82,7 +83,9 @@ private:
     QElapsedTimer FFrameClock;      // since the last frame was composed
 };
 
-class TForm1 : public QMainWindow {
+// The window is the source of its match's inputs (this machine's keys, pads and computers) and
+// watches it through the loop: every tick asks for a frame, a result shows.
+class TForm1 : public QMainWindow, private TTickSource, private TMatchWatcher {
     Q_OBJECT
 
 public:
@@ -189,6 +192,8 @@ public:
 
     // The match, and its fields under the names the window uses.
     TMatch Match;
+    // The one place the window's match is ticked, and takes its settings and pauses.
+    TMatchLoop Loop{Match};
     std::array<TScreenBox, 3>& Screens = Match.Screens;   // [1] left, [2] right
     std::array<bool, 3>& MoveSkip = Match.MoveSkip;
     TComputerSides Computers;                                               // the sides the computer plays
@@ -214,6 +219,8 @@ private:
     bool EnlargeIntoDevice(QPainter& Painter, const QTransform& Device, const QRect& Picture);
     // Each player's command for this tick: from the keys and pads, or from the computer.
     TTickCommands CheckKeyPress();
+    TTickInput NextInput(const TMatch& Match) override;
+    void Ticked(const TMatch& Match, const TTickCommands& Commands, TMatchResult Result) override;
     void ComputerPlayerClick(int Player, const QAction* Item);
     // The Options and Controls dialogs edit what this window hands them and hand it back here.
     void ServeSettingsDialogs();
