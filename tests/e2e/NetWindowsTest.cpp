@@ -33,6 +33,16 @@ std::uint16_t FreeUdpPort()
     return ntohs(Address.sin_port);
 }
 
+// The replays a game kept with its data in Home, by name, so the oldest first.
+QStringList KeptReplays(const QString& Home)
+{
+    const QDir Folder(Home + QStringLiteral("/frostvel/replays"));
+    QStringList Files;
+    for (const QString& Name : Folder.entryList({QStringLiteral("*.frostvel-replay")}, QDir::Files, QDir::Name))
+        Files << Folder.filePath(Name);
+    return Files;
+}
+
 struct TWindowGame {
     QTemporaryDir Home;
     QProcess Process;
@@ -56,14 +66,7 @@ struct TWindowGame {
         const QStringList Files = Replays();
         return Files.isEmpty() ? QString() : Files.first();
     }
-    QStringList Replays() const
-    {
-        const QDir Folder(Home.filePath(QStringLiteral("frostvel/replays")));
-        QStringList Files;
-        for (const QString& Name : Folder.entryList({QStringLiteral("*.frostvel-replay")}, QDir::Files))
-            Files << Folder.filePath(Name);
-        return Files;
-    }
+    QStringList Replays() const { return KeptReplays(Home.path()); }
     // A key pressed in this game's window, as a player would: the window has the keyboard first.
     void Press(const TVirtualDisplay& Display, const QString& Key)
     {
@@ -137,11 +140,7 @@ TEST(NetWindows, AMatchTheJoinerLeavesIsKeptOnBothSides)
         << "the match does not run";
     Joiner.Xdotool({QStringLiteral("key"), QStringLiteral("--window"), Joiner.Window(), QStringLiteral("F2")});
 
-    const auto Kept = [](const QTemporaryDir& Data) {
-        const QDir Folder(Data.filePath(QStringLiteral("frostvel/replays")));
-        const QStringList Files = Folder.entryList({QStringLiteral("*.frostvel-replay")}, QDir::Files, QDir::Name);
-        return Files.isEmpty() ? QString() : Folder.filePath(Files.first());
-    };
+    const auto Kept = [](const QTemporaryDir& Data) { return KeptReplays(Data.path()).value(0); };
     ASSERT_TRUE(WaitFor([&] { return !Kept(HostData).isEmpty() && !Kept(JoinerData).isEmpty(); }, 30000))
         << "no replay kept on " << (Kept(HostData).isEmpty() ? "the host" : "the joiner");
     for (const QString& File : {Kept(HostData), Kept(JoinerData)}) {
